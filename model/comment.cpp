@@ -1,0 +1,19 @@
+#include "model/comment.h"
+
+Comment::Comment() = default;
+
+Comment::~Comment() = default;
+
+bool Comment::contains(const QPoint &) const
+{
+    return false;
+}
+
+QString Comment::toolTip() const
+{
+    return QString();
+}
+
+void Comment::draw(QPainter *, const DrawProps &) const
+{
+}

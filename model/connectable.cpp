@@ -1,0 +1,73 @@
+#include "model/connectable.h"
+
+#include "model/arc.h"
+
+bool Connectable::contains(const QPoint &point) const
+{
+    const int left = x - width / 2;
+    const int top = y - height / 2;
+    return point.x() >= left && point.x() <= left + width
+        && point.y() >= top && point.y() <= top + height;
+}
+
+QRect Connectable::rect() const
+{
+    return QRect(x - width / 2, y - height / 2, width, height);
+}
+
+QRect Connectable::shadowedRect() const
+{
+    return QRect(x - width / 2, y - height / 2, width + 3, height + 3);
+}
+
+QList<Connectable *> Connectable::preset() const
+{
+    QList<Connectable *> result;
+    for (const Arc *arc : arcs) {
+        if (arc->arcType == Arc::Ordinary && arc->target == this && arc->source)
+            result.append(arc->source);
+    }
+    return result;
+}
+
+QList<Connectable *> Connectable::postset() const
+{
+    QList<Connectable *> result;
+    for (const Arc *arc : arcs) {
+        if (arc->arcType == Arc::Ordinary && arc->source == this && arc->target)
+            result.append(arc->target);
+    }
+    return result;
+}
+
+QList<Connectable *> Connectable::otherEnds(int arcType) const
+{
+    QList<Connectable *> result;
+    for (const Arc *arc : arcs) {
+        if (arc->arcType != arcType)
+            continue;
+        Connectable *other = nullptr;
+        if (arc->source == this)
+            other = arc->target;
+        else if (arc->target == this)
+            other = arc->source;
+        if (other)
+            result.append(other);
+    }
+    return result;
+}
+
+QList<Connectable *> Connectable::stores() const
+{
+    return otherEnds(Arc::StoreAccess);
+}
+
+QList<Connectable *> Connectable::inhibitors() const
+{
+    return otherEnds(Arc::Inhibitor);
+}
+
+QList<Connectable *> Connectable::resets() const
+{
+    return otherEnds(Arc::Reset);
+}

@@ -1,0 +1,7 @@
+#include "model/drawable.h"
+
+Drawable::~Drawable() = default;
+
+void Drawable::addLabels(LabelPlacer *, const DrawProps &) const
+{
+}

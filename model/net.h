@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class Arc;
+class Comment;
+class Connectable;
+class DrawProps;
+class LabelPlacer;
+class Page;
+class QPaintDevice;
+class QPainter;
+class QTreeWidgetItem;
+
+// One level of the page hierarchy: the places, transitions, pages, arcs and
+// comments of one page. A Net owns its elements; each Page owns its sub-net.
+class Net
+{
+public:
+    enum DirtyFlag {
+        PictureStale = 0x1,
+        LabelsStale = 0x4,
+        PlacementStale = 0x8,
+        AllStale = 0xFFFF
+    };
+
+    Net();
+    ~Net();
+    Q_DISABLE_COPY_MOVE(Net)
+
+    // Key of the net's cached screen picture, unique for each live net.
+    QString cacheKey() const;
+
+    void addNode(std::unique_ptr<Connectable> node);
+    // Lists a page that is also added (and owned) through addNode.
+    void addPage(Page *page);
+    void addComment(std::unique_ptr<Comment> comment);
+    // Merges the arc into an existing parallel arc with the same bend points
+    // and type, or appends it. Returns the arc that now carries it.
+    Arc *addArc(std::unique_ptr<Arc> arc);
+
+    // The first node added with exactly this id, or null.
+    Connectable *findById(const QString &id) const;
+
+    void setDirty(int flags, bool recursive = false);
+    bool isEmpty() const;
+
+    // Builds the page hierarchy below `item` (defined with the widgets).
+    void fillTree(QTreeWidgetItem *item) const;
+
+    // Drawing (defined with the rendering code).
+    void draw(QPaintDevice *device, const DrawProps &props, bool direct);
+    void prepare(const DrawProps &props, QPainter *painter);
+    QSize pageSize(const DrawProps &props);
+    QPoint mapFromWidget(const QPoint &point, const DrawProps &props);
+
+    QMap<QString, QString> roles;
+    // Owned: nodes (pages included), arcs and comments.
+    QList<Connectable *> nodes;
+    QList<Arc *> arcs;
+    QList<Comment *> comments;
+    // The pages among the nodes, in the order they were added; not owned here.
+    QList<Page *> pages;
+    QRect bounds;
+    // The net one level up; null for the top-level net.
+    Net *parent = nullptr;
+    std::unique_ptr<LabelPlacer> labelPlacer;
+    int dirtyFlags = AllStale;
+
+private:
+    using NodePair = QPair<const Connectable *, const Connectable *>;
+    static NodePair unorderedPair(const Connectable *a, const Connectable *b);
+    Arc *findParallelArc(const Arc &arc, bool *sameDirection) const;
+
+    // First node of each id, so that resolving an arc is no scan.
+    QHash<QString, Connectable *> m_nodeById;
+    // Arcs joining each pair of nodes, in the order they were added, so that
+    // merging at a node with many arcs is no scan either.
+    QHash<NodePair, QList<Arc *>> m_arcsByEnds;
+};

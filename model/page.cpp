@@ -1,0 +1,15 @@
+#include "model/page.h"
+
+#include "model/net.h"
+
+Page::Page()
+{
+    transitionType = PageType;
+}
+
+Page::~Page() = default;
+
+QString Page::displayName() const
+{
+    return name().isNull() ? id() : name();
+}

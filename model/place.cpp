@@ -1,0 +1,10 @@
+#include "model/place.h"
+
+Place::Place()
+    : Connectable(PlaceKind)
+{
+    width = 20;
+    height = 20;
+}
+
+Place::~Place() = default;

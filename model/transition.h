@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/connectable.h"
+
+#include <QStringList>
+
+class Transition : public Connectable
+{
+public:
+    enum Type { And = 0, Xor = 1, PageType = 2, InlinePage = 3 };
+
+    Transition();
+    ~Transition() override;
+
+    void draw(QPainter *painter, const DrawProps &props) const override;
+    void addLabels(LabelPlacer *placer, const DrawProps &props) const override;
+    bool contains(const QPoint &point) const override;
+    QString toolTip() const override;
+    QPointF borderPoint(const QPointF &target) const override;
+    QRect boundingRect() const override;
+
+    // Appends a role name; null and empty names are ignored.
+    void addRole(const QString &role);
+    const QStringList &roles() const { return m_roles; }
+
+    int transitionType = And;
+    QString preQuery;
+    QString postQuery;
+    bool emitter = false;
+    bool collector = false;
+    int meanTime = 0;
+    int timeDeviation = 0;
+    int fixedCost = 0;
+    int variableCost = 0;
+
+private:
+    QStringList m_roles;
+};

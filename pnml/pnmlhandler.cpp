@@ -1,0 +1,833 @@
+#include "pnml/pnmlhandler.h"
+
+#include "model/arc.h"
+#include "model/comment.h"
+#include "model/net.h"
+#include "model/page.h"
+#include "model/place.h"
+#include "model/transition.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QXmlStreamReader>
+
+Q_LOGGING_CATEGORY(lcPnml, "marula.pnml")
+
+using Element = PnmlHandler::Element;
+
+namespace {
+
+// Element names are matched after lower-casing what the document wrote, so
+// referencePlace, initialMarking and PLACE all read alike.
+Element elementFor(const QString &lowerName)
+{
+    static const QHash<QString, Element> elements = {
+        { QStringLiteral("pnml"), Element::Pnml },
+        { QStringLiteral("net"), Element::Net },
+        { QStringLiteral("page"), Element::Page },
+        { QStringLiteral("place"), Element::Place },
+        { QStringLiteral("referenceplace"), Element::ReferencePlace },
+        { QStringLiteral("transition"), Element::Transition },
+        { QStringLiteral("arc"), Element::Arc },
+        { QStringLiteral("graphics"), Element::Graphics },
+        { QStringLiteral("position"), Element::Position },
+        { QStringLiteral("dimension"), Element::Dimension },
+        { QStringLiteral("name"), Element::Name },
+        { QStringLiteral("text"), Element::Text },
+        { QStringLiteral("initialmarking"), Element::InitialMarking },
+        { QStringLiteral("toolspecific"), Element::ToolSpecific },
+        { QStringLiteral("comment"), Element::Comment },
+        { QStringLiteral("role"), Element::Role },
+        { QStringLiteral("pathgraphics"), Element::PathGraphics },
+        { QStringLiteral("tokencasesensitive"), Element::TokenCaseSensitive },
+        { QStringLiteral("type"), Element::Type },
+        { QStringLiteral("prequery"), Element::PreQuery },
+        { QStringLiteral("postquery"), Element::PostQuery },
+        { QStringLiteral("description"), Element::Description },
+        { QStringLiteral("collector"), Element::Collector },
+        { QStringLiteral("emitter"), Element::Emitter },
+        { QStringLiteral("emitor"), Element::Emitter },
+        { QStringLiteral("actor"), Element::Actor },
+        { QStringLiteral("cost"), Element::Cost },
+        { QStringLiteral("processingtime"), Element::ProcessingTime },
+        { QStringLiteral("fixed"), Element::Fixed },
+        { QStringLiteral("variable"), Element::Variable },
+        { QStringLiteral("mean"), Element::Mean },
+        { QStringLiteral("deviation"), Element::Deviation },
+        { QStringLiteral("inline"), Element::Inline },
+        { QStringLiteral("roles"), Element::Roles },
+    };
+    return elements.value(lowerName, Element::Unknown);
+}
+
+int attributeInt(const QXmlStreamAttributes &attributes, const char *name)
+{
+    return attributes.value(QLatin1String(name)).toInt();
+}
+
+QString attributeString(const QXmlStreamAttributes &attributes, const char *name)
+{
+    // A missing attribute reads as an empty, not a null, string.
+    const QStringView value = attributes.value(QLatin1String(name));
+    return value.isNull() ? QString(QLatin1String("")) : value.toString();
+}
+
+bool isTrue(const QString &text)
+{
+    return text.trimmed().toLower() == QLatin1String("true");
+}
+
+} // namespace
+
+PnmlHandler::PnmlHandler() = default;
+
+// The root pages own their nets; a net taken by the caller survives.
+PnmlHandler::~PnmlHandler() = default;
+
+bool PnmlHandler::parse(QIODevice *device)
+{
+    QXmlStreamReader xml(device);
+    // Prefixed names match nothing, but an undeclared prefix must not make
+    // an otherwise readable file fail.
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+        bool goOn = true;
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            goOn = startElement(xml.qualifiedName().toString(), xml.attributes());
+            break;
+        case QXmlStreamReader::EndElement:
+            goOn = endElement(xml.qualifiedName().toString());
+            break;
+        case QXmlStreamReader::Characters:
+            goOn = characters(xml.text());
+            break;
+        default:
+            break;
+        }
+        if (!goOn)
+            xml.raiseError(m_errorString.isNull() ? m_stopText : m_errorString);
+    }
+    if (xml.hasError())
+        return fatalError(xml.lineNumber(), xml.columnNumber() + 1, xml.errorString());
+    return true;
+}
+
+bool PnmlHandler::fatalError(qint64 line, qint64 column, const QString &message)
+{
+    qCWarning(lcPnml, "Fatal PNML parse error");
+    m_errorMessage = QStringLiteral("Parse error at line %1, column %2:\n%3")
+                         .arg(line)
+                         .arg(column)
+                         .arg(message);
+    return false;
+}
+
+bool PnmlHandler::stop(const QString &reason)
+{
+    m_errorString = reason;
+    return false;
+}
+
+bool PnmlHandler::stopWithoutReason(const QString &explanation)
+{
+    // errorString stays null: the stop has no reason of the handler's own.
+    // The user still reads what went wrong.
+    m_stopText = explanation;
+    return false;
+}
+
+Net *PnmlHandler::openNet() const
+{
+    const Page *page = topPage();
+    return page ? page->subNet.get() : nullptr;
+}
+
+Element PnmlHandler::parentElement() const
+{
+    return m_elementStack.isEmpty() ? Element::Unknown : m_elementStack.last();
+}
+
+Net *PnmlHandler::net() const
+{
+    return m_rootPages.empty() ? nullptr : m_rootPages.back()->subNet.get();
+}
+
+std::unique_ptr<Net> PnmlHandler::takeNet()
+{
+    return m_rootPages.empty() ? nullptr : std::move(m_rootPages.back()->subNet);
+}
+
+QString PnmlHandler::netName() const
+{
+    return m_pageStack.isEmpty() ? QString() : m_pageStack.first()->name();
+}
+
+// ---------------------------------------------------------------- start tags
+
+bool PnmlHandler::startElement(const QString &qName, const QXmlStreamAttributes &attributes)
+{
+    const Element element = elementFor(qName.toLower());
+    if (!m_insidePnml && element != Element::Pnml)
+        return stop(QStringLiteral("The file is not a PNML file."));
+    if (element != Element::ToolSpecific)
+        m_elementStack.append(element);
+
+    switch (element) {
+    case Element::Pnml:
+        m_insidePnml = true;
+        return true;
+    case Element::Net:
+        return startNet();
+    case Element::Position:
+        return startPosition(attributes);
+    case Element::Dimension:
+        return startDimension(attributes);
+    case Element::Transition:
+        m_currentTransition = std::make_unique<Transition>();
+        m_currentTransition->setId(attributeString(attributes, "id"));
+        m_context = TransitionContext;
+        return true;
+    case Element::Place:
+        m_currentPlace = std::make_unique<Place>();
+        m_currentPlace->setId(attributeString(attributes, "id"));
+        m_context = PlaceContext;
+        return true;
+    case Element::ReferencePlace:
+        return startReferencePlace(attributes);
+    case Element::Page:
+        return startPage(attributes);
+    case Element::Arc:
+        return startArc(attributes);
+    case Element::Text:
+        m_collectedText.clear();
+        m_collectingText = true;
+        return true;
+    case Element::Comment:
+        m_currentComment = std::make_unique<Comment>();
+        m_currentComment->setId(attributeString(attributes, "id"));
+        m_context = CommentContext;
+        return true;
+    case Element::Role:
+        m_roleId = attributeString(attributes, "id");
+        if (m_roleId.isEmpty())
+            m_roleId = attributeString(attributes, "ref");
+        if (m_context == NoContext)
+            m_context = RoleContext;
+        return true;
+    case Element::PathGraphics:
+        return startPathGraphics();
+    case Element::Unknown:
+        qCWarning(lcPnml, "Unhandled start-element: %s", qPrintable(qName));
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool PnmlHandler::startNet()
+{
+    auto root = std::make_unique<Page>();
+    root->subNet = std::make_unique<Net>();
+    m_pageStack.append(root.get());
+    m_rootPages.push_back(std::move(root));
+    return true;
+}
+
+bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
+{
+    Net *parentNet = openNet();
+    if (!parentNet)
+        return stop(QStringLiteral("page without net"));
+    auto page = std::make_unique<Page>();
+    page->subNet = std::make_unique<Net>();
+    page->subNet->parent = parentNet;
+    page->setId(attributeString(attributes, "id"));
+    m_pageStack.append(page.get());
+    m_openPages.push_back(std::move(page));
+    m_context = PageContext;
+    return true;
+}
+
+bool PnmlHandler::startArc(const QXmlStreamAttributes &attributes)
+{
+    Net *net = openNet();
+    if (!net)
+        return stop(QStringLiteral("arc without net"));
+    m_currentArc = std::make_unique<Arc>();
+    m_currentArc->setId(attributeString(attributes, "id"));
+    // Elements join their net at their end tag, so an arc can only name nodes
+    // closed before it; a forward reference stays null and the arc is kept.
+    m_currentArc->source = net->findById(attributeString(attributes, "source"));
+    m_currentArc->target = net->findById(attributeString(attributes, "target"));
+    m_currentArc->count = 1;
+    m_context = ArcContext;
+    return true;
+}
+
+bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
+{
+    const Net *net = openNet();
+    if (!net)
+        return stop(QStringLiteral("No current net?"));
+    if (!net->parent)
+        return stop(QStringLiteral("referencePlace without parent"));
+    Connectable *referred = net->parent->findById(attributeString(attributes, "ref"));
+    if (!referred || !referred->isPlace())
+        return stop(QStringLiteral("referencePlace without parent"));
+
+    m_currentPlace = std::make_unique<Place>();
+    m_currentPlace->placeType = Place::ReferencePlace;
+    m_currentPlace->reference = static_cast<Place *>(referred);
+    m_currentPlace->setId(attributeString(attributes, "id"));
+    m_context = PlaceContext;
+    return true;
+}
+
+bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
+{
+    if (m_elementStack.size() < 2)
+        return true;
+    const Element parent = m_elementStack.at(m_elementStack.size() - 2);
+    const QPoint point(attributeInt(attributes, "x"), attributeInt(attributes, "y"));
+
+    if (parent == Element::PathGraphics) {
+        if (m_context != PlaceContext)
+            return true;
+        if (!m_currentPlace)
+            return stopWithoutReason(QStringLiteral("path graphics position without a place"));
+        if (!m_currentPlace->pathPoints)
+            m_currentPlace->pathPoints = std::make_unique<QList<QPoint>>();
+        m_currentPlace->pathPoints->append(point);
+        return true;
+    }
+    if (parent != Element::Graphics)
+        return true;
+
+    // Only the parent is tested, so a position in a graphics anywhere inside
+    // an element (inside its name, say) moves the element too.
+    switch (m_context) {
+    case TransitionContext:
+        if (!m_currentTransition)
+            return stopWithoutReason(QStringLiteral("position without its transition"));
+        m_currentTransition->x = point.x();
+        m_currentTransition->y = point.y();
+        return true;
+    case PlaceContext:
+        if (!m_currentPlace)
+            return stopWithoutReason(QStringLiteral("position without its place"));
+        m_currentPlace->x = point.x();
+        m_currentPlace->y = point.y();
+        return true;
+    case ArcContext:
+        if (!m_currentArc)
+            return stopWithoutReason(QStringLiteral("position without its arc"));
+        m_currentArc->addBendPoint(point);
+        return true;
+    case PageContext:
+        if (!topPage())
+            return stopWithoutReason(QStringLiteral("position without its page"));
+        topPage()->x = point.x();
+        topPage()->y = point.y();
+        return true;
+    case CommentContext:
+        if (!m_currentComment)
+            return stopWithoutReason(QStringLiteral("position without its comment"));
+        m_currentComment->x = point.x();
+        m_currentComment->y = point.y();
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
+{
+    const int width = attributeInt(attributes, "x");
+    const int height = attributeInt(attributes, "y");
+    if (width < 0 || height < 0)
+        return true;
+
+    switch (m_context) {
+    case TransitionContext:
+        if (!m_currentTransition)
+            return stopWithoutReason(QStringLiteral("dimension without its transition"));
+        m_currentTransition->width = width;
+        m_currentTransition->height = height;
+        return true;
+    case PlaceContext:
+        if (!m_currentPlace)
+            return stopWithoutReason(QStringLiteral("dimension without its place"));
+        m_currentPlace->width = width;
+        m_currentPlace->height = height;
+        return true;
+    case PageContext:
+        if (!topPage())
+            return stopWithoutReason(QStringLiteral("dimension without its page"));
+        topPage()->width = width;
+        topPage()->height = height;
+        return true;
+    case CommentContext:
+        if (!m_currentComment)
+            return stopWithoutReason(QStringLiteral("dimension without its comment"));
+        m_currentComment->width = width;
+        m_currentComment->height = height;
+        return true;
+    default:
+        qCWarning(lcPnml, "dimension not supported for this objecttype");
+        return true;
+    }
+}
+
+bool PnmlHandler::startPathGraphics()
+{
+    if (m_context != PlaceContext) {
+        qCWarning(lcPnml, "pathgraphics not supported for this objecttype");
+        return true;
+    }
+    if (!m_currentPlace)
+        return stopWithoutReason(QStringLiteral("pathgraphics without its place"));
+    m_currentPlace->pathPoints = std::make_unique<QList<QPoint>>();
+    return true;
+}
+
+bool PnmlHandler::characters(QStringView text)
+{
+    if (m_collectingText)
+        m_collectedText.append(text);
+    return true;
+}
+
+// ------------------------------------------------------------------ end tags
+
+bool PnmlHandler::endElement(const QString &qName)
+{
+    const Element element = elementFor(qName.toLower());
+    if (element == Element::ToolSpecific)
+        return true;
+    if (m_elementStack.isEmpty())
+        return stop(QStringLiteral("close tag without start tag?"));
+    m_elementStack.removeLast();
+
+    switch (element) {
+    case Element::Transition:
+    case Element::Place:
+    case Element::ReferencePlace:
+        return endNode(element);
+    case Element::Page:
+        return endPage();
+    case Element::Arc:
+        return endArc();
+    case Element::Name:
+        return endName();
+    case Element::InitialMarking:
+        return endInitialMarking();
+    case Element::Text:
+        m_collectingText = false;
+        return true;
+    case Element::Comment:
+        return endComment();
+    case Element::Type:
+        endType();
+        return true;
+    case Element::TokenCaseSensitive:
+        return endTokenCaseSensitive();
+    case Element::Description:
+        return endDescription();
+    case Element::PreQuery:
+    case Element::PostQuery:
+        return endQuery(element);
+    case Element::Mean:
+    case Element::Deviation:
+    case Element::Fixed:
+    case Element::Variable:
+        return endTimeOrCost(element);
+    case Element::Emitter:
+    case Element::Collector:
+        return endEmitterOrCollector(element);
+    case Element::Inline:
+        return endInline();
+    case Element::Role:
+        endRole();
+        return true;
+    case Element::Unknown:
+        qCWarning(lcPnml, "Unhandled end-element: %s", qPrintable(qName));
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool PnmlHandler::endNode(Element element)
+{
+    Net *net = openNet();
+    if (element == Element::Transition) {
+        if (!net)
+            return stopWithoutReason(QStringLiteral("transition outside any net"));
+        net->addNode(std::move(m_currentTransition));
+    } else {
+        if (!net) {
+            return stopWithoutReason(element == Element::Place
+                                         ? QStringLiteral("place outside any net")
+                                         : QStringLiteral("referencePlace outside any net"));
+        }
+        net->addNode(std::move(m_currentPlace));
+    }
+    m_context = NoContext;
+    return true;
+}
+
+bool PnmlHandler::endPage()
+{
+    if (!openNet())
+        return stop(QStringLiteral("page without parent"));
+    Page *page = m_pageStack.takeLast();
+    Net *parentNet = openNet();
+    const auto owned = std::find_if(m_openPages.begin(), m_openPages.end(),
+                                    [page](const std::unique_ptr<Page> &p) { return p.get() == page; });
+    // A root page closed by a page end tag (a net nested in a page) stays
+    // with the handler: nothing reachable from the result can see it.
+    if (owned != m_openPages.end() && parentNet) {
+        std::unique_ptr<Page> taken = std::move(*owned);
+        m_openPages.erase(owned);
+        parentNet->addPage(taken.get());
+        parentNet->addNode(std::move(taken));
+    }
+    m_context = NoContext;
+    return true;
+}
+
+bool PnmlHandler::endArc()
+{
+    Net *net = openNet();
+    if (!net)
+        return stopWithoutReason(QStringLiteral("arc outside any net"));
+    if (!m_currentArc)
+        return stopWithoutReason(QStringLiteral("arc end tag without an open arc"));
+    propagateThroughReferencePlaces();
+    net->addArc(std::move(m_currentArc));
+    m_context = NoContext;
+    return true;
+}
+
+// An arc at a reference place of a sub-net also joins, one level up, the
+// referred place and the page that holds the sub-net; along a chain of
+// reference places this repeats up the hierarchy.
+void PnmlHandler::propagateThroughReferencePlaces()
+{
+    const Arc &arc = *m_currentArc;
+    const qsizetype n = m_pageStack.size();
+    bool fromSource;
+    Place *place;
+    if (arc.source && arc.source->isPlace()) {
+        fromSource = true;
+        place = static_cast<Place *>(arc.source);
+    } else if (arc.target && arc.target->isPlace()) {
+        fromSource = false;
+        place = static_cast<Place *>(arc.target);
+    } else {
+        return;
+    }
+
+    for (qsizetype i = 0; place && place->placeType == Place::ReferencePlace && i + 1 < n; ++i) {
+        auto fake = std::make_unique<Arc>();
+        fake->setId(arc.id() + QLatin1String("_fake") + QString::number(i));
+        fake->arcType = arc.arcType;
+        fake->count = arc.count;
+        fake->reverseCount = arc.reverseCount;
+        fake->accessFlags = arc.accessFlags;
+        if (place->pathPoints)
+            fake->setBendPoints(*place->pathPoints);
+        if (!place->reference)
+            qCDebug(lcPnml, "No reference for referencePlace ``%s''?", qPrintable(place->id()));
+
+        Page *page = m_pageStack.at(n - 1 - i);
+        if (fromSource) {
+            fake->source = place->reference;
+            fake->target = page;
+        } else {
+            fake->source = page;
+            fake->target = place->reference;
+        }
+
+        switch (arc.arcType) {
+        case Arc::Ordinary:
+            if (fromSource) {
+                const int use = place->referenceUse;
+                place->referenceUse = (use == Place::OutputReference || use == Place::InputOutputReference)
+                                          ? Place::InputOutputReference
+                                          : Place::InputReference;
+            } else {
+                const int use = place->referenceUse;
+                place->referenceUse = (use == Place::InputReference || use == Place::InputOutputReference)
+                                          ? Place::InputOutputReference
+                                          : Place::OutputReference;
+            }
+            break;
+        case Arc::Reset:
+            place->referenceUse = Place::ResetReference;
+            break;
+        case Arc::Inhibitor:
+            place->referenceUse = Place::InhibitorReference;
+            break;
+        case Arc::StoreAccess:
+            place->referenceUse = Place::StoreReference;
+            break;
+        default:
+            break;
+        }
+
+        if (Net *upper = m_pageStack.at(n - 2 - i)->subNet.get())
+            upper->addArc(std::move(fake));
+        place = place->reference;
+    }
+}
+
+bool PnmlHandler::endName()
+{
+    if (m_elementStack.isEmpty())
+        return stop(QStringLiteral("name without object"));
+    m_collectedText = m_collectedText.trimmed();
+    const Element parent = parentElement();
+
+    switch (m_context) {
+    case TransitionContext:
+        if (parent == Element::Transition && m_currentTransition)
+            m_currentTransition->setName(m_collectedText);
+        break;
+    case PlaceContext:
+        if ((parent == Element::Place || parent == Element::ReferencePlace) && m_currentPlace)
+            m_currentPlace->setName(m_collectedText);
+        break;
+    case ArcContext:
+        if (parent == Element::Arc && m_currentArc)
+            m_currentArc->setName(m_collectedText);
+        break;
+    case PageContext:
+        if (parent == Element::Page && topPage())
+            topPage()->setName(m_collectedText);
+        break;
+    case RoleContext:
+        if (!m_pageStack.isEmpty() && parent == Element::Role && !m_collectedText.isEmpty()) {
+            Net *net = openNet();
+            if (!net)
+                return stop(QStringLiteral("rolename without net"));
+            net->roles.insert(m_roleId, m_collectedText);
+        }
+        break;
+    case NoContext:
+        // For the top-level net this names the root page, which is how the
+        // net gets its name.
+        if (parent == Element::Net && topPage())
+            topPage()->setName(m_collectedText);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool PnmlHandler::endInitialMarking()
+{
+    if (m_elementStack.isEmpty())
+        return stopWithoutReason(QStringLiteral("initialMarking outside any element"));
+    if (m_context != PlaceContext) {
+        qCWarning(lcPnml, "initialMarking found in non-place object?");
+        return true;
+    }
+    if (m_currentPlace && parentElement() == Element::Place)
+        m_currentPlace->initialMarking = std::max(0, m_collectedText.trimmed().toInt());
+    return true;
+}
+
+bool PnmlHandler::endComment()
+{
+    Net *net = openNet();
+    if (!net)
+        return stopWithoutReason(QStringLiteral("comment outside any net"));
+    net->addComment(std::move(m_currentComment));
+    m_context = NoContext;
+    return true;
+}
+
+void PnmlHandler::endType()
+{
+    m_collectedText = m_collectedText.trimmed().toLower();
+    const QString &keyword = m_collectedText;
+
+    if (m_context == TransitionContext && m_currentTransition) {
+        if (keyword == QLatin1String("xor"))
+            m_currentTransition->transitionType = Transition::Xor;
+        else if (keyword == QLatin1String("and"))
+            m_currentTransition->transitionType = Transition::And;
+        else
+            qCWarning(lcPnml, "Type ``%s'' not implemented for transitions", qPrintable(keyword));
+    } else if (m_context == PlaceContext && m_currentPlace) {
+        if (keyword == QLatin1String("store"))
+            m_currentPlace->placeType = Place::Store;
+        else if (keyword == QLatin1String("channel"))
+            m_currentPlace->placeType = Place::Channel;
+        else
+            qCWarning(lcPnml, "Type ``%s'' not implemented for places", qPrintable(keyword));
+    } else if (m_context == ArcContext && m_currentArc) {
+        if (keyword == QLatin1String("reset")) {
+            m_currentArc->arcType = Arc::Reset;
+        } else if (keyword == QLatin1String("inhibitor")) {
+            m_currentArc->arcType = Arc::Inhibitor;
+        } else {
+            // Store access is spelled with the letters c, r, u and d, found
+            // anywhere in the word.
+            static const struct { QChar letter; int flag; } letters[] = {
+                { QLatin1Char('c'), Arc::Create },
+                { QLatin1Char('r'), Arc::Read },
+                { QLatin1Char('u'), Arc::Update },
+                { QLatin1Char('d'), Arc::Delete },
+            };
+            for (const auto &entry : letters) {
+                if (keyword.contains(entry.letter)) {
+                    m_currentArc->arcType = Arc::StoreAccess;
+                    m_currentArc->accessFlags |= entry.flag;
+                }
+            }
+        }
+    }
+}
+
+bool PnmlHandler::endTokenCaseSensitive()
+{
+    if (m_elementStack.isEmpty())
+        return stopWithoutReason(QStringLiteral("tokenCaseSensitive outside any element"));
+    if (m_context != PlaceContext) {
+        qCWarning(lcPnml, "tokenCaseSensitive found outside place or store?");
+        return true;
+    }
+    const Element parent = parentElement();
+    if (m_currentPlace && (parent == Element::Place || parent == Element::ReferencePlace))
+        m_currentPlace->uncolored = isTrue(m_collectedText) ? 0 : 1;
+    return true;
+}
+
+bool PnmlHandler::endDescription()
+{
+    if (m_elementStack.isEmpty())
+        return stopWithoutReason(QStringLiteral("description outside any element"));
+    m_collectedText = m_collectedText.trimmed();
+    const Element parent = parentElement();
+
+    switch (m_context) {
+    case TransitionContext:
+        if (m_currentTransition && parent == Element::Transition)
+            m_currentTransition->setDescription(m_collectedText);
+        break;
+    case PlaceContext:
+        if (m_currentPlace && (parent == Element::Place || parent == Element::ReferencePlace))
+            m_currentPlace->setDescription(m_collectedText);
+        break;
+    case ArcContext:
+    case RoleContext:
+        qCWarning(lcPnml, "Description tag not implemented for this object type");
+        break;
+    case PageContext:
+        if (topPage() && parent == Element::Page)
+            topPage()->setDescription(m_collectedText);
+        break;
+    case CommentContext:
+        if (m_currentComment && parent == Element::Comment)
+            m_currentComment->setText(m_collectedText);
+        break;
+    default:
+        qCWarning(lcPnml, "Description tag without context?");
+        break;
+    }
+    return true;
+}
+
+bool PnmlHandler::endQuery(Element element)
+{
+    if (m_elementStack.isEmpty())
+        return stopWithoutReason(QStringLiteral("query outside any element"));
+    if (m_context != TransitionContext) {
+        if (element == Element::PreQuery)
+            qCWarning(lcPnml, "prequery found in non-transition object?");
+        else
+            qCWarning(lcPnml, "postquery found in non-transition object?");
+        return true;
+    }
+    if (m_currentTransition && parentElement() == Element::Transition) {
+        const QString text = m_collectedText.trimmed();
+        if (element == Element::PreQuery)
+            m_currentTransition->preQuery = text;
+        else
+            m_currentTransition->postQuery = text;
+    }
+    return true;
+}
+
+bool PnmlHandler::endTimeOrCost(Element element)
+{
+    if (m_elementStack.isEmpty())
+        return stopWithoutReason(QStringLiteral("time or cost outside any element"));
+    if (m_context != TransitionContext || !m_currentTransition)
+        return true;
+    const int value = m_collectedText.trimmed().toInt();
+    if (value <= 0)
+        return true;
+    const Element parent = parentElement();
+    switch (element) {
+    case Element::Mean:
+        if (parent == Element::ProcessingTime)
+            m_currentTransition->meanTime = value;
+        break;
+    case Element::Deviation:
+        if (parent == Element::ProcessingTime)
+            m_currentTransition->timeDeviation = value;
+        break;
+    case Element::Fixed:
+        if (parent == Element::Cost)
+            m_currentTransition->fixedCost = value;
+        break;
+    case Element::Variable:
+        if (parent == Element::Cost)
+            m_currentTransition->variableCost = value;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool PnmlHandler::endEmitterOrCollector(Element element)
+{
+    if (m_context != TransitionContext)
+        return true;
+    if (!openNet() || !m_currentTransition)
+        return stopWithoutReason(QStringLiteral("emitter or collector without its transition"));
+    if (element == Element::Emitter)
+        m_currentTransition->emitter = isTrue(m_collectedText);
+    else
+        m_currentTransition->collector = isTrue(m_collectedText);
+    return true;
+}
+
+bool PnmlHandler::endInline()
+{
+    if (m_context != PageContext)
+        return true;
+    if (!topPage())
+        return stopWithoutReason(QStringLiteral("inline outside any page"));
+    topPage()->transitionType = isTrue(m_collectedText) ? Transition::InlinePage : Transition::PageType;
+    return true;
+}
+
+void PnmlHandler::endRole()
+{
+    if (m_roleId.isEmpty())
+        return;
+    if (m_context == TransitionContext && m_currentTransition) {
+        // A role not defined (yet) in this net leaves an empty entry, which
+        // addRole ignores and a later definition overwrites.
+        if (Net *net = openNet())
+            m_currentTransition->addRole(net->roles[m_roleId]);
+    }
+    m_roleId = QLatin1String("");
+}

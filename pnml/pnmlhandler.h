@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class Arc;
+class Comment;
+class Net;
+class Page;
+class Place;
+class QIODevice;
+class QXmlStreamAttributes;
+class Transition;
+
+// Diagnostics about what the reader skips or cannot use. Real files are full
+// of elements this reader does not know, so the channel can be switched off.
+Q_DECLARE_LOGGING_CATEGORY(lcPnml)
+
+// Builds the net model from a PNML document, one start tag, end tag and
+// chunk of character data at a time. One handler serves one parse.
+//
+// Callbacks return false to stop the parse; errorString() then says why.
+// After a successful parse takeNet() hands the top-level net to the caller
+// (null when the document had no net element).
+class PnmlHandler
+{
+public:
+    PnmlHandler();
+    ~PnmlHandler();
+    Q_DISABLE_COPY_MOVE(PnmlHandler)
+
+    // Reads the whole document from `device` (already open), feeding the
+    // callbacks below. Malformed XML and stops of the handler both end in
+    // fatalError(); returns false then, with errorMessage() set.
+    bool parse(QIODevice *device);
+
+    bool startElement(const QString &qName, const QXmlStreamAttributes &attributes);
+    bool endElement(const QString &qName);
+    bool characters(QStringView text);
+    // Records the user's message for a stop at `line` and `column` (from 1);
+    // always returns false.
+    bool fatalError(qint64 line, qint64 column, const QString &message);
+    QString errorString() const { return m_errorString; }
+
+    // The top-level net built so far; still owned by the handler.
+    Net *net() const;
+    std::unique_ptr<Net> takeNet();
+    // The name of the top-level net, null when it has none.
+    QString netName() const;
+    QString errorMessage() const { return m_errorMessage; }
+
+    // Element kinds the reader knows; every other name is Unknown.
+    enum class Element {
+        Unknown, Pnml, Net, Page, Place, ReferencePlace, Transition, Arc, Graphics,
+        Position, Dimension, Name, Text, InitialMarking, ToolSpecific, Comment, Role,
+        PathGraphics, TokenCaseSensitive, Type, PreQuery, PostQuery, Description,
+        Collector, Emitter, Actor, Cost, ProcessingTime, Fixed, Variable, Mean,
+        Deviation, Inline, Roles
+    };
+    // What the elements nested in the current one describe.
+    enum Context {
+        TransitionContext = 0,
+        PlaceContext = 1,
+        ArcContext = 2,
+        PageContext = 3,
+        CommentContext = 4,
+        RoleContext = 5,
+        NoContext = 6
+    };
+
+private:
+    bool stop(const QString &reason);
+    bool stopWithoutReason(const QString &explanation);
+    Net *openNet() const;
+    Page *topPage() const { return m_pageStack.isEmpty() ? nullptr : m_pageStack.last(); }
+    Element parentElement() const;
+
+    bool startNet();
+    bool startPage(const QXmlStreamAttributes &attributes);
+    bool startArc(const QXmlStreamAttributes &attributes);
+    bool startReferencePlace(const QXmlStreamAttributes &attributes);
+    bool startPosition(const QXmlStreamAttributes &attributes);
+    bool startDimension(const QXmlStreamAttributes &attributes);
+    bool startPathGraphics();
+
+    bool endNode(Element element);
+    bool endPage();
+    bool endArc();
+    bool endName();
+    bool endInitialMarking();
+    bool endComment();
+    void endType();
+    bool endTokenCaseSensitive();
+    bool endDescription();
+    bool endQuery(Element element);
+    bool endTimeOrCost(Element element);
+    bool endEmitterOrCollector(Element element);
+    bool endInline();
+    void endRole();
+
+    void propagateThroughReferencePlaces();
+
+    bool m_insidePnml = false;
+    bool m_collectingText = false;
+    QString m_collectedText;
+    QList<Element> m_elementStack;
+    QList<Page *> m_pageStack;
+    // The root page of each net element read (it owns that net); the last
+    // one holds the result.
+    std::vector<std::unique_ptr<Page>> m_rootPages;
+    // Pages between their start and end tag, before a net owns them.
+    std::vector<std::unique_ptr<Page>> m_openPages;
+    std::unique_ptr<Transition> m_currentTransition;
+    std::unique_ptr<Place> m_currentPlace;
+    std::unique_ptr<Arc> m_currentArc;
+    std::unique_ptr<Comment> m_currentComment;
+    QString m_roleId;
+    int m_context = NoContext;
+    QString m_errorString;
+    // What the user reads for a stop that sets no errorString.
+    QString m_stopText;
+    QString m_errorMessage;
+};

@@ -1,0 +1,26 @@
+#include "pnml/pnmlreader.h"
+
+#include "model/net.h"
+#include "pnml/pnmlhandler.h"
+
+#include <QFile>
+
+PnmlReadResult readPnmlFile(const QString &path)
+{
+    PnmlReadResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = PnmlReadResult::FileError;
+        result.error = file.errorString();
+        return result;
+    }
+    PnmlHandler handler;
+    if (!handler.parse(&file)) {
+        result.status = PnmlReadResult::ParseError;
+        result.error = handler.errorMessage();
+        return result;
+    }
+    result.net = handler.takeNet();
+    result.netName = handler.netName();
+    return result;
+}

@@ -1,0 +1,3 @@
+#include "model/comment.h"
+
+void Comment::addLabels(LabelPlacer *, const DrawProps &) const { }

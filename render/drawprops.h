@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QMap>
+#include <QPainterPath>
+#include <QPen>
+#include <QRegion>
+#include <QString>
+#include <QStringList>
+
+// The named pens, brushes, fonts, options, strings and shapes every drawing
+// routine looks up, plus the zoom factor and the region being repainted.
+// A value type: copy it for one export or print and adjust the copy.
+class DrawProps
+{
+public:
+    DrawProps();
+    virtual ~DrawProps();
+    DrawProps(const DrawProps &) = default;
+    DrawProps &operator=(const DrawProps &) = default;
+
+    // Lookups return a copy; an unknown name warns and returns a fallback.
+    QPen pen(const QString &name) const;
+    QBrush brush(const QString &name) const;
+    QFont font(const QString &name) const;
+    bool option(const QString &name) const;
+    QString string(const QString &name) const;
+    QPainterPath shape(const QString &name) const;
+
+    void setPen(const QString &name, const QPen &pen);
+    void setBrush(const QString &name, const QBrush &brush);
+    void setFont(const QString &name, const QFont &font);
+    void setOption(const QString &name, bool value);
+    void setString(const QString &name, const QString &value);
+    void setShape(const QString &name, const QPainterPath &path);
+
+    double scale() const { return m_scale; }
+    void setScale(double scale) { m_scale = scale; }
+    const QRegion &updateRegion() const { return m_updateRegion; }
+    void setUpdateRegion(const QRegion &region) { m_updateRegion = region; }
+
+    QStringList brushNames() const;
+    QStringList fontNames() const;
+
+    void setDefaults();
+    // Reads and writes the application's settings store.
+    void loadSettings();
+    void saveSettings() const;
+    // Transparent background and an opaque grey shadow, for printers and
+    // vector formats.
+    void prepareForVectorOutput();
+
+private:
+    QRegion m_updateRegion;
+    double m_scale = 1.0;
+    QMap<QString, QPen> m_pens;
+    QMap<QString, QBrush> m_brushes;
+    QMap<QString, QFont> m_fonts;
+    QMap<QString, bool> m_options;
+    QMap<QString, QString> m_strings;
+    QMap<QString, QPainterPath> m_shapes;
+};
