@@ -5,6 +5,7 @@
 #include <QList>
 
 class Connectable;
+class QPainterPath;
 
 class Arc : public Drawable
 {
@@ -21,6 +22,9 @@ public:
     QString toolTip() const override;
     // The smallest rectangle holding every bend point; null without any.
     QRect boundingRect() const;
+    // The polyline the arc follows: the source's border point, the bend
+    // points, the target's border point. Empty while an end is missing.
+    QList<QPointF> points() const;
 
     void addBendPoint(const QPoint &point) { m_bendPoints.append(point); }
     void setBendPoints(const QList<QPoint> &points) { m_bendPoints = points; }
@@ -35,5 +39,12 @@ public:
     int accessFlags = 0;
 
 private:
+    // Fills `shape` turned so that its body points from `tip` towards
+    // `neighbour`, with its origin on the tip.
+    void drawHead(QPainter *painter, const QPainterPath &shape, const QPointF &tip,
+                  const QPointF &neighbour) const;
+    // False, with a debug line, when the arc cannot be drawn.
+    bool hasBothEnds() const;
+
     QList<QPoint> m_bendPoints;
 };

@@ -1,5 +1,194 @@
 #include "model/arc.h"
 
-void Arc::draw(QPainter *, const DrawProps &) const { }
-void Arc::addLabels(LabelPlacer *, const DrawProps &) const { }
-bool Arc::contains(const QPoint &) const { return false; }
+#include "model/connectable.h"
+#include "render/drawprops.h"
+#include "render/labelplacer.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
+#include <QtDebug>
+
+#include <cmath>
+
+namespace {
+
+// Moves `end` towards `towards` by `distance`. A segment of no length gives
+// no direction, so its end stays where it is.
+QPointF moveTowards(const QPointF &end, const QPointF &towards, qreal distance)
+{
+    const QPointF direction = towards - end;
+    const qreal length = std::hypot(direction.x(), direction.y());
+    if (length == 0)
+        return end;
+    return end + direction * (distance / length);
+}
+
+qreal degrees(qreal radians)
+{
+    return radians * 180.0 / M_PI;
+}
+
+} // namespace
+
+bool Arc::hasBothEnds() const
+{
+    if (source && target)
+        return true;
+    qDebug("No source or target for arc %s", id().toLatin1().constData());
+    return false;
+}
+
+QList<QPointF> Arc::points() const
+{
+    QList<QPointF> result;
+    if (!source || !target)
+        return result;
+    const QPointF sourceCentre(source->x, source->y);
+    const QPointF targetCentre(target->x, target->y);
+    result.append(source->borderPoint(m_bendPoints.isEmpty() ? targetCentre : QPointF(m_bendPoints.first())));
+    for (const QPoint &point : m_bendPoints)
+        result.append(QPointF(point));
+    result.append(target->borderPoint(m_bendPoints.isEmpty() ? sourceCentre : QPointF(m_bendPoints.last())));
+    return result;
+}
+
+void Arc::draw(QPainter *painter, const DrawProps &props) const
+{
+    if (!hasBothEnds())
+        return;
+    QList<QPointF> line = points();
+
+    if (arcType == Reset || arcType == StoreAccess) {
+        painter->setPen(props.pen(arcType == Reset ? QStringLiteral("Reset") : QStringLiteral("Default")));
+        painter->drawPolyline(QPolygonF(line));
+        return;
+    }
+
+    painter->setPen(props.pen(QStringLiteral("Default")));
+    painter->setBrush(props.brush(QStringLiteral("Arrow")));
+    QPainterPath startShape;
+    QPainterPath endShape;
+    if (arcType == Inhibitor) {
+        startShape = props.shape(QStringLiteral("Inhibitor"));
+    } else {
+        if (reverseCount > 0)
+            startShape = props.shape(QStringLiteral("Arrow"));
+        if (count > 0)
+            endShape = props.shape(QStringLiteral("Arrow"));
+    }
+
+    // The line stops at the base of an arrow head and at the far side of the
+    // inhibitor disc, so that neither shows through the other.
+    const QPointF startTip = line.first();
+    const QPointF endTip = line.last();
+    const int last = line.size() - 1;
+    if (!startShape.isEmpty())
+        line[0] = moveTowards(startTip, line[1], startShape.boundingRect().width());
+    if (!endShape.isEmpty())
+        line[last] = moveTowards(endTip, line[last - 1], endShape.boundingRect().width());
+    painter->drawPolyline(QPolygonF(line));
+
+    painter->setPen(Qt::NoPen);
+    if (!startShape.isEmpty())
+        drawHead(painter, startShape, startTip, line[1]);
+    if (!endShape.isEmpty())
+        drawHead(painter, endShape, endTip, line[last - 1]);
+}
+
+void Arc::drawHead(QPainter *painter, const QPainterPath &shape, const QPointF &tip,
+                   const QPointF &neighbour) const
+{
+    const QTransform saved = painter->transform();
+    const qreal dx = neighbour.x() - tip.x();
+    const qreal dy = neighbour.y() - tip.y();
+    qreal angle;
+    if (dx == 0)
+        angle = dy > 0 ? 90 : 270;
+    else if (dx > 0)
+        angle = degrees(std::atan(dy / dx));
+    else
+        angle = degrees(std::atan(dy / dx)) + 180;
+    QTransform head;
+    head.translate(tip.x(), tip.y());
+    head.rotate(angle);
+    painter->setTransform(head, true);
+    painter->fillPath(shape, painter->brush());
+    painter->setTransform(saved);
+}
+
+void Arc::addLabels(LabelPlacer *placer, const DrawProps &) const
+{
+    if (!hasBothEnds())
+        return;
+    const QList<QPointF> line = points();
+    for (int i = 1; i < line.size(); ++i)
+        placer->addLine(line.at(i - 1).toPoint(), line.at(i).toPoint());
+
+    QString access;
+    if (accessFlags & Create)
+        access += QLatin1Char('C');
+    if (accessFlags & Read)
+        access += QLatin1Char('R');
+    if (accessFlags & Update)
+        access += QLatin1Char('U');
+    if (accessFlags & Delete)
+        access += QLatin1Char('D');
+
+    QString label = name();
+    if (!access.isEmpty()) {
+        access = QStringLiteral("(%1)").arg(access);
+        label = name().isEmpty() ? access : name() + QLatin1Char('\n') + access;
+    }
+
+    if (label.isEmpty() && count <= 1 && reverseCount <= 1)
+        return;
+
+    const int n = line.size();
+    const QPointF middle = n % 2 == 0 ? (line.at(n / 2 - 1) + line.at(n / 2)) / 2 : line.at((n - 1) / 2);
+    const QPoint anchor = middle.toPoint();
+    if (!label.isEmpty())
+        placer->addLabel(anchor, label);
+
+    // A single arc each way needs no count; as soon as either direction
+    // carries more than one, both counts are shown.
+    const bool showCount = count > 1 || (reverseCount > 1 && count > 0);
+    const bool showReverse = reverseCount > 1 || (count > 1 && reverseCount > 0);
+    if (showCount || showReverse) {
+        QString counts = QStringLiteral("(");
+        if (showCount)
+            counts += QString::number(count);
+        if (showCount && showReverse)
+            counts += QStringLiteral(", ");
+        if (showReverse)
+            counts += QString::number(reverseCount);
+        counts += QLatin1Char(')');
+        placer->addLabel(anchor, counts);
+    }
+}
+
+bool Arc::contains(const QPoint &point) const
+{
+    const QList<QPointF> line = points();
+    for (int i = 1; i < line.size(); ++i) {
+        const QPointF d = line.at(i) - line.at(i - 1);
+        const QPointF v = QPointF(point) - line.at(i - 1);
+        // Turn the segment onto the positive x axis; the point is on it when
+        // it lies along its length and less than 5 units to either side.
+        qreal angle;
+        if (d.x() >= 1)
+            angle = -degrees(std::atan(d.y() / d.x()));
+        else if (d.x() <= -1)
+            angle = -180 - degrees(std::atan(d.y() / d.x()));
+        else
+            angle = d.y() > 0 ? -90 : -270;
+        QTransform turn;
+        turn.rotate(angle);
+        const QPointF turnedV = turn.map(v);
+        const QPointF turnedD = turn.map(d);
+        if (turnedV.x() >= 0 && turnedD.x() >= turnedV.x() && std::abs(turnedV.y()) < 5)
+            return true;
+    }
+    return false;
+}

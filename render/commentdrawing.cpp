@@ -1,3 +1,9 @@
 #include "model/comment.h"
 
-void Comment::addLabels(LabelPlacer *, const DrawProps &) const { }
+#include "render/labelplacer.h"
+
+void Comment::addLabels(LabelPlacer *placer, const DrawProps &) const
+{
+    // A comment is nothing but its text; it keeps no room free for itself.
+    placer->addLabel(QPoint(x, y), text());
+}

@@ -1,7 +1,175 @@
 #include "model/transition.h"
 
-void Transition::draw(QPainter *, const DrawProps &) const { }
-void Transition::addLabels(LabelPlacer *, const DrawProps &) const { }
-bool Transition::contains(const QPoint &point) const { return Connectable::contains(point); }
-QPointF Transition::borderPoint(const QPointF &target) const { return target; }
-QRect Transition::boundingRect() const { return shadowedRect(); }
+#include "render/drawprops.h"
+#include "render/labelplacer.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr qreal ShadowOffset = 3.0;
+
+// How far a diamond's corners lie inside the square it is made from.
+const qreal DiamondInset = 1.0 - 1.0 / std::sqrt(2.0);
+
+QString fillBrushName(const Transition &transition)
+{
+    if (transition.collector)
+        return QStringLiteral("Collector");
+    if (transition.emitter)
+        return QStringLiteral("Emitter");
+    if (transition.transitionType == Transition::Xor)
+        return QStringLiteral("Xor");
+    if (transition.transitionType == Transition::PageType)
+        return QStringLiteral("Page");
+    return QStringLiteral("Transition");
+}
+
+} // namespace
+
+void Transition::draw(QPainter *painter, const DrawProps &props) const
+{
+    const qreal w = width;
+    const qreal h = height;
+    const QRectF body(x - w * 0.5, y - h * 0.5, w, h);
+
+    if (transitionType == InlinePage) {
+        // Only an outline, so that the elements drawn inside stay visible.
+        painter->setPen(props.pen(QStringLiteral("InlinePage")));
+        painter->setBrush(props.brush(QStringLiteral("InlinePage")));
+        if (width > 0 && height > 0) {
+            // Corners of about 7.5 units whatever the size; a side longer
+            // than 1500 gets square corners.
+            const int a = std::min(1500 / width, 99);
+            const int b = std::min(1500 / height, 99);
+            if (a == 0 || b == 0)
+                painter->drawRect(body);
+            else
+                painter->drawRoundedRect(body, w * a / 200, h * b / 200, Qt::AbsoluteSize);
+        }
+        return;
+    }
+
+    QPolygonF outline;
+    outline << body.topLeft() << body.topRight() << body.bottomRight() << body.bottomLeft();
+    if (transitionType == Xor) {
+        // Turned by 45 degrees and shrunk by 1/sqrt(2): the corners land on
+        // the midpoints of the box's sides.
+        for (QPointF &corner : outline) {
+            const qreal u = corner.x() - x;
+            const qreal v = corner.y() - y;
+            corner = QPointF(x + (u - v) / 2, y + (u + v) / 2);
+        }
+    }
+
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(props.brush(QStringLiteral("Shadow")));
+    painter->drawPolygon(outline.translated(ShadowOffset, ShadowOffset), Qt::OddEvenFill);
+
+    const QPen defaultPen = props.pen(QStringLiteral("Default"));
+    painter->setPen(defaultPen);
+    painter->setBrush(props.brush(fillBrushName(*this)));
+    painter->drawPolygon(outline);
+
+    if (meanTime > 0) {
+        painter->setBrush(Qt::NoBrush);
+        const qreal penWidth = defaultPen.width();
+        qreal insetX = penWidth;
+        qreal insetY = penWidth;
+        if (transitionType == Xor) {
+            insetX += w * DiamondInset / 2;
+            insetY += h * DiamondInset / 2;
+        }
+        painter->drawEllipse(body.adjusted(insetX, insetY, -insetX, -insetY));
+    }
+
+    if ((emitter || collector) && (6 * height) / 10 > 0) {
+        QFont font = props.font(QStringLiteral("Name"));
+        font.setPixelSize((6 * height) / 10);
+        painter->setFont(font);
+        painter->drawText(body, Qt::AlignCenter, emitter ? QStringLiteral("E") : QStringLiteral("C"));
+    }
+
+    if (transitionType == PageType) {
+        painter->setPen(defaultPen);
+        painter->drawEllipse(QRectF(body.left() + w * 0.25, body.top() + h * 0.25, w / 3, h / 3));
+        QPen handlePen = defaultPen;
+        handlePen.setWidth(2);
+        painter->setPen(handlePen);
+        painter->drawLine(QPointF(body.left() + 7 * w / 12 - DiamondInset * w / 6,
+                                  body.top() + 7 * h / 12 - DiamondInset * h / 6),
+                          QPointF(body.left() + 3 * w / 4, body.top() + 3 * h / 4));
+    }
+}
+
+void Transition::addLabels(LabelPlacer *placer, const DrawProps &props) const
+{
+    // Labels of the elements inside an inline page may sit within it.
+    if (transitionType != InlinePage)
+        placer->addObstacle(rect());
+
+    if (!name().isEmpty())
+        placer->addLabel(QPoint(x, y), name());
+    else if (props.option(QStringLiteral("ShowIdsTransitions")))
+        placer->addLabel(QPoint(x, y), id());
+
+    // The hidden names are taken as typed: blanks after a comma are part
+    // of the next name.
+    const QStringList hidden = props.string(QStringLiteral("HiddenRoles")).split(QLatin1Char(','));
+    QStringList shown;
+    for (const QString &role : m_roles) {
+        if (!hidden.contains(role, Qt::CaseInsensitive))
+            shown.append(role);
+    }
+    placer->addRoleLabel(QPoint(x, y), shown.join(QStringLiteral(", ")));
+}
+
+bool Transition::contains(const QPoint &point) const
+{
+    if (transitionType != InlinePage)
+        return Connectable::contains(point);
+    // Only a band along the outline answers, so that the elements drawn
+    // inside an inline page can still be pointed at.
+    const int left = x - width / 2;
+    const int top = y - height / 2;
+    const int px = point.x();
+    const int py = point.y();
+    const bool inOuter = px >= left - 2 && px <= left + width + 1
+        && py >= top - 2 && py <= top + height + 1;
+    const bool inInner = px >= left + 2 && px <= left + width - 3
+        && py >= top + 2 && py <= top + height - 3;
+    return inOuter && !inInner;
+}
+
+QPointF Transition::borderPoint(const QPointF &target) const
+{
+    const int dx = qRound(target.x()) - x;
+    const int dy = qRound(target.y()) - y;
+    int fx = 0;
+    int fy = 1;
+    if (dx != 0 || dy != 0) {
+        if (std::abs(dx) > std::abs(dy)) {
+            fx = dx < 0 ? -1 : 1;
+            fy = dy / std::abs(dx);
+        } else {
+            fy = dy < 0 ? -1 : 1;
+            fx = dx / std::abs(dy);
+        }
+    }
+    // Transitions count as squares; an exactly diagonal arc meets a diamond
+    // in the middle of its side.
+    const qreal distance = transitionType == Xor && fx != 0 && fy != 0 ? height * 0.25 : width * 0.5;
+    return QPointF(x + fx * distance, y + fy * distance);
+}
+
+QRect Transition::boundingRect() const
+{
+    return shadowedRect();
+}
