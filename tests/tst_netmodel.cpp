@@ -1,0 +1,266 @@
+#include "model/arc.h"
+#include "model/comment.h"
+#include "model/net.h"
+#include "model/page.h"
+#include "model/place.h"
+#include "model/transition.h"
+
+#include <QtTest>
+
+namespace {
+
+template<typename T>
+T *addNode(Net &net, const QString &id)
+{
+    auto node = std::make_unique<T>();
+    node->setId(id);
+    T *raw = node.get();
+    net.addNode(std::move(node));
+    return raw;
+}
+
+Arc *addArc(Net &net, Connectable *source, Connectable *target, const QString &id, int type = Arc::Ordinary,
+            const QList<QPoint> &bends = {}, const QString &name = QString(), int flags = 0)
+{
+    auto arc = std::make_unique<Arc>();
+    arc->setId(id);
+    arc->setName(name);
+    arc->source = source;
+    arc->target = target;
+    arc->count = 1;
+    arc->arcType = type;
+    arc->accessFlags = flags;
+    arc->setBendPoints(bends);
+    return net.addArc(std::move(arc));
+}
+
+} // namespace
+
+class tst_NetModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void mergesParallelArcs();
+    void keepsArcsThatDiffer_data();
+    void keepsArcsThatDiffer();
+    void mergesStoreAccessFlags();
+    void keepsArcsWithMissingEnds();
+    void selfLoopMergesOnlyWithItsOwnKind();
+    void findByIdFirstWinsCaseSensitive();
+    void nodeQueries();
+    void dirtyFlagsAndEmptiness();
+    void manyArcsAtOneNodeMergeQuickly();
+};
+
+void tst_NetModel::defaults()
+{
+    const Place place;
+    QCOMPARE(place.kind, 1);
+    QCOMPARE(QSize(place.width, place.height), QSize(20, 20));
+    QCOMPARE(place.uncolored, 1);
+    QVERIFY(place.id().isNull());
+    QVERIFY(place.description().isNull());
+    const Page page;
+    QCOMPARE(page.kind, 0);
+    QCOMPARE(page.transitionType, 2);
+    QCOMPARE(QSize(page.width, page.height), QSize(32, 32));
+    const Net net;
+    QCOMPARE(net.dirtyFlags, 0xFFFF);
+    QCOMPARE(net.bounds, QRect(0, 0, 0, 0));
+    QVERIFY(net.bounds.isNull());
+
+    Transition transition;
+    transition.addRole(QString());
+    transition.addRole(QStringLiteral(""));
+    transition.addRole(QStringLiteral("Clerk"));
+    QCOMPARE(transition.roles(), QStringList{ QStringLiteral("Clerk") });
+
+    // Connectables are hit on their edges too.
+    Place hit;
+    hit.x = 100;
+    hit.y = 100;
+    QVERIFY(hit.contains(QPoint(90, 90)));
+    QVERIFY(hit.contains(QPoint(110, 110)));
+    QVERIFY(!hit.contains(QPoint(111, 100)));
+    QCOMPARE(hit.boundingRect(), QRect(QPoint(90, 90), QPoint(112, 112)));
+}
+
+void tst_NetModel::mergesParallelArcs()
+{
+    Net net;
+    Place *p = addNode<Place>(net, "p");
+    Transition *t = addNode<Transition>(net, "t");
+    Arc *first = addArc(net, p, t, "a1", Arc::Ordinary, {}, "x");
+    QCOMPARE(addArc(net, p, t, "a2", Arc::Ordinary, {}, "y"), first);
+    QCOMPARE(net.arcs.size(), 1);
+    QCOMPARE(first->count, 2);
+    QCOMPARE(first->id(), QStringLiteral("a1,a2"));
+    QCOMPARE(first->name(), QStringLiteral("x, y"));
+
+    // Opposite direction adds to the reverse count; an unnamed arc keeps the name.
+    QCOMPARE(addArc(net, t, p, "a3"), first);
+    QCOMPARE(first->count, 2);
+    QCOMPARE(first->reverseCount, 1);
+    QCOMPARE(first->name(), QStringLiteral("x, y"));
+    QCOMPARE(first->id(), QStringLiteral("a1,a2,a3"));
+    QCOMPARE(p->arcs.size(), 1);
+    QCOMPARE(t->arcs.size(), 1);
+}
+
+void tst_NetModel::keepsArcsThatDiffer_data()
+{
+    QTest::addColumn<int>("secondType");
+    QTest::addColumn<QList<QPoint>>("secondBends");
+    QTest::newRow("other bend points") << int(Arc::Ordinary) << QList<QPoint>{ QPoint(1, 1) };
+    QTest::newRow("bend points in another order")
+        << int(Arc::Ordinary) << QList<QPoint>{ QPoint(3, 3), QPoint(2, 2) };
+    QTest::newRow("other type") << int(Arc::Reset) << QList<QPoint>{ QPoint(2, 2), QPoint(3, 3) };
+}
+
+void tst_NetModel::keepsArcsThatDiffer()
+{
+    QFETCH(int, secondType);
+    QFETCH(QList<QPoint>, secondBends);
+    Net net;
+    Place *p = addNode<Place>(net, "p");
+    Transition *t = addNode<Transition>(net, "t");
+    addArc(net, p, t, "a1", Arc::Ordinary, { QPoint(2, 2), QPoint(3, 3) });
+    addArc(net, t, p, "a2", secondType, secondBends);
+    QCOMPARE(net.arcs.size(), 2);
+    QCOMPARE(p->arcs, t->arcs);
+}
+
+void tst_NetModel::mergesStoreAccessFlags()
+{
+    Net net;
+    Place *store = addNode<Place>(net, "s");
+    Transition *t = addNode<Transition>(net, "t");
+    Arc *arc = addArc(net, t, store, "a1", Arc::StoreAccess, {}, QString(), Arc::Read);
+    addArc(net, t, store, "a2", Arc::StoreAccess, {}, QString(), Arc::Update);
+    QCOMPARE(net.arcs.size(), 1);
+    QCOMPARE(arc->accessFlags, Arc::Read | Arc::Update);
+    QCOMPARE(arc->count, 1);   // counts are for ordinary arcs only
+
+    Arc *reset = addArc(net, store, t, "r1", Arc::Reset);
+    addArc(net, store, t, "r2", Arc::Reset);
+    QCOMPARE(reset->count, 1);
+    QCOMPARE(reset->id(), QStringLiteral("r1,r2"));
+}
+
+void tst_NetModel::keepsArcsWithMissingEnds()
+{
+    Net net;
+    Place *p = addNode<Place>(net, "p");
+    addArc(net, p, nullptr, "a1");
+    addArc(net, p, nullptr, "a2");
+    addArc(net, nullptr, nullptr, "a3");
+    QCOMPARE(net.arcs.size(), 3);
+    QCOMPARE(p->arcs.size(), 2);
+}
+
+void tst_NetModel::selfLoopMergesOnlyWithItsOwnKind()
+{
+    // A loop at p must not be counted on an unrelated arc that leaves p.
+    Net net;
+    Place *p = addNode<Place>(net, "p");
+    Transition *t = addNode<Transition>(net, "t");
+    addArc(net, p, t, "a1");
+    Arc *loop = addArc(net, p, p, "loop1");
+    QCOMPARE(net.arcs.size(), 2);
+    QCOMPARE(addArc(net, p, p, "loop2"), loop);
+    QCOMPARE(loop->count, 2);
+    QCOMPARE(net.arcs.first()->count, 1);
+}
+
+void tst_NetModel::findByIdFirstWinsCaseSensitive()
+{
+    Net net;
+    Place *first = addNode<Place>(net, "n1");
+    addNode<Transition>(net, "n1");
+    addNode<Transition>(net, "");
+    QCOMPARE(net.findById("n1"), first);
+    QCOMPARE(net.findById("N1"), nullptr);
+    QCOMPARE(net.findById("other"), nullptr);
+    QVERIFY(net.findById(QString()) == net.nodes.at(2));   // a missing id reads as empty
+    addArc(net, first, first, "a");
+    QCOMPARE(net.findById("a"), nullptr);   // arcs are not nodes
+}
+
+void tst_NetModel::nodeQueries()
+{
+    Net net;
+    Transition *t = addNode<Transition>(net, "t");
+    Place *in = addNode<Place>(net, "in");
+    Place *out = addNode<Place>(net, "out");
+    Place *store = addNode<Place>(net, "store");
+    Place *block = addNode<Place>(net, "block");
+    Place *clear = addNode<Place>(net, "clear");
+    addArc(net, in, t, "a1");
+    addArc(net, t, out, "a2");
+    addArc(net, store, t, "a3", Arc::StoreAccess, {}, QString(), Arc::Read);
+    addArc(net, block, t, "a4", Arc::Inhibitor);
+    addArc(net, t, clear, "a5", Arc::Reset);
+    addArc(net, nullptr, t, "a6");
+
+    QCOMPARE(t->preset(), QList<Connectable *>{ in });
+    QCOMPARE(t->postset(), QList<Connectable *>{ out });
+    QCOMPARE(t->stores(), QList<Connectable *>{ store });
+    QCOMPARE(t->inhibitors(), QList<Connectable *>{ block });
+    QCOMPARE(t->resets(), QList<Connectable *>{ clear });
+    QCOMPARE(in->postset(), QList<Connectable *>{ t });
+    QCOMPARE(store->stores(), QList<Connectable *>{ t });
+}
+
+void tst_NetModel::dirtyFlagsAndEmptiness()
+{
+    Net net;
+    QVERIFY(net.isEmpty());
+    net.roles.insert("r", "Role");
+    QVERIFY(net.isEmpty());
+
+    auto page = std::make_unique<Page>();
+    page->subNet = std::make_unique<Net>();
+    Net *sub = page->subNet.get();
+    net.addPage(page.get());
+    net.addNode(std::move(page));
+    QVERIFY(!net.isEmpty());
+
+    net.dirtyFlags = 0;
+    sub->dirtyFlags = 0;
+    net.setDirty(Net::PlacementStale);
+    QCOMPARE(net.dirtyFlags, int(Net::PlacementStale));
+    QCOMPARE(sub->dirtyFlags, 0);
+    net.setDirty(Net::PictureStale, true);
+    QCOMPARE(net.dirtyFlags, int(Net::PlacementStale | Net::PictureStale));
+    QCOMPARE(sub->dirtyFlags, int(Net::PictureStale));
+
+    Net comments;
+    comments.dirtyFlags = 0;
+    comments.addComment(std::make_unique<Comment>());
+    QVERIFY(!comments.isEmpty());
+    QCOMPARE(comments.dirtyFlags, int(Net::LabelsStale));
+    QVERIFY(comments.cacheKey() != net.cacheKey());
+}
+
+void tst_NetModel::manyArcsAtOneNodeMergeQuickly()
+{
+    // A hub with 20,000 distinct neighbours and every arc doubled: merging
+    // must find the parallel arc without walking the hub's arc list.
+    Net net;
+    Transition *hub = addNode<Transition>(net, "hub");
+    QList<Place *> places;
+    for (int i = 0; i < 20000; ++i)
+        places.append(addNode<Place>(net, QString::number(i)));
+    for (int round = 0; round < 2; ++round) {
+        for (Place *place : places)
+            addArc(net, place, hub, place->id());
+    }
+    QCOMPARE(net.arcs.size(), 20000);
+    QCOMPARE(hub->arcs.size(), 20000);
+    QCOMPARE(net.arcs.last()->count, 2);
+}
+
+QTEST_MAIN(tst_NetModel)
+#include "tst_netmodel.moc"
