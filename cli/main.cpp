@@ -1,6 +1,9 @@
-// marula-convert: reads PNML files without a display. `--dump FILE` prints
-// the net model as JSON.
+// marula-convert: converts PNML files to PDF, EPS, SVG and raster images
+// without a display, one file per net, sub-net and format, the way the
+// viewer's batch conversion does. `--dump FILE` prints the net model as JSON.
 
+#include "batch/batchconverter.h"
+#include "cli/consoleobserver.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
@@ -25,6 +28,13 @@ void printError(const QString &text)
     err << text << Qt::endl;
 }
 
+int usageError(const QString &text)
+{
+    printError(text);
+    printError(QStringLiteral("Try '%1 --help'.").arg(QStringLiteral("marula-convert")));
+    return UsageError;
+}
+
 int dump(const QString &path)
 {
     PnmlReadResult read = readPnmlFile(path);
@@ -41,6 +51,32 @@ int dump(const QString &path)
     const QByteArray json = QJsonDocument(netToJson(read.net.get(), read.netName)).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     return std::fflush(stdout) == 0 ? Success : Failure;
+}
+
+// The formats of a comma-separated list, upper case as the batch dialog's
+// boxes name them, each once, in the order given. False on an unknown one.
+bool parseFormats(const QStringList &values, QStringList *formats, QString *error)
+{
+    const QStringList known = BatchConverter::supportedFormats();
+    for (const QString &value : values) {
+        for (const QString &item : value.split(QLatin1Char(','))) {
+            const QString format = item.trimmed().toUpper();
+            if (format.isEmpty())
+                continue;
+            if (!known.contains(format)) {
+                *error = QStringLiteral("Unknown format ``%1''. Known formats: %2.")
+                             .arg(item.trimmed(), known.join(QStringLiteral(", ")).toLower());
+                return false;
+            }
+            if (!formats->contains(format))
+                formats->append(format);
+        }
+    }
+    if (formats->isEmpty()) {
+        *error = QStringLiteral("No format given.");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -63,26 +99,55 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(MARULA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Reads Petri nets from PNML files without a display.\n"
-                       "--dump FILE prints the net model of FILE as JSON on stdout."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
+        "for each net, sub-net (page) and format, named after the input file and the\n"
+        "path of page names. Needs no display.\n"
+        "--dump FILE prints the net model of FILE as JSON on stdout instead.\n"
+        "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
+        "usage error."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption outputDirOption({ QStringLiteral("o"), QStringLiteral("output-dir") },
+                                             QStringLiteral("Write the images into <dir> (created when missing; "
+                                                            "default: the current directory)."),
+                                             QStringLiteral("dir"));
+    const QCommandLineOption formatOption(
+        { QStringLiteral("f"), QStringLiteral("format") },
+        QStringLiteral("Comma-separated formats: pdf, eps, svg and the raster formats Qt can write "
+                       "(png, jpg, bmp, ...; default: pdf)."),
+        QStringLiteral("list"));
+    const QCommandLineOption zoomOption({ QStringLiteral("z"), QStringLiteral("zoom") },
+                                        QStringLiteral("Zoom of the images, 10 to 1000 (default: 100); "
+                                                       "PDF is fitted to its page."),
+                                        QStringLiteral("percent"), QStringLiteral("100"));
+    const QCommandLineOption noPagesOption(QStringLiteral("no-pages"),
+                                           QStringLiteral("Do not export the sub-nets of pages."));
+    const QCommandLineOption delimiterOption({ QStringLiteral("d"), QStringLiteral("delimiter") },
+                                             QStringLiteral("Joins the page names of a sub-net's file name "
+                                                            "(default: _)."),
+                                             QStringLiteral("text"), QStringLiteral("_"));
+    const QCommandLineOption overwriteOption(QStringLiteral("overwrite"),
+                                             QStringLiteral("Replace existing files: always (default) or never."),
+                                             QStringLiteral("always|never"), QStringLiteral("always"));
+    const QCommandLineOption styleOption(QStringLiteral("style"),
+                                         QStringLiteral("Colours, fonts and options: the built-in defaults "
+                                                        "(default) or the viewer's stored settings."),
+                                         QStringLiteral("defaults|settings"), QStringLiteral("defaults"));
+    const QCommandLineOption quietOption({ QStringLiteral("q"), QStringLiteral("quiet") },
+                                         QStringLiteral("Report only what failed."));
     const QCommandLineOption dumpOption(QStringLiteral("dump"),
                                         QStringLiteral("Print the net model of <file> as JSON and exit."),
                                         QStringLiteral("file"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Show the reader's diagnostics (elements it skips)."));
-    parser.addOption(dumpOption);
-    parser.addOption(verboseOption);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("[FILE...]"));
+    parser.addOptions({ outputDirOption, formatOption, zoomOption, noPagesOption, delimiterOption, overwriteOption,
+                        styleOption, quietOption, dumpOption, verboseOption });
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        printError(parser.errorText());
-        printError(QStringLiteral("Try '%1 --help'.").arg(QStringLiteral("marula-convert")));
-        return UsageError;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return Success;
     }
@@ -97,6 +162,40 @@ int main(int argc, char *argv[])
         }
         return dump(parser.value(dumpOption));
     }
-    printError(QStringLiteral("Nothing to do: give --dump FILE. Try 'marula-convert --help'."));
-    return UsageError;
+
+    BatchJob job;
+    job.files = parser.positionalArguments();
+    if (job.files.isEmpty())
+        return usageError(QStringLiteral("Nothing to do: give the PNML files to convert, or --dump FILE."));
+    job.outputDir = parser.value(outputDirOption);
+    QString error;
+    if (!parseFormats(parser.isSet(formatOption) ? parser.values(formatOption) : QStringList{ QStringLiteral("pdf") },
+                      &job.formats, &error))
+        return usageError(error);
+    bool zoomOk = false;
+    job.zoomPercent = parser.value(zoomOption).toInt(&zoomOk);
+    if (!zoomOk || job.zoomPercent < 10 || job.zoomPercent > 1000)
+        return usageError(QStringLiteral("The zoom must be a whole number from 10 to 1000, not ``%1''.")
+                              .arg(parser.value(zoomOption)));
+    job.exportPages = !parser.isSet(noPagesOption);
+    job.delimiter = parser.value(delimiterOption);
+    const QString overwrite = parser.value(overwriteOption);
+    if (overwrite == QLatin1String("always"))
+        job.overwrite = BatchJob::Overwrite::Always;
+    else if (overwrite == QLatin1String("never"))
+        job.overwrite = BatchJob::Overwrite::Never;
+    else
+        return usageError(QStringLiteral("--overwrite takes always or never, not ``%1''.").arg(overwrite));
+    const QString style = parser.value(styleOption);
+    if (style == QLatin1String("defaults"))
+        job.props.setDefaults();
+    else if (style == QLatin1String("settings"))
+        job.props.loadSettings();
+    else
+        return usageError(QStringLiteral("--style takes defaults or settings, not ``%1''.").arg(style));
+
+    const bool quiet = parser.isSet(quietOption);
+    ConsoleObserver observer(quiet, ConsoleObserver::stderrIsTerminal());
+    BatchConverter converter(job, &observer);
+    return converter.run().succeeded() ? Success : Failure;
 }

@@ -1,0 +1,245 @@
+#include "batch/batchconverter.h"
+
+#include "batch/batchdocument.h"
+#include "batch/batchobserver.h"
+#include "batch/filesafename.h"
+#include "export/export.h"
+#include "model/net.h"
+#include "model/page.h"
+#include "pnml/pnmlreader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace {
+
+void letQtBreathe()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool isFormat(const QString &format, const char *name)
+{
+    return format.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+BatchConverter::BatchConverter(const BatchJob &job, BatchObserver *observer, BatchDocument *document)
+    : m_job(job)
+    , m_observer(observer)
+    , m_document(document)
+{
+}
+
+BatchConverter::~BatchConverter() = default;
+
+QString BatchConverter::outputPath(const QString &outputDir, const QString &netName, const QString &format)
+{
+    return outputDir + fileSafeName(netName) + QLatin1Char('.') + format.toLower();
+}
+
+QString BatchConverter::pageDisplayName(const Page *page)
+{
+    return page->name().isEmpty() ? page->id() : page->name();
+}
+
+QString BatchConverter::subNetName(const QString &netName, const QString &delimiter, const Page *page)
+{
+    return netName + delimiter + pageDisplayName(page);
+}
+
+QString BatchConverter::netNameOfFile(const QString &path)
+{
+    return QFileInfo(path).baseName();
+}
+
+QStringList BatchConverter::supportedFormats()
+{
+    QStringList formats{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") };
+    for (const QByteArray &format : QImageWriter::supportedImageFormats())
+        formats.append(QString::fromLatin1(format).toUpper());
+    return formats;
+}
+
+BatchSummary BatchConverter::run()
+{
+    m_summary = BatchSummary();
+    m_observer->progress(0);
+    if (!prepareOutputDirectory() || !openDocument()) {
+        m_summary.stopped = true;
+        return m_summary;
+    }
+    m_job.props.setScale(m_job.zoomPercent / 100.0);
+
+    const int count = int(m_job.files.size());
+    int progress = 100;
+    for (const QString &path : std::as_const(m_job.files)) {
+        // The progress bar skips the step of a file that could not be opened.
+        if (convertFile(path)) {
+            m_observer->progress(progress / count);
+            letQtBreathe();
+        }
+        progress += 100;
+    }
+
+    if (m_writingDocument) {
+        m_document->writeEnd(m_documentStream);
+        m_documentStream.flush();
+        m_documentStream.setDevice(nullptr);
+        m_documentFile.close();
+        m_writingDocument = false;
+    }
+    m_observer->progress(100);
+    m_observer->log(BatchObserver::LogStyle::Heading, QStringLiteral("Done!"));
+    return m_summary;
+}
+
+bool BatchConverter::prepareOutputDirectory()
+{
+    QString dir = m_job.outputDir;
+    // An empty directory is the current one, for the test and for writing.
+    if (!dir.isEmpty() && !QDir(dir).exists()) {
+        if (!m_observer->createOutputDirectory(dir))
+            return false;
+        if (!QDir().mkpath(dir)) {
+            m_observer->outputDirectoryNotCreated(dir);
+            return false;
+        }
+    }
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    m_outputDir = dir;
+    return true;
+}
+
+bool BatchConverter::openDocument()
+{
+    if (!m_job.latex.enabled)
+        return true;
+    if (!m_document) {
+        qWarning("BatchConverter::openDocument() LaTeX output wanted, but no writer given");
+        return true;
+    }
+    const QString &path = m_job.latex.file;
+    if (QFileInfo::exists(path)) {
+        const bool replace = m_job.overwrite == BatchJob::Overwrite::Always
+                             || (m_job.overwrite == BatchJob::Overwrite::Ask
+                                 && m_observer->replaceFile(path, BatchObserver::FileKind::Document));
+        if (!replace) {
+            m_observer->log(BatchObserver::LogStyle::Error,
+                            QStringLiteral("Not saving LaTeX preview to ``%1'', file already exists. Please disable "
+                                           "LaTeX preview, change the output file or accept overwrite.")
+                                .arg(path));
+            return false;
+        }
+    }
+    m_documentFile.setFileName(path);
+    if (!m_documentFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        m_observer->log(BatchObserver::LogStyle::Error,
+                        QStringLiteral("Couldn't open LaTeX output file: ``%1''").arg(path));
+        return false;
+    }
+    m_documentStream.setDevice(&m_documentFile);
+    m_writingDocument = true;
+    m_document->writePreamble(m_documentStream);
+    return true;
+}
+
+bool BatchConverter::convertFile(const QString &path)
+{
+    m_observer->log(BatchObserver::LogStyle::Heading, path);
+    PnmlReadResult read = readPnmlFile(path);
+    switch (read.status) {
+    case PnmlReadResult::FileError:
+        ++m_summary.inputsFailed;
+        m_observer->inputUnreadable(path, read.error);
+        return false;
+    case PnmlReadResult::ParseError:
+        ++m_summary.inputsFailed;
+        m_observer->log(BatchObserver::LogStyle::Error,
+                        QStringLiteral("Parsing of input file failed: %1.").arg(read.error));
+        m_observer->parseFailed(path, read.error);
+        break;
+    case PnmlReadResult::Ok:
+        m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
+        if (read.net)
+            exportNet(read.net.get(), netNameOfFile(path));
+        else
+            m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("No net found in input file"));
+        break;
+    }
+    return true;
+}
+
+void BatchConverter::exportNet(Net *net, const QString &name)
+{
+    if (net->isEmpty())
+        return;
+    writeImages(net, name);
+    if (m_writingDocument)
+        m_document->writeNetBlock(m_documentStream, net, name);
+    if (!m_job.exportPages)
+        return;
+    for (const Page *page : std::as_const(net->pages)) {
+        if (!page->subNet)
+            continue;
+        m_observer->log(BatchObserver::LogStyle::Plain,
+                        QStringLiteral("Exporting page ``%1'':").arg(pageDisplayName(page)));
+        exportNet(page->subNet.get(), subNetName(name, m_job.delimiter, page));
+    }
+}
+
+void BatchConverter::writeImages(Net *net, const QString &name)
+{
+    for (const QString &format : std::as_const(m_job.formats)) {
+        const QString path = outputPath(m_outputDir, name, format);
+        if (keepExisting(path)) {
+            ++m_summary.kept;
+            m_observer->log(BatchObserver::LogStyle::Plain,
+                            QStringLiteral("Not saving to ``%1'', file already exists.").arg(path));
+            m_observer->outputFinished(path, BatchObserver::Outcome::Kept);
+            continue;
+        }
+        if (writeFormat(net, path, format)) {
+            ++m_summary.written;
+            m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Saved as ") + format);
+            m_observer->outputFinished(path, BatchObserver::Outcome::Written);
+        } else {
+            ++m_summary.failed;
+            m_observer->log(BatchObserver::LogStyle::Error,
+                            QStringLiteral("File ``%1'' could not be written.").arg(path));
+            m_observer->outputFinished(path, BatchObserver::Outcome::Failed);
+        }
+        letQtBreathe();
+    }
+}
+
+bool BatchConverter::keepExisting(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    switch (m_job.overwrite) {
+    case BatchJob::Overwrite::Always:
+        return false;
+    case BatchJob::Overwrite::Never:
+        return true;
+    case BatchJob::Overwrite::Ask:
+        return !m_observer->replaceFile(path, BatchObserver::FileKind::Image);
+    }
+    return true;
+}
+
+bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &format)
+{
+    const DrawProps *props = &m_job.props;
+    if (isFormat(format, "PDF"))
+        return Export::writePDF(net, props, path);
+    if (isFormat(format, "EPS"))
+        return Export::writeEPS(net, props, path);
+    if (isFormat(format, "SVG"))
+        return Export::writeSVG(net, props, path);
+    return Export::writeImage(net, props, path, format);
+}

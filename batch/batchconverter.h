@@ -1,0 +1,81 @@
+#pragma once
+
+#include "batch/batchjob.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+class BatchDocument;
+class BatchObserver;
+class Net;
+class Page;
+
+// What came of a run, for an exit status or a summary line.
+struct BatchSummary {
+    int written = 0;
+    // Output files a writer failed on.
+    int failed = 0;
+    // Existing output files kept by the overwrite policy.
+    int kept = 0;
+    // Input files that could not be read or parsed.
+    int inputsFailed = 0;
+    // The run stopped before converting anything (output directory or
+    // document file not usable).
+    bool stopped = false;
+
+    bool succeeded() const { return !stopped && failed == 0 && inputsFailed == 0; }
+};
+
+// One conversion run: reads each input file of a BatchJob and writes the
+// net, and with pages on every sub-net below it (depth first), once per
+// format, reporting every step to a BatchObserver. Synchronous; between
+// files and after each output file it lets Qt process pending events other
+// than user input, so a window showing the progress repaints.
+class BatchConverter
+{
+public:
+    // The observer must outlive the run. `document`, when given, writes the
+    // LaTeX text of a job whose `latex.enabled` is set.
+    BatchConverter(const BatchJob &job, BatchObserver *observer, BatchDocument *document = nullptr);
+    ~BatchConverter();
+    Q_DISABLE_COPY_MOVE(BatchConverter)
+
+    BatchSummary run();
+
+    // The output directory as the run writes into it: the job's, with a
+    // final "/" added unless it is empty (the current directory).
+    QString outputDirectory() const { return m_outputDir; }
+
+    // The file a net's image goes to: `outputDir` (ending in "/" or empty),
+    // the file-safe net name, ".", and the format in lower case.
+    static QString outputPath(const QString &outputDir, const QString &netName, const QString &format);
+    // The name of a page's sub-net: the holding net's name, the delimiter,
+    // and the page's name (its id when the name is empty).
+    static QString subNetName(const QString &netName, const QString &delimiter, const Page *page);
+    static QString pageDisplayName(const Page *page);
+    // The name of a file's top-level net: the file name up to its first ".".
+    static QString netNameOfFile(const QString &path);
+    // "PDF", "EPS", "SVG", then every raster format Qt can write, upper case.
+    static QStringList supportedFormats();
+
+private:
+    bool prepareOutputDirectory();
+    bool openDocument();
+    // False when the file could not be opened.
+    bool convertFile(const QString &path);
+    void exportNet(Net *net, const QString &name);
+    void writeImages(Net *net, const QString &name);
+    bool writeFormat(Net *net, const QString &path, const QString &format);
+    bool keepExisting(const QString &path);
+
+    BatchJob m_job;
+    BatchObserver *m_observer;
+    BatchDocument *m_document;
+    QString m_outputDir;
+    QFile m_documentFile;
+    QTextStream m_documentStream;
+    bool m_writingDocument = false;
+    BatchSummary m_summary;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class Net;
+class QTextStream;
+
+// Text that accompanies the images of a run, such as a LaTeX document that
+// includes them. The run opens the file (applying the overwrite policy) and
+// calls, in this order: the preamble once, one block for every net it
+// exported (right after that net's images, in the order of the depth-first
+// walk), and the end once.
+class BatchDocument
+{
+public:
+    virtual ~BatchDocument() = default;
+
+    virtual void writePreamble(QTextStream &out) = 0;
+    // `name` is the net's name as its images are named (before fileSafeName).
+    virtual void writeNetBlock(QTextStream &out, const Net *net, const QString &name) = 0;
+    virtual void writeEnd(QTextStream &out) = 0;
+};

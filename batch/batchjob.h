@@ -1,0 +1,43 @@
+#pragma once
+
+#include "render/drawprops.h"
+
+#include <QString>
+#include <QStringList>
+
+// Everything one conversion run needs, as a value: the batch dialog and
+// marula-convert fill one and hand it to a BatchConverter.
+struct BatchJob {
+    enum class Overwrite { Always, Ask, Never };
+
+    // Input PNML files, converted in this order (a file listed twice is
+    // converted twice).
+    QStringList files;
+    // Where the images go; empty means the current directory.
+    QString outputDir;
+    // Formats to write for every net, in this order, as the dialog's boxes
+    // name them: "PDF", "EPS", "SVG" or a raster format such as "PNG". The
+    // file suffix is the name in lower case.
+    QStringList formats;
+    // Zoom of every image in percent; PDF is fitted to its page regardless.
+    int zoomPercent = 100;
+    Overwrite overwrite = Overwrite::Always;
+    // Also write the sub-net of every page, depth first, named after the
+    // path of page names joined by `delimiter`.
+    bool exportPages = true;
+    QString delimiter = QStringLiteral("_");
+    // The drawing properties; the run draws with a copy scaled to the zoom.
+    DrawProps props;
+
+    // The LaTeX document that includes every image written (written through
+    // the BatchDocument given to the run).
+    struct Latex {
+        bool enabled = false;
+        QString file;
+        bool textWidth = false;
+        bool printDescriptions = false;
+        bool printQueries = false;
+        bool printRoles = false;
+        bool printPrePostsets = false;
+    } latex;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// What a conversion run tells its front end and asks it. The run itself
+// never opens a window: the batch dialog turns these calls into message
+// boxes, log paragraphs and a progress bar, marula-convert into stderr lines.
+class BatchObserver
+{
+public:
+    // How a log line is set apart: headings in bold, errors in red.
+    enum class LogStyle { Plain, Heading, Error };
+    // What became of one output file.
+    enum class Outcome { Written, Failed, Kept };
+    // Which existing file a replace question is about.
+    enum class FileKind { Image, Document };
+
+    virtual ~BatchObserver() = default;
+
+    // One line of the run's log, plain text (paths are inserted as they are).
+    virtual void log(LogStyle style, const QString &text) = 0;
+    // The run's progress in percent, 0 to 100.
+    virtual void progress(int percent) { Q_UNUSED(percent) }
+    // After every output file the run tried or kept (also logged).
+    virtual void outputFinished(const QString &path, Outcome outcome) { Q_UNUSED(path) Q_UNUSED(outcome) }
+    // An input file could not be parsed (also logged); `message` is the
+    // reader's message.
+    virtual void parseFailed(const QString &path, const QString &message) { Q_UNUSED(path) Q_UNUSED(message) }
+
+    // Questions. The output directory is missing: create it?
+    virtual bool createOutputDirectory(const QString &dir) = 0;
+    // `path` exists and the overwrite policy is to ask: replace it?
+    virtual bool replaceFile(const QString &path, FileKind kind) = 0;
+
+    // Warnings that are not log lines.
+    virtual void outputDirectoryNotCreated(const QString &dir) = 0;
+    // The run goes on with the next file afterwards.
+    virtual void inputUnreadable(const QString &path, const QString &error) = 0;
+};

@@ -1,0 +1,116 @@
+#include "cli/consoleobserver.h"
+
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int BarWidth = 40;
+
+} // namespace
+
+ConsoleObserver::ConsoleObserver(bool quiet, bool progressBar)
+    : m_err(stderr)
+    , m_quiet(quiet)
+    , m_progressBar(progressBar && !quiet)
+{
+}
+
+ConsoleObserver::~ConsoleObserver()
+{
+    clearBar();
+}
+
+bool ConsoleObserver::stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr));
+#else
+    return isatty(fileno(stderr));
+#endif
+}
+
+void ConsoleObserver::log(LogStyle, const QString &)
+{
+    // The dialog's running commentary; a script wants the lines below.
+}
+
+void ConsoleObserver::progress(int percent)
+{
+    m_percent = qBound(0, percent, 100);
+    if (m_progressBar)
+        drawBar();
+}
+
+void ConsoleObserver::outputFinished(const QString &path, Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Written:
+        if (!m_quiet)
+            printLine(QStringLiteral("Wrote ``%1''.").arg(path));
+        break;
+    case Outcome::Kept:
+        if (!m_quiet)
+            printLine(QStringLiteral("Not saving to ``%1'', file already exists.").arg(path));
+        break;
+    case Outcome::Failed:
+        printLine(QStringLiteral("File ``%1'' could not be written.").arg(path));
+        break;
+    }
+}
+
+void ConsoleObserver::parseFailed(const QString &path, const QString &message)
+{
+    printLine(QStringLiteral("Parsing of input file %1 failed: %2.").arg(path, message));
+}
+
+bool ConsoleObserver::createOutputDirectory(const QString &)
+{
+    return true;
+}
+
+bool ConsoleObserver::replaceFile(const QString &, FileKind)
+{
+    return false;
+}
+
+void ConsoleObserver::outputDirectoryNotCreated(const QString &dir)
+{
+    printLine(QStringLiteral("Cannot create directory %1: The output directory could not be created.").arg(dir));
+}
+
+void ConsoleObserver::inputUnreadable(const QString &path, const QString &error)
+{
+    printLine(QStringLiteral("Cannot read file %1:\n%2.").arg(path, error));
+}
+
+void ConsoleObserver::printLine(const QString &line)
+{
+    clearBar();
+    m_err << line << Qt::endl;
+    if (m_progressBar)
+        drawBar();
+}
+
+void ConsoleObserver::drawBar()
+{
+    const int filled = m_percent * BarWidth / 100;
+    m_err << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(BarWidth - filled, QLatin1Char(' '))
+          << "] " << m_percent << '%';
+    m_err.flush();
+    m_barShown = true;
+}
+
+void ConsoleObserver::clearBar()
+{
+    if (!m_barShown)
+        return;
+    // Carriage return, then erase to the end of the line.
+    m_err << "\r\x1b[K";
+    m_err.flush();
+    m_barShown = false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class DrawProps;
+class Net;
+
+// Writers that draw one net (one page, its sub-pages as boxes) into a file.
+// Each sizes its output with Net::pageSize, leaves the given drawing
+// properties untouched and returns true only when the whole file was
+// written. A writer that fails leaves no file behind, and an existing file
+// of that name stays as it was: output goes to a temporary file beside the
+// target that replaces it only once complete.
+namespace Export {
+
+// A PDF of the default page size, the drawing fitted to the page's width or
+// height whatever the zoom of `props`.
+bool writePDF(Net *net, const DrawProps *props, const QString &path);
+
+// An EPS whose bounding box is the drawing, at the zoom of `props`.
+bool writeEPS(Net *net, const DrawProps *props, const QString &path);
+
+// An SVG at 96 dots per inch and the zoom of `props`.
+bool writeSVG(Net *net, const DrawProps *props, const QString &path);
+
+// A raster image in `format` (any case, e.g. "PNG"), one pixel per device
+// pixel of the drawing. PNG keeps a transparent background when the option
+// "ExportTransparency" is on. Fails when the format cannot be written or the
+// image would exceed maxImageBytes.
+bool writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format);
+
+// The largest raster image writeImage allocates: 1 GiB of 32-bit pixels,
+// for example 16384 x 16384.
+constexpr qint64 maxImageBytes = qint64(1) << 30;
+
+// Replaces the first "%%BoundingBox:" of the PostScript file at `path`
+// (assumed to announce the whole page, the drawing at its top left) by a box
+// of `width` x `height` points anchored at that box's left and top, and
+// makes a "%%HiResBoundingBox:" agree with it. False when the file cannot
+// be read or rewritten or has no bounding box.
+bool fixEPS(const QString &path, int width, int height);
+
+} // namespace Export
