@@ -1,0 +1,82 @@
+#include "app/marulaapplication.h"
+
+#include "app/mainwindow.h"
+
+#include <QFile>
+#include <QMessageBox>
+
+#include <new>
+
+MarulaApplication::MarulaApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+MarulaApplication::~MarulaApplication() = default;
+
+bool MarulaApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // Keep the first one: it is the cause, later ones are usually its
+        // consequences while the loop winds down.
+        if (!m_pendingException)
+            m_pendingException = std::current_exception();
+        exit(1);
+    }
+    return false;
+}
+
+int MarulaApplication::runEventLoop()
+{
+    const int code = exec();
+    if (m_pendingException) {
+        std::exception_ptr pending = m_pendingException;
+        m_pendingException = nullptr;
+        std::rethrow_exception(pending);
+    }
+    return code;
+}
+
+int showCriticalProblem(QString message)
+{
+    message += QStringLiteral("\n\nPlease contact the author about this problem.");
+    QMessageBox::critical(nullptr, QStringLiteral("Marula critical problem"), message);
+    return 1;
+}
+
+int runGuarded(const std::function<int()> &body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &e) {
+        return showCriticalProblem(QStringLiteral("Failed to allocate storage (%1)")
+                                       .arg(QString::fromLocal8Bit(e.what())));
+    } catch (const std::exception &e) {
+        return showCriticalProblem(QStringLiteral("Caught unhandled std::exception: ``%1''")
+                                       .arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        return showCriticalProblem(QStringLiteral("Caught unhandled exception."));
+    }
+}
+
+int marulaMain(int argc, char **argv)
+{
+    // The application object takes the options it knows (-style, ...) out
+    // of argc and argv, so what remains are the program's own arguments.
+    MarulaApplication app(argc, argv);
+    MarulaApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    MarulaApplication::setOrganizationDomain(QStringLiteral("kestrelmoor.org"));
+    MarulaApplication::setApplicationName(QStringLiteral("marula"));
+
+    return runGuarded([&] {
+        // The window lives inside the guard, so it is gone before a
+        // critical problem is shown.
+        MainWindow window;
+        window.show();
+        if (argc == 2)
+            window.loadFile(QFile::decodeName(argv[1]));
+        return app.runEventLoop();
+    });
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+
+// The About box: product name, logo, version, purpose, rights and licence.
+// Runs modally over `parent` until it is closed.
+void showVersionDialog(QWidget *parent);

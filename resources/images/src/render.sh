@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Renders the SVG sources in this folder to the PNG pictures one level up.
+# Needs a C++ compiler and the Qt 6 Svg development files; the build itself
+# uses the committed PNGs and never runs this.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+tool=$(mktemp -d)
+trap 'rm -rf "$tool"' EXIT
+g++ -std=c++17 -O1 -fPIC "$here/render_icons.cpp" -o "$tool/render_icons" \
+    $(pkg-config --cflags --libs Qt6Svg Qt6Gui)
+"$tool/render_icons" "$here" "$here/.."
+echo "Rendered into $(cd "$here/.." && pwd)"
