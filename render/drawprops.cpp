@@ -1,22 +1,184 @@
 #include "render/drawprops.h"
 
+#include <QGuiApplication>
+#include <QSettings>
+#include <QVariant>
+
+namespace {
+
+const QString BrushPrefix = QStringLiteral("Brush/");
+const QString FontPrefix = QStringLiteral("Font/");
+const QString OptionPrefix = QStringLiteral("Option/");
+const QString StringPrefix = QStringLiteral("String/");
+
+QPen defaultPen(const QColor &color, qreal width)
+{
+    return QPen(QBrush(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+QFont defaultFont(bool italic)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::Normal);
+    font.setItalic(italic);
+    return font;
+}
+
+} // namespace
+
 DrawProps::DrawProps() = default;
 DrawProps::~DrawProps() = default;
-QPen DrawProps::pen(const QString &name) const { return m_pens.value(name, QPen(Qt::black)); }
-QBrush DrawProps::brush(const QString &name) const { return m_brushes.value(name); }
-QFont DrawProps::font(const QString &name) const { return m_fonts.value(name); }
-bool DrawProps::option(const QString &name) const { return m_options.value(name); }
-QString DrawProps::string(const QString &name) const { return m_strings.value(name); }
-QPainterPath DrawProps::shape(const QString &name) const { return m_shapes.value(name); }
+
+// A missing name is a programming slip, not a user error: warn and go on
+// with a harmless value, without adding the name, so every lookup warns.
+QPen DrawProps::pen(const QString &name) const
+{
+    const auto it = m_pens.constFind(name);
+    if (it != m_pens.constEnd())
+        return *it;
+    qWarning("DrawProps::pen() Unknown pen: ``%s''", name.toLatin1().constData());
+    return QPen(QBrush(Qt::black), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+QBrush DrawProps::brush(const QString &name) const
+{
+    const auto it = m_brushes.constFind(name);
+    if (it != m_brushes.constEnd())
+        return *it;
+    qWarning("DrawProps::brush() Unknown brush: ``%s''", name.toLatin1().constData());
+    return QBrush();
+}
+
+QFont DrawProps::font(const QString &name) const
+{
+    const auto it = m_fonts.constFind(name);
+    if (it != m_fonts.constEnd())
+        return *it;
+    qWarning("DrawProps::font() Unknown font: ``%s''", name.toLatin1().constData());
+    return QFont();
+}
+
+bool DrawProps::option(const QString &name) const
+{
+    const auto it = m_options.constFind(name);
+    if (it != m_options.constEnd())
+        return *it;
+    qWarning("DrawProps::option() Unknown option: ``%s''", name.toLatin1().constData());
+    return false;
+}
+
+QString DrawProps::string(const QString &name) const
+{
+    const auto it = m_strings.constFind(name);
+    if (it != m_strings.constEnd())
+        return *it;
+    qWarning("DrawProps::string() Unknown string: ``%s''", name.toLatin1().constData());
+    return QString(QLatin1String(""));
+}
+
+QPainterPath DrawProps::shape(const QString &name) const
+{
+    const auto it = m_shapes.constFind(name);
+    if (it != m_shapes.constEnd())
+        return *it;
+    qWarning("DrawProps::shape() Unknown shape: ``%s''", name.toLatin1().constData());
+    return QPainterPath();
+}
+
 void DrawProps::setPen(const QString &name, const QPen &pen) { m_pens.insert(name, pen); }
 void DrawProps::setBrush(const QString &name, const QBrush &brush) { m_brushes.insert(name, brush); }
 void DrawProps::setFont(const QString &name, const QFont &font) { m_fonts.insert(name, font); }
 void DrawProps::setOption(const QString &name, bool value) { m_options.insert(name, value); }
 void DrawProps::setString(const QString &name, const QString &value) { m_strings.insert(name, value); }
 void DrawProps::setShape(const QString &name, const QPainterPath &path) { m_shapes.insert(name, path); }
+
 QStringList DrawProps::brushNames() const { return m_brushes.keys(); }
 QStringList DrawProps::fontNames() const { return m_fonts.keys(); }
-void DrawProps::setDefaults() { }
-void DrawProps::loadSettings() { setDefaults(); }
-void DrawProps::saveSettings() const { }
-void DrawProps::prepareForVectorOutput() { }
+
+void DrawProps::setDefaults()
+{
+    setPen(QStringLiteral("Default"), defaultPen(Qt::black, 1));
+    setPen(QStringLiteral("Text"), defaultPen(Qt::black, 1));
+    QPen reset = defaultPen(Qt::black, 1);
+    reset.setDashPattern({ 5, 5 });
+    setPen(QStringLiteral("Reset"), reset);
+    setPen(QStringLiteral("InlinePage"), defaultPen(QColor(47, 79, 79), 3));
+
+    setBrush(QStringLiteral("Default"), QBrush());
+    setBrush(QStringLiteral("InlinePage"), QBrush());
+    setBrush(QStringLiteral("Background"), QBrush(QColor(255, 255, 255)));
+    setBrush(QStringLiteral("Arrow"), QBrush(QColor(0, 0, 0)));
+    setBrush(QStringLiteral("Token"), QBrush(QColor(0, 0, 0)));
+    setBrush(QStringLiteral("Shadow"), QBrush(QColor(0, 0, 0, 60)));
+    setBrush(QStringLiteral("Xor"), QBrush(QColor(246, 125, 0)));
+    setBrush(QStringLiteral("Page"), QBrush(QColor(103, 170, 203)));
+    setBrush(QStringLiteral("Transition"), QBrush(QColor(153, 204, 0)));
+    setBrush(QStringLiteral("Emitter"), QBrush(QColor(255, 255, 0)));
+    setBrush(QStringLiteral("Collector"), QBrush(QColor(255, 255, 0)));
+    setBrush(QStringLiteral("ColoredPlace"), QBrush(QColor(255, 255, 0)));
+    setBrush(QStringLiteral("ColoredStore"), QBrush(QColor(255, 255, 0)));
+    setBrush(QStringLiteral("UncoloredPlace"), QBrush(QColor(255, 255, 255)));
+    setBrush(QStringLiteral("UncoloredStore"), QBrush(QColor(237, 232, 203)));
+
+    setFont(QStringLiteral("Name"), defaultFont(false));
+    setFont(QStringLiteral("Role"), defaultFont(true));
+
+    setOption(QStringLiteral("AntiAlias"), true);
+    setOption(QStringLiteral("ShowNames"), true);
+    setOption(QStringLiteral("ShowRoles"), true);
+    setOption(QStringLiteral("ShowIdsTransitions"), false);
+    setOption(QStringLiteral("ShowIdsPlaces"), false);
+    setOption(QStringLiteral("ExportTransparency"), true);
+
+    setString(QStringLiteral("HiddenRoles"), QStringLiteral("all"));
+
+    QPainterPath inhibitor;
+    inhibitor.addEllipse(QRectF(0, -4, 8, 8));
+    setShape(QStringLiteral("Inhibitor"), inhibitor);
+    QPainterPath arrow;
+    arrow.moveTo(0, 0);
+    arrow.lineTo(9, 3);
+    arrow.lineTo(9, -3);
+    arrow.closeSubpath();
+    setShape(QStringLiteral("Arrow"), arrow);
+}
+
+// Only the names the defaults define are read, so a stale key left in the
+// store by another version cannot add an entry nobody draws with.
+void DrawProps::loadSettings()
+{
+    setDefaults();
+    QSettings settings;
+    for (auto it = m_brushes.begin(); it != m_brushes.end(); ++it)
+        *it = settings.value(BrushPrefix + it.key(), QVariant::fromValue(*it)).value<QBrush>();
+    for (auto it = m_fonts.begin(); it != m_fonts.end(); ++it)
+        *it = settings.value(FontPrefix + it.key(), QVariant::fromValue(*it)).value<QFont>();
+    for (auto it = m_options.begin(); it != m_options.end(); ++it)
+        *it = settings.value(OptionPrefix + it.key(), *it).toBool();
+    for (auto it = m_strings.begin(); it != m_strings.end(); ++it)
+        *it = settings.value(StringPrefix + it.key(), *it).toString();
+}
+
+// Pens and shapes are not the user's to change, so they are not stored.
+void DrawProps::saveSettings() const
+{
+    QSettings settings;
+    for (auto it = m_brushes.cbegin(); it != m_brushes.cend(); ++it)
+        settings.setValue(BrushPrefix + it.key(), QVariant::fromValue(*it));
+    for (auto it = m_fonts.cbegin(); it != m_fonts.cend(); ++it)
+        settings.setValue(FontPrefix + it.key(), QVariant::fromValue(*it));
+    for (auto it = m_options.cbegin(); it != m_options.cend(); ++it)
+        settings.setValue(OptionPrefix + it.key(), *it);
+    for (auto it = m_strings.cbegin(); it != m_strings.cend(); ++it)
+        settings.setValue(StringPrefix + it.key(), *it);
+}
+
+// Printers and vector formats get a transparent page, and a translucent
+// shadow would come out as a grey box or be flattened unevenly, so it turns
+// into an opaque light grey.
+void DrawProps::prepareForVectorOutput()
+{
+    setBrush(QStringLiteral("Background"), QBrush());
+    setBrush(QStringLiteral("Shadow"), QBrush(QColor(195, 195, 195)));
+}

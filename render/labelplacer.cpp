@@ -1,12 +1,274 @@
 #include "render/labelplacer.h"
 
+#include "render/drawprops.h"
+#include "render/labelgrid.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTextOption>
+
+#include <memory>
+
+namespace {
+
+// Distance between a moved label and what it moved away from.
+constexpr int Gap = 5;
+
+QTextOption centredOption()
+{
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    return option;
+}
+
+} // namespace
+
+// Answers the two questions a candidate rectangle raises: the union of all
+// rectangles (obstacles and labels placed so far) it meets, and whether a
+// line obstacle touches it. Placed labels are announced as they are placed.
+class LabelPlacer::ConflictFinder
+{
+public:
+    virtual ~ConflictFinder() = default;
+    virtual QRect rectConflict(const QRect &candidate) = 0;
+    virtual bool lineConflict(const QRect &candidate) = 0;
+    virtual void labelPlaced(const QRect &rect) = 0;
+};
+
+// Every obstacle, line and placed label, for every candidate.
+class LabelPlacer::ScanFinder : public ConflictFinder
+{
+public:
+    explicit ScanFinder(const LabelPlacer &placer) : m_placer(placer) { }
+
+    QRect rectConflict(const QRect &candidate) override
+    {
+        QRect conflict;
+        for (const QRect &rect : m_placer.m_obstacles) {
+            if (LabelGeometry::meets(rect, candidate))
+                conflict = conflict.united(rect);
+        }
+        for (const PlacedLabel &label : m_placer.m_placedNames) {
+            if (LabelGeometry::meets(label.rect, candidate))
+                conflict = conflict.united(label.rect);
+        }
+        for (const PlacedLabel &label : m_placer.m_placedRoles) {
+            if (LabelGeometry::meets(label.rect, candidate))
+                conflict = conflict.united(label.rect);
+        }
+        return conflict;
+    }
+
+    bool lineConflict(const QRect &candidate) override
+    {
+        for (const QLine &line : m_placer.m_lines) {
+            if (LabelGeometry::lineTouches(line, candidate))
+                return true;
+        }
+        return false;
+    }
+
+    void labelPlaced(const QRect &) override { }
+
+private:
+    const LabelPlacer &m_placer;
+};
+
+class LabelPlacer::GridFinder : public ConflictFinder
+{
+public:
+    explicit GridFinder(const LabelPlacer &placer) : m_grid(placer.m_obstacles, placer.m_lines) { }
+
+    QRect rectConflict(const QRect &candidate) override { return m_grid.rectConflict(candidate); }
+    bool lineConflict(const QRect &candidate) override { return m_grid.lineConflict(candidate); }
+    void labelPlaced(const QRect &rect) override { m_grid.addRect(rect); }
+
+private:
+    LabelGrid m_grid;
+};
+
 LabelPlacer::LabelPlacer() = default;
 LabelPlacer::~LabelPlacer() = default;
-void LabelPlacer::clear() { }
-void LabelPlacer::addLabel(const QPoint &, const QString &) { }
-void LabelPlacer::addRoleLabel(const QPoint &, const QString &) { }
-void LabelPlacer::addObstacle(const QRect &) { }
-void LabelPlacer::addLine(const QPoint &, const QPoint &) { }
-void LabelPlacer::place(const DrawProps &, QPainter *) { }
-QRect LabelPlacer::genBoundingRect(const DrawProps &, QPainter *) { return QRect(); }
-void LabelPlacer::drawLabels(QPainter *, const DrawProps &) { }
+
+void LabelPlacer::clear()
+{
+    m_pendingNames.clear();
+    m_pendingRoles.clear();
+    m_placedNames.clear();
+    m_placedRoles.clear();
+    m_lines.clear();
+    m_obstacles.clear();
+    m_needsPlacement = true;
+}
+
+void LabelPlacer::addLabel(const QPoint &anchor, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_pendingNames.append({ anchor, text });
+    m_needsPlacement = true;
+}
+
+void LabelPlacer::addRoleLabel(const QPoint &anchor, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_pendingRoles.append({ anchor, text });
+    m_needsPlacement = true;
+}
+
+void LabelPlacer::addObstacle(const QRect &rect)
+{
+    if (rect.isNull())
+        return;
+    m_obstacles.append(rect);
+    m_needsPlacement = true;
+}
+
+void LabelPlacer::addLine(const QPoint &from, const QPoint &to)
+{
+    if (from == to)
+        return;
+    m_lines.append(QLine(from, to));
+    m_needsPlacement = true;
+}
+
+void LabelPlacer::place(const DrawProps &props, QPainter *painter)
+{
+    if (!m_needsPlacement)
+        return;
+    m_placedNames.clear();
+    m_placedRoles.clear();
+
+    // Without a device the text is measured on a one-pixel image; its
+    // metrics are those the screen picture is drawn with.
+    std::unique_ptr<QImage> image;
+    std::unique_ptr<QPainter> measuring;
+    if (!painter) {
+        image = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+        measuring = std::make_unique<QPainter>(image.get());
+        painter = measuring.get();
+    }
+
+    std::unique_ptr<ConflictFinder> finder;
+    if (m_search == Search::Scan)
+        finder = std::make_unique<ScanFinder>(*this);
+    else
+        finder = std::make_unique<GridFinder>(*this);
+
+    painter->setFont(props.font(QStringLiteral("Name")));
+    placeList(m_pendingNames, &m_placedNames, false, painter, finder.get());
+    painter->setFont(props.font(QStringLiteral("Role")));
+    placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get());
+
+    m_needsPlacement = false;
+}
+
+void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
+                            QPainter *painter, ConflictFinder *finder)
+{
+    const QTextOption option = centredOption();
+    placed->reserve(pending.size());
+    for (const PendingLabel &label : pending) {
+        const int ax = label.anchor.x();
+        const int ay = label.anchor.y();
+        const QRectF measured = painter->boundingRect(QRectF(ax, ay, 1, 1), label.text, option);
+        const QRect centred(qRound(measured.left()), qRound(measured.top()), qRound(measured.width()),
+                            qRound(measured.height()));
+
+        QRect problem = finder->rectConflict(centred);
+        if (problem.isNull() && finder->lineConflict(centred)) {
+            // Crossed only by a line, such as the arc an inscription sits
+            // on: move away from the anchor point itself.
+            problem = QRect(ax, ay, 1, 1);
+            if (roles)
+                qDebug("Only found a line problem for label ``%s'' at pos. (%d, %d)",
+                       label.text.toLatin1().constData(), ax, ay);
+        }
+
+        QRect chosen = centred;
+        if (problem.isNull()) {
+            if (roles)
+                qDebug("Found no problem for label ``%s'' at pos. (%d, %d)",
+                       label.text.toLatin1().constData(), ax, ay);
+        } else {
+            const int w = centred.width();
+            const int h = centred.height();
+            const int below = problem.bottom() + Gap;
+            const int above = problem.top() - Gap - h + 1;
+            const int leftOf = problem.left() - Gap - w + 1;
+            const int rightOf = problem.right() + Gap;
+            const QRect candidates[] = {
+                QRect(centred.left(), below, w, h),
+                QRect(centred.left(), above, w, h),
+                QRect(leftOf, centred.top(), w, h),
+                QRect(rightOf, centred.top(), w, h),
+                QRect(leftOf, below, w, h),
+                QRect(rightOf, below, w, h),
+                QRect(rightOf, above, w, h),
+                QRect(leftOf, above, w, h),
+            };
+            bool found = false;
+            for (const QRect &candidate : candidates) {
+                if (finder->rectConflict(candidate).isNull() && !finder->lineConflict(candidate)) {
+                    chosen = candidate;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                qDebug("Label ``%s'' could not be placed", label.text.toLatin1().constData());
+                chosen = candidates[0];
+            }
+        }
+        placed->append({ chosen, label.text });
+        finder->labelPlaced(chosen);
+    }
+}
+
+QRect LabelPlacer::genBoundingRect(const DrawProps &props, QPainter *painter)
+{
+    qDebug("LabelPlacer::genBoundingRect()");
+    place(props, painter);
+    QRect bounds;
+    for (const PlacedLabel &label : std::as_const(m_placedNames))
+        bounds = bounds.united(label.rect);
+    for (const PlacedLabel &label : std::as_const(m_placedRoles))
+        bounds = bounds.united(label.rect);
+    return bounds;
+}
+
+void LabelPlacer::drawLabels(QPainter *painter, const DrawProps &props)
+{
+    drawAll(painter, props, nullptr);
+}
+
+void LabelPlacer::drawLabels(QPainter *painter, const DrawProps &props, const QRegion &area)
+{
+    drawAll(painter, props, &area);
+}
+
+// The options decide only what is drawn: hidden labels keep their places,
+// so switching them never moves the others.
+void LabelPlacer::drawAll(QPainter *painter, const DrawProps &props, const QRegion *area)
+{
+    place(props, painter);
+    painter->setPen(props.pen(QStringLiteral("Text")));
+    painter->setFont(props.font(QStringLiteral("Name")));
+    if (props.option(QStringLiteral("ShowNames")))
+        drawList(painter, m_placedNames, area);
+    if (props.option(QStringLiteral("ShowRoles"))) {
+        painter->setFont(props.font(QStringLiteral("Role")));
+        drawList(painter, m_placedRoles, area);
+    }
+}
+
+void LabelPlacer::drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QRegion *area) const
+{
+    const QTextOption option = centredOption();
+    for (const PlacedLabel &label : labels) {
+        if (area && !area->intersects(label.rect))
+            continue;
+        painter->drawText(QRectF(label.rect), label.text, option);
+    }
+}

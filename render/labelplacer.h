@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 class DrawProps;
@@ -32,6 +33,17 @@ public:
     // The rectangle all placed labels cover (placing them first).
     QRect genBoundingRect(const DrawProps &props, QPainter *painter);
     void drawLabels(QPainter *painter, const DrawProps &props);
+    // Draws only the labels that meet `area` (net coordinates), for a repaint
+    // of part of a page too large to keep as a picture.
+    void drawLabels(QPainter *painter, const DrawProps &props, const QRegion &area);
+
+    // How conflicts are found. Indexed looks only at the obstacles, lines and
+    // placed labels near a candidate; Scan tests every one of them for every
+    // candidate, which costs labels times obstacles and serves as the
+    // reference the index is checked against. Both place identically.
+    enum class Search { Indexed, Scan };
+    void setSearch(Search search) { m_search = search; }
+    Search search() const { return m_search; }
 
     struct PendingLabel {
         QPoint anchor;
@@ -44,7 +56,20 @@ public:
     const QList<PlacedLabel> &placedNameLabels() const { return m_placedNames; }
     const QList<PlacedLabel> &placedRoleLabels() const { return m_placedRoles; }
 
+    const QList<PendingLabel> &pendingNameLabels() const { return m_pendingNames; }
+    const QList<PendingLabel> &pendingRoleLabels() const { return m_pendingRoles; }
+    const QList<QRect> &obstacles() const { return m_obstacles; }
+    const QList<QLine> &lines() const { return m_lines; }
+
 private:
+    class ConflictFinder;
+    class ScanFinder;
+    class GridFinder;
+    void placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
+                   QPainter *painter, ConflictFinder *finder);
+    void drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QRegion *area) const;
+    void drawAll(QPainter *painter, const DrawProps &props, const QRegion *area);
+
     QList<PendingLabel> m_pendingNames;
     QList<PendingLabel> m_pendingRoles;
     QList<PlacedLabel> m_placedNames;
@@ -52,4 +77,5 @@ private:
     QList<QLine> m_lines;
     QList<QRect> m_obstacles;
     bool m_needsPlacement = false;
+    Search m_search = Search::Indexed;
 };
