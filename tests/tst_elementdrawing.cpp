@@ -20,55 +20,13 @@ const QColor Canvas(200, 220, 255);
 DrawProps drawProps()
 {
     DrawProps props;
-    auto pen = [](const QColor &colour, int width) {
-        QPen result(colour, width);
-        result.setCapStyle(Qt::FlatCap);
-        result.setJoinStyle(Qt::MiterJoin);
-        return result;
-    };
-    props.setPen(QStringLiteral("Default"), pen(Qt::black, 1));
-    props.setPen(QStringLiteral("Text"), pen(Qt::black, 1));
-    QPen reset = pen(Qt::black, 1);
-    reset.setDashPattern({ 5, 5 });
-    props.setPen(QStringLiteral("Reset"), reset);
-    props.setPen(QStringLiteral("InlinePage"), pen(QColor(47, 79, 79), 3));
-    props.setBrush(QStringLiteral("Default"), Qt::NoBrush);
-    props.setBrush(QStringLiteral("InlinePage"), Qt::NoBrush);
-    props.setBrush(QStringLiteral("Background"), QColor(255, 255, 255));
-    props.setBrush(QStringLiteral("Arrow"), QColor(0, 0, 0));
-    props.setBrush(QStringLiteral("Token"), QColor(0, 0, 0));
-    props.setBrush(QStringLiteral("Shadow"), QColor(0, 0, 0, 60));
-    props.setBrush(QStringLiteral("Xor"), QColor(246, 125, 0));
-    props.setBrush(QStringLiteral("Page"), QColor(103, 170, 203));
-    props.setBrush(QStringLiteral("Transition"), QColor(153, 204, 0));
-    props.setBrush(QStringLiteral("Emitter"), QColor(255, 255, 0));
-    props.setBrush(QStringLiteral("Collector"), QColor(255, 255, 0));
-    props.setBrush(QStringLiteral("ColoredPlace"), QColor(255, 255, 0));
-    props.setBrush(QStringLiteral("ColoredStore"), QColor(255, 255, 0));
-    props.setBrush(QStringLiteral("UncoloredPlace"), QColor(255, 255, 255));
-    props.setBrush(QStringLiteral("UncoloredStore"), QColor(237, 232, 203));
-    QFont name(QStringLiteral("DejaVu Sans"));
-    name.setPixelSize(11);
-    props.setFont(QStringLiteral("Name"), name);
-    QFont role = name;
-    role.setItalic(true);
-    props.setFont(QStringLiteral("Role"), role);
+    props.setDefaults();
+    for (const QString &name : { QStringLiteral("Name"), QStringLiteral("Role") }) {
+        QFont font = props.font(name);
+        font.setFamily(QStringLiteral("DejaVu Sans"));
+        props.setFont(name, font);
+    }
     props.setOption(QStringLiteral("AntiAlias"), false);
-    props.setOption(QStringLiteral("ShowNames"), true);
-    props.setOption(QStringLiteral("ShowRoles"), true);
-    props.setOption(QStringLiteral("ShowIdsTransitions"), false);
-    props.setOption(QStringLiteral("ShowIdsPlaces"), false);
-    props.setOption(QStringLiteral("ExportTransparency"), true);
-    props.setString(QStringLiteral("HiddenRoles"), QStringLiteral("all"));
-    QPainterPath inhibitor;
-    inhibitor.addEllipse(QRectF(0, -4, 8, 8));
-    props.setShape(QStringLiteral("Inhibitor"), inhibitor);
-    QPainterPath arrow;
-    arrow.moveTo(0, 0);
-    arrow.lineTo(9, 3);
-    arrow.lineTo(9, -3);
-    arrow.closeSubpath();
-    props.setShape(QStringLiteral("Arrow"), arrow);
     return props;
 }
 
