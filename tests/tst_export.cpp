@@ -1,0 +1,473 @@
+#include "export/export.h"
+#include "model/arc.h"
+#include "model/net.h"
+#include "model/place.h"
+#include "model/transition.h"
+#include "render/drawprops.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QColor TransitionGreen(153, 204, 0);
+const QColor PageBlue(103, 170, 203);
+
+// A place and a transition joined by an arc, nothing named: no labels, so
+// the drawing's extent is the elements' own.
+std::unique_ptr<Net> makeNet(const QPoint &placeAt = QPoint(40, 60), const QPoint &transitionAt = QPoint(240, 60))
+{
+    auto net = std::make_unique<Net>();
+    auto place = std::make_unique<Place>();
+    place->setId(QStringLiteral("p1"));
+    place->x = placeAt.x();
+    place->y = placeAt.y();
+    auto transition = std::make_unique<Transition>();
+    transition->setId(QStringLiteral("t1"));
+    transition->x = transitionAt.x();
+    transition->y = transitionAt.y();
+    auto arc = std::make_unique<Arc>();
+    arc->setId(QStringLiteral("a1"));
+    arc->source = place.get();
+    arc->target = transition.get();
+    arc->count = 1;
+    net->addNode(std::move(place));
+    net->addNode(std::move(transition));
+    net->addArc(std::move(arc));
+    return net;
+}
+
+DrawProps defaultProps()
+{
+    DrawProps props;
+    props.setDefaults();
+    QFont name(QStringLiteral("DejaVu Sans"));
+    name.setPixelSize(11);
+    props.setFont(QStringLiteral("Name"), name);
+    name.setItalic(true);
+    props.setFont(QStringLiteral("Role"), name);
+    props.setOption(QStringLiteral("AntiAlias"), false);
+    return props;
+}
+
+// Where a net point lands on a device that shows the page at `scale`,
+// offset by `origin` device pixels.
+QPointF toDevice(const QPoint &point, const QRect &bounds, double scale, const QPointF &origin = QPointF())
+{
+    return origin
+           + QPointF(scale * (point.x() - bounds.left() + 20.5), scale * (point.y() - bounds.top() + 20.5));
+}
+
+bool sameColour(const QColor &a, const QColor &b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Runs a helper program; false (with the reason) when it is missing or fails.
+bool runTool(const QString &program, const QStringList &arguments, QString *why)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        *why = program + QStringLiteral(" is not installed");
+        return false;
+    }
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        *why = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_Export : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fixEPS_data();
+    void fixEPS();
+    void fixEPSFailures();
+    void imageMatchesPageSize_data();
+    void imageMatchesPageSize();
+    void pngTransparency_data();
+    void pngTransparency();
+    void svgMatchesPageSize();
+    void pdfFitsThePage_data();
+    void pdfFitsThePage();
+    void epsBoxIsTheDrawing();
+    void writersFailWithoutLeavingFiles_data();
+    void writersFailWithoutLeavingFiles();
+    void tooLargeImageFailsCleanly();
+    void writersLeaveThePropsAlone();
+
+private:
+    // A fresh directory for every test function and row.
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_Export::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_Export::fixEPS_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("whole A4 page")
+        << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 595 842\n%%EndComments\n") << 300 << 200
+        << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 643 300 843\n%%EndComments\n");
+    QTest::newRow("fractional box rounds outwards")
+        << QByteArray("%%BoundingBox: 12.5 0 583.2 830.7\r\nrest") << 100 << 50
+        << QByteArray("%%BoundingBox: 12 781 113 832\r\nrest");
+    QTest::newRow("high-resolution box agrees")
+        << QByteArray("%%BoundingBox: 0 0 300 200\n%%HiResBoundingBox: 0.000000 0.000000 300.000000 200.000000\n")
+        << 300 << 200 << QByteArray("%%BoundingBox: 0 1 300 201\n%%HiResBoundingBox: 0 1 300 201\n");
+    QTest::newRow("high-resolution box first")
+        << QByteArray("%%HiResBoundingBox: 0 0 595 842\n%%BoundingBox: 0 0 595 842\n") << 300 << 200
+        << QByteArray("%%HiResBoundingBox: 0 643 300 843\n%%BoundingBox: 0 643 300 843\n");
+    QTest::newRow("only the first box")
+        << QByteArray("%%BoundingBox: 0 0 595 842\n%%BoundingBox: 1 2 3 4\n") << 300 << 200
+        << QByteArray("%%BoundingBox: 0 643 300 843\n%%BoundingBox: 1 2 3 4\n");
+    QTest::newRow("binary data kept")
+        << QByteArray("%%BoundingBox: 0 0 10 10\n\x80\xff\x00\xc3(binary)", 36) << 10 << 10
+        << QByteArray("%%BoundingBox: 0 1 10 11\n\x80\xff\x00\xc3(binary)", 36);
+}
+
+void tst_Export::fixEPS()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QByteArray, after);
+
+    const QString path = m_dir->filePath(QStringLiteral("fix.eps"));
+    QVERIFY(writeFile(path, before));
+    QVERIFY(Export::fixEPS(path, width, height));
+    QCOMPARE(readAll(path), after);
+}
+
+void tst_Export::fixEPSFailures()
+{
+    // No file: false, and nothing to say.
+    QVERIFY(!Export::fixEPS(m_dir->filePath(QStringLiteral("missing.eps")), 10, 10));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("missing.eps"))));
+
+    // No box: false, the file unchanged, and the reason on the critical channel.
+    const QString path = m_dir->filePath(QStringLiteral("nobox.eps"));
+    const QByteArray text("%!PS-Adobe-3.0\n%%Bounding: 0 0 1 1\n");
+    QVERIFY(writeFile(path, text));
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Export::fixEPS(%1): cannot find %BoundingBox").arg(path)));
+    QVERIFY(!Export::fixEPS(path, 10, 10));
+    QCOMPARE(readAll(path), text);
+}
+
+void tst_Export::imageMatchesPageSize_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QColor>("background");
+
+    QTest::newRow("png at 100%") << QStringLiteral("PNG") << 1.0 << QColor(Qt::transparent);
+    QTest::newRow("png at 150%") << QStringLiteral("png") << 1.5 << QColor(Qt::transparent);
+    QTest::newRow("bmp at 50%") << QStringLiteral("bmp") << 0.5 << QColor(Qt::white);
+    if (QImageWriter::supportedImageFormats().contains("jpg"))
+        QTest::newRow("jpg at 200%") << QStringLiteral("JPG") << 2.0 << QColor(Qt::white);
+}
+
+void tst_Export::imageMatchesPageSize()
+{
+    QFETCH(QString, format);
+    QFETCH(double, scale);
+    QFETCH(QColor, background);
+
+    auto net = makeNet();
+    DrawProps props = defaultProps();
+    props.setScale(scale);
+    const QString path = m_dir->filePath(QStringLiteral("net.") + format.toLower());
+    QVERIFY(Export::writeImage(net.get(), &props, path, format));
+
+    const QImage image(path);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), net->pageSize(props));
+    const QPointF centre = toDevice(QPoint(240, 60), net->bounds, scale);
+    QVERIFY2(sameColour(image.pixelColor(centre.toPoint()), TransitionGreen, 12),
+             qPrintable(image.pixelColor(centre.toPoint()).name()));
+    const QColor corner = image.pixelColor(1, 1);
+    QCOMPARE(corner.alpha(), background.alpha());
+    if (background.alpha() != 0)
+        QVERIFY(sameColour(corner, background, 12));
+}
+
+void tst_Export::pngTransparency_data()
+{
+    QTest::addColumn<bool>("transparency");
+    QTest::newRow("transparent background") << true;
+    QTest::newRow("opaque background") << false;
+}
+
+void tst_Export::pngTransparency()
+{
+    QFETCH(bool, transparency);
+
+    auto net = makeNet();
+    DrawProps props = defaultProps();
+    props.setOption(QStringLiteral("ExportTransparency"), transparency);
+    const QString path = m_dir->filePath(QStringLiteral("transparency.png"));
+    QVERIFY(Export::writeImage(net.get(), &props, path, QStringLiteral("PNG")));
+    const QImage image(path);
+    QCOMPARE(image.size(), net->pageSize(props));
+
+    // The margin shows the background, or nothing at all.
+    const QColor margin = image.pixelColor(2, image.height() - 3);
+    if (transparency) {
+        QCOMPARE(margin.alpha(), 0);
+    } else {
+        QCOMPARE(margin.alpha(), 255);
+        QVERIFY(sameColour(margin, Qt::white, 0));
+    }
+    // The transition's shadow pokes out two units right of and below the box;
+    // on a transparent page it keeps its own alpha.
+    const QPointF shadow = toDevice(QPoint(240 + 16 + 1, 60 + 8), net->bounds, 1.0);
+    const QColor shade = image.pixelColor(shadow.toPoint());
+    if (transparency)
+        QVERIFY2(shade.alpha() > 0 && shade.alpha() < 255, qPrintable(QString::number(shade.alpha())));
+    else
+        QCOMPARE(shade.alpha(), 255);
+}
+
+void tst_Export::svgMatchesPageSize()
+{
+    auto net = makeNet();
+    DrawProps props = defaultProps();
+    props.setScale(1.5);
+    const QString path = m_dir->filePath(QStringLiteral("net.svg"));
+    QVERIFY(Export::writeSVG(net.get(), &props, path));
+
+    QSvgRenderer renderer(path);
+    QVERIFY(renderer.isValid());
+    const QSize size = net->pageSize(props);
+    QCOMPARE(renderer.viewBox(), QRect(QPoint(0, 0), size));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    // Vector output has no background fill and draws the transition where
+    // the page puts it.
+    QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+    const QPointF centre = toDevice(QPoint(240, 60), net->bounds, 1.5);
+    QVERIFY2(sameColour(image.pixelColor(centre.toPoint()), TransitionGreen),
+             qPrintable(image.pixelColor(centre.toPoint()).name()));
+}
+
+void tst_Export::pdfFitsThePage_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QPoint>("transitionAt");
+    // Wide drawings span the printable width, tall ones its height; the
+    // window's zoom makes no difference.
+    QTest::newRow("wide at 100%") << 1.0 << QPoint(640, 60);
+    QTest::newRow("wide at 225%") << 2.25 << QPoint(640, 60);
+    QTest::newRow("tall at 100%") << 1.0 << QPoint(40, 900);
+}
+
+void tst_Export::pdfFitsThePage()
+{
+    QFETCH(double, scale);
+    QFETCH(QPoint, transitionAt);
+
+    auto net = makeNet(QPoint(40, 60), transitionAt);
+    DrawProps props = defaultProps();
+    props.setScale(scale);
+    const QString path = m_dir->filePath(QStringLiteral("net.pdf"));
+    QVERIFY(Export::writePDF(net.get(), &props, path));
+    QVERIFY(readAll(path).startsWith("%PDF-"));
+
+    QString why;
+    const QString prefix = m_dir->filePath(QStringLiteral("pdfpage"));
+    if (!runTool(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                               QStringLiteral("-singlefile"), path, prefix },
+                 &why))
+        QSKIP(qPrintable(why));
+    const QImage page(prefix + QStringLiteral(".png"));
+    // An A4 page at 96 dpi with a 10 point margin on every side.
+    QCOMPARE(page.size(), QSize(794, 1123));
+    const double margin = 10.0 * 96 / 72;
+    const QSizeF printable(page.width() - 2 * margin, page.height() - 2 * margin);
+
+    DrawProps unscaled = props;
+    unscaled.setScale(1.0);
+    const QSize drawing = net->pageSize(unscaled);
+    const double fitted = std::min(printable.width() / drawing.width(), printable.height() / drawing.height());
+    const QPointF centre = toDevice(transitionAt, net->bounds, fitted, QPointF(margin, margin));
+    QVERIFY2(sameColour(page.pixelColor(centre.toPoint()), TransitionGreen),
+             qPrintable(page.pixelColor(centre.toPoint()).name()));
+    // Just past the fitted drawing, on its long side, the page is empty.
+    const QPointF beyond = drawing.width() * printable.height() > drawing.height() * printable.width()
+                               ? QPointF(margin + printable.width() + 2, centre.y())
+                               : QPointF(centre.x(), margin + printable.height() + 2);
+    QVERIFY(sameColour(page.pixelColor(beyond.toPoint()), Qt::white, 0));
+}
+
+void tst_Export::epsBoxIsTheDrawing()
+{
+    auto net = makeNet(QPoint(40, 60), QPoint(340, 160));
+    DrawProps props = defaultProps();
+    props.setScale(1.5);
+    const QString path = m_dir->filePath(QStringLiteral("net.eps"));
+    QVERIFY(Export::writeEPS(net.get(), &props, path));
+
+    const QSize size = net->pageSize(props);
+    const int width = int(std::ceil(size.width() * 72.0 / 96));
+    const int height = int(std::ceil(size.height() * 72.0 / 96));
+    const QByteArray eps = readAll(path);
+    QVERIFY(eps.startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+    // The converter announces the drawing-sized page, 0 0 width height; the
+    // fix anchors the box at that page's left and top.
+    const QByteArray box = QStringLiteral("%1 %2 %3 %4").arg(0).arg(1).arg(width).arg(height + 1).toLatin1();
+    QVERIFY2(eps.contains("%%BoundingBox: " + box + '\n'), eps.left(400).constData());
+    QVERIFY2(eps.contains("%%HiResBoundingBox: " + box + '\n'), eps.left(400).constData());
+
+    // Ghostscript crops to the box: at 96 dpi that is the drawing again.
+    const QString png = m_dir->filePath(QStringLiteral("eps.png"));
+    QString why;
+    if (!runTool(QStringLiteral("gs"), { QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                                         QStringLiteral("-dNOPAUSE"), QStringLiteral("-dEPSCrop"),
+                                         QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r96"),
+                                         QStringLiteral("-sOutputFile=") + png, path },
+                 &why))
+        QSKIP(qPrintable(why));
+    const QImage rendered(png);
+    QVERIFY(!rendered.isNull());
+    QVERIFY2(std::abs(rendered.width() - size.width()) <= 1 && std::abs(rendered.height() - size.height()) <= 1,
+             qPrintable(QStringLiteral("%1x%2 against %3x%4")
+                            .arg(rendered.width())
+                            .arg(rendered.height())
+                            .arg(size.width())
+                            .arg(size.height())));
+    // The box sits one point above the page, so the drawing is 4/3 pixel lower.
+    const QPointF centre = toDevice(QPoint(340, 160), net->bounds, 1.5, QPointF(0, 96.0 / 72));
+    QVERIFY2(sameColour(rendered.pixelColor(centre.toPoint()), TransitionGreen),
+             qPrintable(rendered.pixelColor(centre.toPoint()).name()));
+    QVERIFY(sameColour(rendered.pixelColor(2, 2), Qt::white, 0));
+}
+
+void tst_Export::writersFailWithoutLeavingFiles_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("where");
+    for (const char *format : { "PDF", "EPS", "SVG", "PNG", "BMP" }) {
+        QTest::addRow("%s into a missing directory", format) << QString::fromLatin1(format) << QStringLiteral("missing");
+        QTest::addRow("%s below a plain file", format) << QString::fromLatin1(format) << QStringLiteral("file");
+    }
+    QTest::newRow("unknown raster format") << QStringLiteral("NOSUCHFORMAT") << QString();
+}
+
+void tst_Export::writersFailWithoutLeavingFiles()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, where);
+
+    QString dir = m_dir->path();
+    if (where == QLatin1String("missing")) {
+        dir = m_dir->filePath(QStringLiteral("no/such/dir"));
+    } else if (where == QLatin1String("file")) {
+        dir = m_dir->filePath(QStringLiteral("plain.txt"));
+        QVERIFY(writeFile(dir, "not a directory"));
+    }
+    const QString path = dir + QStringLiteral("/out.") + format.toLower();
+    auto net = makeNet();
+    const DrawProps props = defaultProps();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::write")));
+    bool written = false;
+    if (format == QLatin1String("PDF"))
+        written = Export::writePDF(net.get(), &props, path);
+    else if (format == QLatin1String("EPS"))
+        written = Export::writeEPS(net.get(), &props, path);
+    else if (format == QLatin1String("SVG"))
+        written = Export::writeSVG(net.get(), &props, path);
+    else
+        written = Export::writeImage(net.get(), &props, path, format);
+    QVERIFY(!written);
+    QVERIFY(!QFileInfo::exists(path));
+    // No temporary file left beside the target either.
+    const QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty() || left == QStringList{ QStringLiteral("plain.txt") }, qPrintable(left.join(u' ')));
+    QFile::remove(m_dir->filePath(QStringLiteral("plain.txt")));
+}
+
+void tst_Export::tooLargeImageFailsCleanly()
+{
+    // Tens of gigabytes of pixels: refused before anything is allocated,
+    // and the file that was there stays.
+    auto net = makeNet(QPoint(0, 0), QPoint(120000, 90000));
+    DrawProps props = defaultProps();
+    const QSize size = net->pageSize(props);
+    QVERIFY(qint64(size.width()) * size.height() * 4 > Export::maxImageBytes);
+
+    const QString path = m_dir->filePath(QStringLiteral("huge.png"));
+    QVERIFY(writeFile(path, "older file"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*exceed")));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!Export::writeImage(net.get(), &props, path, QStringLiteral("PNG")));
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(readAll(path), QByteArray("older file"));
+
+    // Sizes whose byte count overflows an int are refused the same way.
+    props.setScale(10.0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*exceed")));
+    QVERIFY(!Export::writeImage(net.get(), &props, path, QStringLiteral("BMP")));
+    QCOMPARE(readAll(path), QByteArray("older file"));
+}
+
+void tst_Export::writersLeaveThePropsAlone()
+{
+    auto net = makeNet();
+    DrawProps props = defaultProps();
+    props.setScale(1.5);
+    const QBrush background = props.brush(QStringLiteral("Background"));
+    const QBrush shadow = props.brush(QStringLiteral("Shadow"));
+    QVERIFY(Export::writePDF(net.get(), &props, m_dir->filePath(QStringLiteral("a.pdf"))));
+    QVERIFY(Export::writeEPS(net.get(), &props, m_dir->filePath(QStringLiteral("a.eps"))));
+    QVERIFY(Export::writeSVG(net.get(), &props, m_dir->filePath(QStringLiteral("a.svg"))));
+    QVERIFY(Export::writeImage(net.get(), &props, m_dir->filePath(QStringLiteral("a.png")), QStringLiteral("PNG")));
+    QCOMPARE(props.scale(), 1.5);
+    QCOMPARE(props.brush(QStringLiteral("Background")), background);
+    QCOMPARE(props.brush(QStringLiteral("Shadow")), shadow);
+}
+
+QTEST_MAIN(tst_Export)
+#include "tst_export.moc"
