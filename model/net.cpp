@@ -37,8 +37,9 @@ void Net::addNode(std::unique_ptr<Connectable> node)
         return;
     Connectable *added = node.release();
     nodes.append(added);
-    if (!m_nodeById.contains(added->id()))
-        m_nodeById.insert(added->id(), added);
+    const QStringView id = added->id();
+    if (!m_nodeById.contains(id))
+        m_nodeById.insert(id, added);
     setDirty(LabelsStale);
 }
 
@@ -67,10 +68,8 @@ Net::NodePair Net::unorderedPair(const Connectable *a, const Connectable *b)
 // pair's list is in the order of the source's arcs.
 Arc *Net::findParallelArc(const Arc &arc, bool *sameDirection) const
 {
-    const auto candidates = m_arcsByEnds.constFind(unorderedPair(arc.source, arc.target));
-    if (candidates == m_arcsByEnds.constEnd())
-        return nullptr;
-    for (Arc *existing : *candidates) {
+    for (Arc *existing = m_firstArcByEnds.value(unorderedPair(arc.source, arc.target)); existing;
+         existing = m_nextArcByEnds.value(existing)) {
         if (existing->arcType != arc.arcType || existing->bendPoints() != arc.bendPoints())
             continue;
         *sameDirection = existing->source == arc.source && existing->target == arc.target;
@@ -78,6 +77,19 @@ Arc *Net::findParallelArc(const Arc &arc, bool *sameDirection) const
             return existing;
     }
     return nullptr;
+}
+
+void Net::indexByEnds(Arc *arc)
+{
+    Arc *&first = m_firstArcByEnds[unorderedPair(arc->source, arc->target)];
+    if (!first) {
+        first = arc;
+        return;
+    }
+    Arc *last = first;
+    while (Arc *next = m_nextArcByEnds.value(last))
+        last = next;
+    m_nextArcByEnds.insert(last, arc);
 }
 
 Arc *Net::addArc(std::unique_ptr<Arc> arc)
@@ -116,13 +128,13 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
             result->target->arcs.append(result);
         arcs.append(result);
         if (result->source && result->target)
-            m_arcsByEnds[unorderedPair(result->source, result->target)].append(result);
+            indexByEnds(result);
     }
     setDirty(LabelsStale);
     return result;
 }
 
-Connectable *Net::findById(const QString &id) const
+Connectable *Net::findById(QStringView id) const
 {
     return m_nodeById.value(id, nullptr);
 }

@@ -48,7 +48,7 @@ public:
     Arc *addArc(std::unique_ptr<Arc> arc);
 
     // The first node added with exactly this id, or null.
-    Connectable *findById(const QString &id) const;
+    Connectable *findById(QStringView id) const;
 
     void setDirty(int flags, bool recursive = false);
     bool isEmpty() const;
@@ -79,10 +79,14 @@ private:
     using NodePair = QPair<const Connectable *, const Connectable *>;
     static NodePair unorderedPair(const Connectable *a, const Connectable *b);
     Arc *findParallelArc(const Arc &arc, bool *sameDirection) const;
+    void indexByEnds(Arc *arc);
 
-    // First node of each id, so that resolving an arc is no scan.
-    QHash<QString, Connectable *> m_nodeById;
-    // Arcs joining each pair of nodes, in the order they were added, so that
-    // merging at a node with many arcs is no scan either.
-    QHash<NodePair, QList<Arc *>> m_arcsByEnds;
+    // First node of each id, so that resolving an arc is no scan. The keys
+    // view the nodes' own ids, which never change once a node is added.
+    QHash<QStringView, Connectable *> m_nodeById;
+    // The first arc joining each pair of nodes, and from each arc the next
+    // one joining the same pair, in the order they were added: merging at a
+    // node with many arcs is no scan either.
+    QHash<NodePair, Arc *> m_firstArcByEnds;
+    QHash<const Arc *, Arc *> m_nextArcByEnds;
 };

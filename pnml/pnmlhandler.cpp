@@ -7,7 +7,6 @@
 #include "model/place.h"
 #include "model/transition.h"
 
-#include <QHash>
 #include <QIODevice>
 #include <QXmlStreamReader>
 
@@ -17,47 +16,74 @@ using Element = PnmlHandler::Element;
 
 namespace {
 
+struct KnownElement {
+    QLatin1String name;
+    Element element;
+};
+
 // Element names are matched after lower-casing what the document wrote, so
 // referencePlace, initialMarking and PLACE all read alike.
-Element elementFor(const QString &lowerName)
+Element elementForLowerCase(QStringView lower)
 {
-    static const QHash<QString, Element> elements = {
-        { QStringLiteral("pnml"), Element::Pnml },
-        { QStringLiteral("net"), Element::Net },
-        { QStringLiteral("page"), Element::Page },
-        { QStringLiteral("place"), Element::Place },
-        { QStringLiteral("referenceplace"), Element::ReferencePlace },
-        { QStringLiteral("transition"), Element::Transition },
-        { QStringLiteral("arc"), Element::Arc },
-        { QStringLiteral("graphics"), Element::Graphics },
-        { QStringLiteral("position"), Element::Position },
-        { QStringLiteral("dimension"), Element::Dimension },
-        { QStringLiteral("name"), Element::Name },
-        { QStringLiteral("text"), Element::Text },
-        { QStringLiteral("initialmarking"), Element::InitialMarking },
-        { QStringLiteral("toolspecific"), Element::ToolSpecific },
-        { QStringLiteral("comment"), Element::Comment },
-        { QStringLiteral("role"), Element::Role },
-        { QStringLiteral("pathgraphics"), Element::PathGraphics },
-        { QStringLiteral("tokencasesensitive"), Element::TokenCaseSensitive },
-        { QStringLiteral("type"), Element::Type },
-        { QStringLiteral("prequery"), Element::PreQuery },
-        { QStringLiteral("postquery"), Element::PostQuery },
-        { QStringLiteral("description"), Element::Description },
-        { QStringLiteral("collector"), Element::Collector },
-        { QStringLiteral("emitter"), Element::Emitter },
-        { QStringLiteral("emitor"), Element::Emitter },
-        { QStringLiteral("actor"), Element::Actor },
-        { QStringLiteral("cost"), Element::Cost },
-        { QStringLiteral("processingtime"), Element::ProcessingTime },
-        { QStringLiteral("fixed"), Element::Fixed },
-        { QStringLiteral("variable"), Element::Variable },
-        { QStringLiteral("mean"), Element::Mean },
-        { QStringLiteral("deviation"), Element::Deviation },
-        { QStringLiteral("inline"), Element::Inline },
-        { QStringLiteral("roles"), Element::Roles },
+    static const KnownElement known[] = {
+        { QLatin1String("pnml"), Element::Pnml },
+        { QLatin1String("net"), Element::Net },
+        { QLatin1String("page"), Element::Page },
+        { QLatin1String("place"), Element::Place },
+        { QLatin1String("referenceplace"), Element::ReferencePlace },
+        { QLatin1String("transition"), Element::Transition },
+        { QLatin1String("arc"), Element::Arc },
+        { QLatin1String("graphics"), Element::Graphics },
+        { QLatin1String("position"), Element::Position },
+        { QLatin1String("dimension"), Element::Dimension },
+        { QLatin1String("name"), Element::Name },
+        { QLatin1String("text"), Element::Text },
+        { QLatin1String("initialmarking"), Element::InitialMarking },
+        { QLatin1String("toolspecific"), Element::ToolSpecific },
+        { QLatin1String("comment"), Element::Comment },
+        { QLatin1String("role"), Element::Role },
+        { QLatin1String("pathgraphics"), Element::PathGraphics },
+        { QLatin1String("tokencasesensitive"), Element::TokenCaseSensitive },
+        { QLatin1String("type"), Element::Type },
+        { QLatin1String("prequery"), Element::PreQuery },
+        { QLatin1String("postquery"), Element::PostQuery },
+        { QLatin1String("description"), Element::Description },
+        { QLatin1String("collector"), Element::Collector },
+        { QLatin1String("emitter"), Element::Emitter },
+        { QLatin1String("emitor"), Element::Emitter },
+        { QLatin1String("actor"), Element::Actor },
+        { QLatin1String("cost"), Element::Cost },
+        { QLatin1String("processingtime"), Element::ProcessingTime },
+        { QLatin1String("fixed"), Element::Fixed },
+        { QLatin1String("variable"), Element::Variable },
+        { QLatin1String("mean"), Element::Mean },
+        { QLatin1String("deviation"), Element::Deviation },
+        { QLatin1String("inline"), Element::Inline },
+        { QLatin1String("roles"), Element::Roles },
     };
-    return elements.value(lowerName, Element::Unknown);
+    for (const KnownElement &entry : known) {
+        if (entry.name.size() == lower.size() && entry.name == lower)
+            return entry.element;
+    }
+    return Element::Unknown;
+}
+
+// Called for every tag of files with hundreds of thousands of elements, so
+// plain ASCII names are lower-cased on the stack; anything else takes the
+// full Unicode lower-casing.
+Element elementFor(QStringView name)
+{
+    constexpr qsizetype MaxKnownLength = 18;
+    if (name.size() > MaxKnownLength)
+        return Element::Unknown;
+    char16_t lower[MaxKnownLength];
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c >= 0x80)
+            return elementForLowerCase(name.toString().toLower());
+        lower[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    return elementForLowerCase(QStringView(lower, name.size()));
 }
 
 int attributeInt(const QXmlStreamAttributes &attributes, const char *name)
@@ -94,10 +120,10 @@ bool PnmlHandler::parse(QIODevice *device)
         bool goOn = true;
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            goOn = startElement(xml.qualifiedName().toString(), xml.attributes());
+            goOn = startElement(xml.qualifiedName(), xml.attributes());
             break;
         case QXmlStreamReader::EndElement:
-            goOn = endElement(xml.qualifiedName().toString());
+            goOn = endElement(xml.qualifiedName());
             break;
         case QXmlStreamReader::Characters:
             goOn = characters(xml.text());
@@ -165,9 +191,9 @@ QString PnmlHandler::netName() const
 
 // ---------------------------------------------------------------- start tags
 
-bool PnmlHandler::startElement(const QString &qName, const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &attributes)
 {
-    const Element element = elementFor(qName.toLower());
+    const Element element = elementFor(qName);
     if (!m_insidePnml && element != Element::Pnml)
         return stop(QStringLiteral("The file is not a PNML file."));
     if (element != Element::ToolSpecific)
@@ -218,7 +244,7 @@ bool PnmlHandler::startElement(const QString &qName, const QXmlStreamAttributes 
     case Element::PathGraphics:
         return startPathGraphics();
     case Element::Unknown:
-        qCWarning(lcPnml, "Unhandled start-element: %s", qPrintable(qName));
+        qCWarning(lcPnml, "Unhandled start-element: %s", qPrintable(qName.toString()));
         return true;
     default:
         return true;
@@ -258,8 +284,8 @@ bool PnmlHandler::startArc(const QXmlStreamAttributes &attributes)
     m_currentArc->setId(attributeString(attributes, "id"));
     // Elements join their net at their end tag, so an arc can only name nodes
     // closed before it; a forward reference stays null and the arc is kept.
-    m_currentArc->source = net->findById(attributeString(attributes, "source"));
-    m_currentArc->target = net->findById(attributeString(attributes, "target"));
+    m_currentArc->source = net->findById(attributes.value(QLatin1String("source")));
+    m_currentArc->target = net->findById(attributes.value(QLatin1String("target")));
     m_currentArc->count = 1;
     m_context = ArcContext;
     return true;
@@ -272,7 +298,7 @@ bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
         return stop(QStringLiteral("No current net?"));
     if (!net->parent)
         return stop(QStringLiteral("referencePlace without parent"));
-    Connectable *referred = net->parent->findById(attributeString(attributes, "ref"));
+    Connectable *referred = net->parent->findById(attributes.value(QLatin1String("ref")));
     if (!referred || !referred->isPlace())
         return stop(QStringLiteral("referencePlace without parent"));
 
@@ -400,9 +426,9 @@ bool PnmlHandler::characters(QStringView text)
 
 // ------------------------------------------------------------------ end tags
 
-bool PnmlHandler::endElement(const QString &qName)
+bool PnmlHandler::endElement(QStringView qName)
 {
-    const Element element = elementFor(qName.toLower());
+    const Element element = elementFor(qName);
     if (element == Element::ToolSpecific)
         return true;
     if (m_elementStack.isEmpty())
@@ -451,7 +477,7 @@ bool PnmlHandler::endElement(const QString &qName)
         endRole();
         return true;
     case Element::Unknown:
-        qCWarning(lcPnml, "Unhandled end-element: %s", qPrintable(qName));
+        qCWarning(lcPnml, "Unhandled end-element: %s", qPrintable(qName.toString()));
         return true;
     default:
         return true;

@@ -38,8 +38,8 @@ public:
     // fatalError(); returns false then, with errorMessage() set.
     bool parse(QIODevice *device);
 
-    bool startElement(const QString &qName, const QXmlStreamAttributes &attributes);
-    bool endElement(const QString &qName);
+    bool startElement(QStringView qName, const QXmlStreamAttributes &attributes);
+    bool endElement(QStringView qName);
     bool characters(QStringView text);
     // Records the user's message for a stop at `line` and `column` (from 1);
     // always returns false.

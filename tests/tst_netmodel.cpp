@@ -180,12 +180,12 @@ void tst_NetModel::findByIdFirstWinsCaseSensitive()
     Place *first = addNode<Place>(net, "n1");
     addNode<Transition>(net, "n1");
     addNode<Transition>(net, "");
-    QCOMPARE(net.findById("n1"), first);
-    QCOMPARE(net.findById("N1"), nullptr);
-    QCOMPARE(net.findById("other"), nullptr);
+    QCOMPARE(net.findById(u"n1"), first);
+    QCOMPARE(net.findById(u"N1"), nullptr);
+    QCOMPARE(net.findById(u"other"), nullptr);
     QVERIFY(net.findById(QString()) == net.nodes.at(2));   // a missing id reads as empty
     addArc(net, first, first, "a");
-    QCOMPARE(net.findById("a"), nullptr);   // arcs are not nodes
+    QCOMPARE(net.findById(u"a"), nullptr);   // arcs are not nodes
 }
 
 void tst_NetModel::nodeQueries()
