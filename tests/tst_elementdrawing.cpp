@@ -4,8 +4,10 @@
 #include "model/transition.h"
 #include "render/drawprops.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -106,6 +108,7 @@ private slots:
     void resetArcIsDashedWithoutHead();
     void inhibitorDiscAtSource();
     void arcWithMissingEndDrawsNothing();
+    void headOnSegmentOfNoLength();
     void tokenDots_data();
     void tokenDots();
     void placeBody_data();
@@ -237,6 +240,36 @@ void tst_ElementDrawing::arcWithMissingEndDrawsNothing()
     QImage blank(image.size(), image.format());
     blank.fill(Canvas);
     QCOMPARE(image, blank);
+}
+
+// A bend point right on the place's outline leaves the first segment without
+// length, hence without a direction to shorten it in: the line keeps its
+// end there instead of a point made of NaNs, which vector output would
+// write into the file.
+void tst_ElementDrawing::headOnSegmentOfNoLength()
+{
+    const auto place = makePlace(100, 100);
+    const auto transition = makeTransition(200, 100);
+    Arc arc;
+    arc.source = place.get();
+    arc.target = transition.get();
+    arc.count = 1;
+    arc.reverseCount = 1;
+    arc.addBendPoint(QPoint(110, 100));
+    const QImage image = render(arc);
+    COMPARE_PIXEL(image, QPoint(150, 100), Black);
+    COMPARE_PIXEL(image, QPoint(177, 102), Black);
+    COMPARE_PIXEL(image, QPoint(177, 98), Black);
+
+    QBuffer svg;
+    QSvgGenerator generator;
+    generator.setOutputDevice(&svg);
+    generator.setSize(QSize(300, 200));
+    QPainter painter(&generator);
+    arc.draw(&painter, drawProps());
+    painter.end();
+    QVERIFY(!svg.data().isEmpty());
+    QVERIFY2(!svg.data().contains("nan"), svg.data().constData());
 }
 
 void tst_ElementDrawing::tokenDots_data()
