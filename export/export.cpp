@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPageLayout>
@@ -229,6 +230,8 @@ bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path)
         generator.setResolution(ScreenDpi);
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(QFileInfo(path).completeBaseName());
+        generator.setDescription(QStringLiteral("Drawn by Marula"));
         net->draw(&generator, vector, /*direct=*/true);
     }
     return commitIfWritten(file, "Export::writeSVG");

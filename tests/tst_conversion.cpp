@@ -1,0 +1,525 @@
+#include "batch/batchconverter.h"
+#include "batch/batchdocument.h"
+#include "batch/batchobserver.h"
+#include "batch/filesafename.h"
+#include "model/net.h"
+#include "model/page.h"
+#include "pnml/pnmlreader.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Top level: a place and two pages. "Check stock" holds a transition and
+// two pages of its own, one without a name (known by its id p3) and one
+// whose name has a slash; "Empty" holds nothing.
+const char HierarchyPnml[] = R"(<?xml version="1.0"?>
+<pnml><net id="n">
+  <place id="p1"><name><text>Start</text></name><graphics><position x="40" y="40"/></graphics></place>
+  <page id="pg1"><name><text>Check stock</text></name><graphics><position x="140" y="40"/></graphics>
+    <transition id="t1"><graphics><position x="40" y="40"/></graphics></transition>
+    <page id="p3"><graphics><position x="140" y="40"/></graphics>
+      <place id="p4"><graphics><position x="40" y="40"/></graphics></place>
+    </page>
+    <page id="pg5"><name><text>In/Out</text></name><graphics><position x="240" y="40"/></graphics>
+      <place id="p6"><graphics><position x="40" y="40"/></graphics></place>
+    </page>
+  </page>
+  <page id="pg2"><name><text>Empty</text></name><graphics><position x="240" y="40"/></graphics></page>
+</net></pnml>
+)";
+
+const char SmallPnml[] = R"(<pnml><net id="n">
+  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
+  <transition id="t1"><graphics><position x="140" y="40"/></graphics></transition>
+</net></pnml>
+)";
+
+// Answers the run's questions from a script and records what it is told.
+class ScriptedObserver : public BatchObserver
+{
+public:
+    void log(LogStyle style, const QString &text) override
+    {
+        const char *mark = style == LogStyle::Heading ? "H " : style == LogStyle::Error ? "E " : "";
+        lines.append(QString::fromLatin1(mark) + text);
+    }
+    void progress(int percent) override { progressValues.append(percent); }
+    void outputFinished(const QString &path, Outcome outcome) override
+    {
+        outputs.append(QFileInfo(path).fileName());
+        outcomes.append(outcome);
+    }
+    void parseFailed(const QString &path, const QString &) override { parseFailures.append(path); }
+    bool createOutputDirectory(const QString &dir) override
+    {
+        questions.append(QStringLiteral("create ") + dir);
+        return answers.isEmpty() || answers.takeFirst();
+    }
+    bool replaceFile(const QString &path, FileKind kind) override
+    {
+        questions.append((kind == FileKind::Image ? QStringLiteral("replace ") : QStringLiteral("replace document "))
+                         + QFileInfo(path).fileName());
+        return answers.isEmpty() || answers.takeFirst();
+    }
+    void outputDirectoryNotCreated(const QString &dir) override { warnings.append(QStringLiteral("not created ") + dir); }
+    void inputUnreadable(const QString &path, const QString &error) override
+    {
+        warnings.append(QStringLiteral("unreadable ") + path + QStringLiteral(": ") + error);
+    }
+
+    QStringList lines;
+    QList<int> progressValues;
+    QStringList outputs;
+    QList<Outcome> outcomes;
+    QStringList parseFailures;
+    QStringList questions;
+    QList<bool> answers;
+    QStringList warnings;
+};
+
+// Records the calls of a run into its document, one line each.
+class RecordingDocument : public BatchDocument
+{
+public:
+    void writePreamble(QTextStream &out) override { out << "preamble\n"; }
+    void writeNetBlock(QTextStream &out, const Net *net, const QString &name) override
+    {
+        out << "block " << name << ' ' << net->nodes.size() << '\n';
+    }
+    void writeEnd(QTextStream &out) override { out << "end\n"; }
+};
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_Conversion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fileSafeName_data();
+    void fileSafeName();
+    void outputNames_data();
+    void outputNames();
+    void walkIsDepthFirst();
+    void withoutPages();
+    void zoomScalesImages();
+    void overwritePolicy_data();
+    void overwritePolicy();
+    void failedInputsDoNotStopTheRun();
+    void outputDirectory_data();
+    void outputDirectory();
+    void emptyOutputDirectoryIsTheCurrentOne();
+    void unwritableFormatIsReported();
+    void documentFollowsTheWalk();
+    void documentNotReplaced_data();
+    void documentNotReplaced();
+
+private:
+    BatchJob job(const QStringList &files, const QStringList &formats = { QStringLiteral("PDF") }) const;
+    QString input(const QString &name, const char *pnml) const;
+    QStringList outputFiles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_Conversion::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("in")));
+}
+
+BatchJob tst_Conversion::job(const QStringList &files, const QStringList &formats) const
+{
+    BatchJob job;
+    job.files = files;
+    job.outputDir = m_dir->filePath(QStringLiteral("out"));
+    job.formats = formats;
+    job.props.setDefaults();
+    return job;
+}
+
+QString tst_Conversion::input(const QString &name, const char *pnml) const
+{
+    const QString path = m_dir->filePath(QStringLiteral("in/") + name);
+    return writeFile(path, pnml) ? path : QString();
+}
+
+QStringList tst_Conversion::outputFiles() const
+{
+    return QDir(m_dir->filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void tst_Conversion::fileSafeName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("blank") << QStringLiteral("Check stock") << QStringLiteral("Check_stock");
+    QTest::newRow("slashes and colon") << QStringLiteral("a/b\\c:d") << QStringLiteral("a_b_c_d");
+    QTest::newRow("line feed") << QStringLiteral("two\nlines") << QStringLiteral("two_lines");
+    QTest::newRow("others stay") << QStringLiteral("ä?*<>|.-_") << QStringLiteral("ä?*<>|.-_");
+    QTest::newRow("tab stays") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+}
+
+void tst_Conversion::fileSafeName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(::fileSafeName(name), safe);
+}
+
+void tst_Conversion::outputNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QStringList>("pageNames");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+
+    // A page name of "#id" stands for a page whose name is empty.
+    QTest::newRow("top net, name up to the first dot")
+        << QStringLiteral("/data/orders.old.pnml") << QStringLiteral("_") << QStringList() << QStringLiteral("PDF")
+        << QStringLiteral("out/orders.pdf");
+    QTest::newRow("page with a blank")
+        << QStringLiteral("orders.pnml") << QStringLiteral("_") << QStringList{ QStringLiteral("Check stock") }
+        << QStringLiteral("PDF") << QStringLiteral("out/orders_Check_stock.pdf");
+    QTest::newRow("delimiter with blanks")
+        << QStringLiteral("orders.pnml") << QStringLiteral(" - ") << QStringList{ QStringLiteral("Check stock") }
+        << QStringLiteral("PDF") << QStringLiteral("out/orders_-_Check_stock.pdf");
+    QTest::newRow("unnamed page by its id")
+        << QStringLiteral("n.pnml") << QStringLiteral("_") << QStringList{ QStringLiteral("Sub"), QStringLiteral("#p3") }
+        << QStringLiteral("PNG") << QStringLiteral("out/n_Sub_p3.png");
+    QTest::newRow("empty delimiter")
+        << QStringLiteral("orders.pnml") << QString() << QStringList{ QStringLiteral("Check") } << QStringLiteral("PDF")
+        << QStringLiteral("out/ordersCheck.pdf");
+    QTest::newRow("slash in a page name")
+        << QStringLiteral("orders.pnml") << QStringLiteral("_") << QStringList{ QStringLiteral("In/Out") }
+        << QStringLiteral("SVG") << QStringLiteral("out/orders_In_Out.svg");
+}
+
+void tst_Conversion::outputNames()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, delimiter);
+    QFETCH(QStringList, pageNames);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+
+    QString name = BatchConverter::netNameOfFile(file);
+    for (const QString &pageName : pageNames) {
+        Page page;
+        if (pageName.startsWith(QLatin1Char('#'))) {
+            page.setName(QStringLiteral(""));
+            page.setId(pageName.mid(1));
+        } else {
+            page.setName(pageName);
+            page.setId(QStringLiteral("unused"));
+        }
+        name = BatchConverter::subNetName(name, delimiter, &page);
+    }
+    QCOMPARE(BatchConverter::outputPath(QStringLiteral("out/"), name, format), expected);
+}
+
+void tst_Conversion::walkIsDepthFirst()
+{
+    const QString path = input(QStringLiteral("orders.old.pnml"), HierarchyPnml);
+    ScriptedObserver observer;
+    BatchConverter converter(job({ path }, { QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG"),
+                                             QStringLiteral("PNG") }),
+                             &observer);
+    const BatchSummary summary = converter.run();
+    QVERIFY(summary.succeeded());
+    QCOMPARE(summary.written, 16);
+
+    const QStringList saved{ QStringLiteral("Saved as PDF"), QStringLiteral("Saved as EPS"),
+                             QStringLiteral("Saved as SVG"), QStringLiteral("Saved as PNG") };
+    QStringList expected{ QStringLiteral("H ") + path, QStringLiteral("Parse ok") };
+    expected << saved << QStringLiteral("Exporting page ``Check stock'':") << saved
+             << QStringLiteral("Exporting page ``p3'':") << saved << QStringLiteral("Exporting page ``In/Out'':")
+             << saved << QStringLiteral("Exporting page ``Empty'':") << QStringLiteral("H Done!");
+    QCOMPARE(observer.lines, expected);
+
+    QStringList names;
+    for (const char *base : { "orders", "orders_Check_stock", "orders_Check_stock_p3", "orders_Check_stock_In_Out" })
+        for (const char *suffix : { ".pdf", ".eps", ".svg", ".png" })
+            names.append(QLatin1String(base) + QLatin1String(suffix));
+    QCOMPARE(observer.outputs, names);
+    names.sort();
+    QCOMPARE(outputFiles(), names);
+    QCOMPARE(observer.progressValues, (QList<int>{ 0, 100, 100 }));
+    QVERIFY(observer.questions.isEmpty());
+}
+
+void tst_Conversion::withoutPages()
+{
+    const QString path = input(QStringLiteral("orders.pnml"), HierarchyPnml);
+    ScriptedObserver observer;
+    BatchJob noPages = job({ path });
+    noPages.exportPages = false;
+    BatchConverter converter(noPages, &observer);
+    QVERIFY(converter.run().succeeded());
+    QCOMPARE(outputFiles(), QStringList{ QStringLiteral("orders.pdf") });
+    QVERIFY(!observer.lines.join(u'\n').contains(QStringLiteral("Exporting page")));
+}
+
+void tst_Conversion::zoomScalesImages()
+{
+    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    ScriptedObserver observer;
+    BatchJob zoomed = job({ path }, { QStringLiteral("PNG") });
+    zoomed.zoomPercent = 150;
+    BatchConverter converter(zoomed, &observer);
+    QVERIFY(converter.run().succeeded());
+
+    PnmlReadResult read = readPnmlFile(path);
+    QVERIFY(read.net);
+    DrawProps props;
+    props.setDefaults();
+    props.setScale(1.5);
+    QCOMPARE(QImage(m_dir->filePath(QStringLiteral("out/small.png"))).size(), read.net->pageSize(props));
+}
+
+void tst_Conversion::overwritePolicy_data()
+{
+    QTest::addColumn<BatchJob::Overwrite>("policy");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("always") << BatchJob::Overwrite::Always << QList<bool>() << QStringList() << QStringList();
+    QTest::newRow("never") << BatchJob::Overwrite::Never << QList<bool>() << QStringList()
+                           << QStringList{ QStringLiteral("small.pdf"), QStringLiteral("small.svg") };
+    QTest::newRow("ask, yes then no")
+        << BatchJob::Overwrite::Ask << QList<bool>{ true, false }
+        << QStringList{ QStringLiteral("replace small.pdf"), QStringLiteral("replace small.svg") }
+        << QStringList{ QStringLiteral("small.svg") };
+}
+
+void tst_Conversion::overwritePolicy()
+{
+    QFETCH(BatchJob::Overwrite, policy);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, kept);
+
+    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    // Two existing files; the PNG is new and never asked about.
+    for (const QString &name : { QStringLiteral("small.pdf"), QStringLiteral("small.svg") })
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("out/") + name), "older"));
+
+    ScriptedObserver observer;
+    observer.answers = answers;
+    BatchJob overwriting = job({ path }, { QStringLiteral("PDF"), QStringLiteral("SVG"), QStringLiteral("PNG") });
+    overwriting.overwrite = policy;
+    BatchConverter converter(overwriting, &observer);
+    const BatchSummary summary = converter.run();
+    QVERIFY(summary.succeeded());
+    QCOMPARE(observer.questions, questions);
+    QCOMPARE(summary.kept, int(kept.size()));
+    QCOMPARE(summary.written, 3 - int(kept.size()));
+    for (const QString &name : { QStringLiteral("small.pdf"), QStringLiteral("small.svg") }) {
+        const QString file = m_dir->filePath(QStringLiteral("out/") + name);
+        QCOMPARE(readAll(file) == "older", kept.contains(name));
+        const QString notSaving = QStringLiteral("Not saving to ``%1'', file already exists.").arg(file);
+        QCOMPARE(observer.lines.contains(notSaving), kept.contains(name));
+    }
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("out/small.png"))));
+}
+
+void tst_Conversion::failedInputsDoNotStopTheRun()
+{
+    const QString good = input(QStringLiteral("good.pnml"), SmallPnml);
+    const QString missing = m_dir->filePath(QStringLiteral("in/missing.pnml"));
+    const QString broken = input(QStringLiteral("broken.pnml"), "<pnml><net id=\"x\"><place id=\"a\">");
+    const QString noNet = input(QStringLiteral("nonet.pnml"), "<pnml></pnml>");
+    ScriptedObserver observer;
+    BatchConverter converter(job({ good, missing, broken, noNet }), &observer);
+    const BatchSummary summary = converter.run();
+
+    QVERIFY(!summary.succeeded());
+    QCOMPARE(summary.inputsFailed, 2);
+    QCOMPARE(summary.written, 1);
+    QCOMPARE(outputFiles(), QStringList{ QStringLiteral("good.pdf") });
+    QCOMPARE(observer.warnings.size(), 1);
+    QVERIFY(observer.warnings.first().startsWith(QStringLiteral("unreadable ") + missing + QStringLiteral(": ")));
+    QCOMPARE(observer.parseFailures, QStringList{ broken });
+    // The unreadable file moves the bar by nothing; its share is skipped.
+    QCOMPARE(observer.progressValues, (QList<int>{ 0, 25, 75, 100, 100 }));
+
+    const int brokenAt = int(observer.lines.indexOf(QStringLiteral("H ") + broken));
+    QVERIFY(brokenAt >= 0);
+    QVERIFY(observer.lines.value(brokenAt + 1).startsWith(QStringLiteral("E Parsing of input file failed: Parse error at line ")));
+    QVERIFY(observer.lines.value(brokenAt + 1).endsWith(QLatin1Char('.')));
+    const int noNetAt = int(observer.lines.indexOf(QStringLiteral("H ") + noNet));
+    QCOMPARE(observer.lines.mid(noNetAt + 1),
+             (QStringList{ QStringLiteral("Parse ok"), QStringLiteral("No net found in input file"),
+                           QStringLiteral("H Done!") }));
+}
+
+void tst_Conversion::outputDirectory_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("missing, created") << QStringLiteral("new/deeper") << QList<bool>{ true } << true << QStringList();
+    QTest::newRow("missing, declined") << QStringLiteral("new/deeper") << QList<bool>{ false } << false
+                                       << QStringList();
+    QTest::newRow("cannot be created") << QStringLiteral("plain.txt/sub") << QList<bool>{ true } << false
+                                       << QStringList{ QStringLiteral("not created ") };
+}
+
+void tst_Conversion::outputDirectory()
+{
+    QFETCH(QString, dir);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, written);
+    QFETCH(QStringList, warnings);
+
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("plain.txt")), "not a directory"));
+    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    ScriptedObserver observer;
+    observer.answers = answers;
+    BatchJob directed = job({ path });
+    directed.outputDir = m_dir->filePath(dir);
+    BatchConverter converter(directed, &observer);
+    const BatchSummary summary = converter.run();
+
+    QCOMPARE(observer.questions, QStringList{ QStringLiteral("create ") + directed.outputDir });
+    QCOMPARE(summary.succeeded(), written);
+    QCOMPARE(summary.stopped, !written);
+    QCOMPARE(QFile::exists(directed.outputDir + QStringLiteral("/small.pdf")), written);
+    for (QString &warning : warnings)
+        warning += directed.outputDir;
+    QCOMPARE(observer.warnings, warnings);
+    if (written) {
+        QCOMPARE(converter.outputDirectory(), directed.outputDir + QLatin1Char('/'));
+    } else {
+        // Stopped before anything: no log, the bar at 0.
+        QVERIFY(observer.lines.isEmpty());
+        QCOMPARE(observer.progressValues, QList<int>{ 0 });
+    }
+}
+
+void tst_Conversion::emptyOutputDirectoryIsTheCurrentOne()
+{
+    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    ScriptedObserver observer;
+    BatchJob here = job({ path });
+    here.outputDir.clear();
+    BatchConverter converter(here, &observer);
+    const bool succeeded = converter.run().succeeded();
+    QDir::setCurrent(previous);
+    QVERIFY(succeeded);
+    QCOMPARE(converter.outputDirectory(), QString());
+    QCOMPARE(observer.outputs, QStringList{ QStringLiteral("small.pdf") });
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("small.pdf"))));
+    QVERIFY(observer.questions.isEmpty());
+}
+
+void tst_Conversion::unwritableFormatIsReported()
+{
+    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    ScriptedObserver observer;
+    BatchConverter converter(job({ path }, { QStringLiteral("NOSUCHFORMAT"), QStringLiteral("PDF") }), &observer);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*NOSUCHFORMAT")));
+    const BatchSummary summary = converter.run();
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(summary.written, 1);
+    QVERIFY(!summary.succeeded());
+    const QString target = m_dir->filePath(QStringLiteral("out/small.nosuchformat"));
+    QVERIFY(observer.lines.contains(QStringLiteral("E File ``%1'' could not be written.").arg(target)));
+    QCOMPARE(observer.outcomes, (QList<BatchObserver::Outcome>{ BatchObserver::Outcome::Failed,
+                                                                BatchObserver::Outcome::Written }));
+    QVERIFY(!QFile::exists(target));
+}
+
+void tst_Conversion::documentFollowsTheWalk()
+{
+    const QString orders = input(QStringLiteral("orders.pnml"), HierarchyPnml);
+    const QString broken = input(QStringLiteral("broken.pnml"), "<pnml><net>");
+    const QString small = input(QStringLiteral("small.pnml"), SmallPnml);
+    ScriptedObserver observer;
+    RecordingDocument document;
+    BatchJob documented = job({ orders, broken, small });
+    documented.latex.enabled = true;
+    documented.latex.file = m_dir->filePath(QStringLiteral("preview.tex"));
+    QVERIFY(writeFile(documented.latex.file, "an older document that is longer than the new one\n"));
+    BatchConverter converter(documented, &observer, &document);
+    converter.run();
+
+    // A failed file has no block; empty nets have none either.
+    QCOMPARE(QString::fromUtf8(readAll(documented.latex.file)),
+             QStringLiteral("preamble\nblock orders 3\nblock orders_Check stock 3\nblock orders_Check stock_p3 1\n"
+                            "block orders_Check stock_In/Out 1\nblock small 2\nend\n"));
+}
+
+void tst_Conversion::documentNotReplaced_data()
+{
+    QTest::addColumn<BatchJob::Overwrite>("policy");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("message");
+
+    const QString notSaving = QStringLiteral("E Not saving LaTeX preview to ``%1'', file already exists. Please disable "
+                                             "LaTeX preview, change the output file or accept overwrite.");
+    QTest::newRow("exists, never") << BatchJob::Overwrite::Never << true << QStringLiteral("preview.tex") << notSaving;
+    QTest::newRow("exists, ask, no") << BatchJob::Overwrite::Ask << true << QStringLiteral("preview.tex") << notSaving;
+    QTest::newRow("cannot be opened") << BatchJob::Overwrite::Always << false << QStringLiteral("no/dir/preview.tex")
+                                      << QStringLiteral("E Couldn't open LaTeX output file: ``%1''");
+}
+
+void tst_Conversion::documentNotReplaced()
+{
+    QFETCH(BatchJob::Overwrite, policy);
+    QFETCH(bool, exists);
+    QFETCH(QString, document);
+    QFETCH(QString, message);
+
+    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    ScriptedObserver observer;
+    observer.answers = { false };
+    RecordingDocument writer;
+    BatchJob documented = job({ path });
+    documented.overwrite = policy;
+    documented.latex.enabled = true;
+    documented.latex.file = m_dir->filePath(document);
+    if (exists)
+        QVERIFY(writeFile(documented.latex.file, "keep me"));
+    BatchConverter converter(documented, &observer, &writer);
+    const BatchSummary summary = converter.run();
+
+    QVERIFY(summary.stopped);
+    QCOMPARE(observer.lines, QStringList{ message.arg(documented.latex.file) });
+    QVERIFY(outputFiles().isEmpty());
+    if (exists)
+        QCOMPARE(readAll(documented.latex.file), QByteArray("keep me"));
+    QCOMPARE(observer.progressValues, QList<int>{ 0 });
+}
+
+QTEST_MAIN(tst_Conversion)
+#include "tst_conversion.moc"
