@@ -4,10 +4,7 @@
 
 bool Connectable::contains(const QPoint &point) const
 {
-    const int left = x - width / 2;
-    const int top = y - height / 2;
-    return point.x() >= left && point.x() <= left + width
-        && point.y() >= top && point.y() <= top + height;
+    return rect().contains(point);
 }
 
 QRect Connectable::rect() const

@@ -82,8 +82,9 @@ void tst_NetModel::defaults()
     hit.x = 100;
     hit.y = 100;
     QVERIFY(hit.contains(QPoint(90, 90)));
-    QVERIFY(hit.contains(QPoint(110, 110)));
-    QVERIFY(!hit.contains(QPoint(111, 100)));
+    QVERIFY(hit.contains(QPoint(109, 109)));
+    QVERIFY(!hit.contains(QPoint(110, 100)));
+    QVERIFY(!hit.contains(QPoint(100, 89)));
     QCOMPARE(hit.boundingRect(), QRect(QPoint(90, 90), QPoint(112, 112)));
 }
 
