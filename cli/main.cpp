@@ -93,7 +93,14 @@ int main(int argc, char *argv[])
     // Conversion draws with QtGui; a server has no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Qt would take options of its own out of the command line, --style
+    // among them; ours are read from the whole of it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    int appArgc = 1;
+    char *appArgv[] = { argv[0], nullptr };
+    QGuiApplication app(appArgc, appArgv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("marula"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MARULA_VERSION));
@@ -145,7 +152,7 @@ int main(int argc, char *argv[])
                         styleOption, quietOption, dumpOption, verboseOption });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);

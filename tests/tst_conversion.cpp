@@ -147,6 +147,7 @@ void tst_Conversion::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("in")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
 }
 
 BatchJob tst_Conversion::job(const QStringList &files, const QStringList &formats) const
@@ -323,7 +324,6 @@ void tst_Conversion::overwritePolicy()
     QFETCH(QStringList, kept);
 
     const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
     // Two existing files; the PNG is new and never asked about.
     for (const QString &name : { QStringLiteral("small.pdf"), QStringLiteral("small.svg") })
         QVERIFY(writeFile(m_dir->filePath(QStringLiteral("out/") + name), "older"));
@@ -355,6 +355,7 @@ void tst_Conversion::failedInputsDoNotStopTheRun()
     const QString noNet = input(QStringLiteral("nonet.pnml"), "<pnml></pnml>");
     ScriptedObserver observer;
     BatchConverter converter(job({ good, missing, broken, noNet }), &observer);
+    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
     const BatchSummary summary = converter.run();
 
     QVERIFY(!summary.succeeded());
@@ -446,7 +447,7 @@ void tst_Conversion::unwritableFormatIsReported()
     const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
     ScriptedObserver observer;
     BatchConverter converter(job({ path }, { QStringLiteral("NOSUCHFORMAT"), QStringLiteral("PDF") }), &observer);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*NOSUCHFORMAT")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*nosuchformat")));
     const BatchSummary summary = converter.run();
     QCOMPARE(summary.failed, 1);
     QCOMPARE(summary.written, 1);
@@ -470,6 +471,7 @@ void tst_Conversion::documentFollowsTheWalk()
     documented.latex.file = m_dir->filePath(QStringLiteral("preview.tex"));
     QVERIFY(writeFile(documented.latex.file, "an older document that is longer than the new one\n"));
     BatchConverter converter(documented, &observer, &document);
+    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
     converter.run();
 
     // A failed file has no block; empty nets have none either.

@@ -1,0 +1,300 @@
+// Times the export writers against the bare drawing of the same page and
+// against Graphviz drawing the same positioned graph.
+//
+//   bench_convert [--runs N] [NET.pnml ...]
+//
+// Each NET.pnml may have a Graphviz twin NET.dot beside it (gen_net.py writes
+// both). Without files it generates a net of 10,000 and one of 100,000 nodes
+// with ../shared/tools/gen_net.py. See bench/README.md.
+
+#include "export/export.h"
+#include "model/net.h"
+#include "pnml/pnmlreader.h"
+#include "render/drawprops.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLoggingCategory>
+#include <QPaintEngine>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSvgGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace {
+
+// A device whose engine throws every drawing call away: what remains is the
+// cost of the drawing code itself (label placement, paths, text layout).
+class NullEngine : public QPaintEngine
+{
+public:
+    NullEngine() : QPaintEngine(QPaintEngine::AllFeatures) { }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override { }
+    void drawRects(const QRect *, int) override { }
+    void drawRects(const QRectF *, int) override { }
+    void drawLines(const QLine *, int) override { }
+    void drawLines(const QLineF *, int) override { }
+    void drawEllipse(const QRectF &) override { }
+    void drawEllipse(const QRect &) override { }
+    void drawPath(const QPainterPath &) override { }
+    void drawPoints(const QPointF *, int) override { }
+    void drawPoints(const QPoint *, int) override { }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override { }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+    void drawTextItem(const QPointF &, const QTextItem &) override { }
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override { }
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { }
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class NullDevice : public QPaintDevice
+{
+public:
+    explicit NullDevice(const QSize &size) : m_size(size) { }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return qRound(m_size.width() * 25.4 / 96);
+        case PdmHeightMM:
+            return qRound(m_size.height() * 25.4 / 96);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable NullEngine m_engine;
+};
+
+int g_runs = 3;
+
+// The best of g_runs runs, in seconds.
+double best(const std::function<void()> &work)
+{
+    double fastest = std::numeric_limits<double>::max();
+    for (int run = 0; run < g_runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        fastest = std::min(fastest, timer.nsecsElapsed() / 1e9);
+    }
+    return fastest;
+}
+
+// Graphviz drawing the twin: the whole process, parsing included.
+double graphviz(const QString &dot, const QString &format, const QString &out)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("neato")).isEmpty() || !QFileInfo::exists(dot))
+        return -1;
+    return best([&] {
+        QProcess process;
+        process.start(QStringLiteral("neato"), { QStringLiteral("-n2"), QStringLiteral("-T") + format,
+                                                 QStringLiteral("-o"), out, dot });
+        process.waitForFinished(-1);
+        if (process.exitCode() != 0)
+            std::fprintf(stderr, "neato -T%s failed: %s\n", qPrintable(format),
+                         process.readAllStandardError().left(300).constData());
+    });
+}
+
+void row(const char *what, double seconds, double reference = 0)
+{
+    if (seconds < 0) {
+        std::printf("  %-48s %9s\n", what, "n/a");
+        return;
+    }
+    if (reference > 0)
+        std::printf("  %-48s %8.3f s  %5.2fx\n", what, seconds, seconds / reference);
+    else
+        std::printf("  %-48s %8.3f s\n", what, seconds);
+}
+
+void benchNet(const QString &path, const QString &workDir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    PnmlReadResult read = readPnmlFile(path);
+    if (!read.net) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(read.error));
+        return;
+    }
+    Net *net = read.net.get();
+    const double loading = timer.nsecsElapsed() / 1e9;
+
+    DrawProps props;
+    props.setDefaults();
+    DrawProps vector = props;
+    vector.prepareForVectorOutput();
+    const QSize size = net->pageSize(props);
+    const QString dot = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
+                        + QStringLiteral(".dot");
+    const QString out = workDir + QLatin1Char('/') + QFileInfo(path).completeBaseName();
+
+    std::printf("\n%s: %lld nodes, %lld arcs, page %d x %d pixels (best of %d runs)\n", qPrintable(path),
+                qint64(net->nodes.size()), qint64(net->arcs.size()), size.width(), size.height(), g_runs);
+    row("read PNML", loading);
+
+    // Where the time goes: label placement runs on every direct drawing.
+    const double placement = best([&] {
+        net->setDirty(Net::PlacementStale);
+        net->prepare(props, nullptr);
+    });
+    const double nullDrawing = best([&] {
+        NullDevice device(size);
+        net->draw(&device, vector, true);
+    });
+    row("label placement (prepare)", placement);
+    row("drawing code on a null device (placement incl.)", nullDrawing);
+
+    // SVG
+    std::printf(" SVG\n");
+    const double svgMemory = best([&] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setResolution(96);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        net->draw(&generator, vector, true);
+    });
+    const double svg = best([&] { Export::writeSVG(net, &props, out + QStringLiteral(".svg")); });
+    row("bare: Net::draw on QSvgGenerator into memory", svgMemory, nullDrawing);
+    row("Export::writeSVG", svg, svgMemory);
+    row("neato -n2 -Tsvg", graphviz(dot, QStringLiteral("svg"), out + QStringLiteral("-gv.svg")), svg);
+
+    // PDF
+    std::printf(" PDF\n");
+    const double pdfMemory = best([&] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        DrawProps fitted = vector;
+        fitted.setScale(std::min(double(writer.width()) / size.width(), double(writer.height()) / size.height()));
+        net->draw(&writer, fitted, true);
+    });
+    const double pdf = best([&] { Export::writePDF(net, &props, out + QStringLiteral(".pdf")); });
+    row("bare: Net::draw on QPdfWriter into memory", pdfMemory, nullDrawing);
+    row("Export::writePDF", pdf, pdfMemory);
+    row("neato -n2 -Tpdf", graphviz(dot, QStringLiteral("pdf"), out + QStringLiteral("-gv.pdf")), pdf);
+
+    // EPS: a drawing-sized PDF, then poppler's conversion.
+    std::printf(" EPS\n");
+    row("Export::writeEPS", best([&] { Export::writeEPS(net, &props, out + QStringLiteral(".eps")); }), pdfMemory);
+
+    // PNG, at the largest zoom whose image the writer allocates.
+    std::printf(" PNG\n");
+    DrawProps raster = props;
+    for (const double zoom : { 1.0, 0.5, 0.25, 0.1 }) {
+        raster.setScale(zoom);
+        const QSize pixels = net->pageSize(raster);
+        if (qint64(pixels.width()) * pixels.height() * 4 <= Export::maxImageBytes)
+            break;
+    }
+    const QSize pixels = net->pageSize(raster);
+    std::printf("  at zoom %d%%: %d x %d pixels\n", qRound(raster.scale() * 100), pixels.width(), pixels.height());
+    if (qint64(pixels.width()) * pixels.height() * 4 > Export::maxImageBytes) {
+        std::printf("  too large even at 10%%\n");
+        return;
+    }
+    DrawProps transparent = raster;
+    transparent.setBrush(QStringLiteral("Background"), Qt::NoBrush);
+    QImage image;
+    const double imageDrawing = best([&] {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0u);
+        net->draw(&image, transparent, true);
+    });
+    const double encoding = best([&] {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(image);
+    });
+    image = QImage();
+    const double png = best([&] { Export::writeImage(net, &raster, out + QStringLiteral(".png"), QStringLiteral("PNG")); });
+    row("bare: Net::draw on a QImage", imageDrawing, nullDrawing);
+    row("PNG encoding of that image", encoding, imageDrawing);
+    row("Export::writeImage PNG", png, imageDrawing);
+    if (qFuzzyCompare(raster.scale(), 1.0))
+        row("neato -n2 -Tpng", graphviz(dot, QStringLiteral("png"), out + QStringLiteral("-gv.png")), png);
+    else
+        row("neato -n2 -Tpng (100% only)", -1);
+}
+
+QString generate(const QString &dir, int places)
+{
+    const QString tool = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../shared/tools/gen_net.py");
+    const QString prefix = dir + QStringLiteral("/net%1").arg(2 * places);
+    QProcess process;
+    process.start(QStringLiteral("python3"), { tool, QString::number(places), QStringLiteral("-o"), prefix });
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "gen_net.py failed: %s\n", process.readAllStandardError().constData());
+        return QString();
+    }
+    return prefix + QStringLiteral(".pnml");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QStringList files;
+    const QStringList arguments = app.arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size())
+            g_runs = std::max(1, arguments[++i].toInt());
+        else
+            files.append(arguments[i]);
+    }
+    QTemporaryDir workDir;
+    if (files.isEmpty()) {
+        for (const int places : { 5000, 50000 }) {
+            const QString file = generate(workDir.path(), places);
+            if (file.isEmpty())
+                return 1;
+            files.append(file);
+        }
+    }
+    std::printf("Export timings; ratios are against the row they follow (bare rows: against the null device).\n");
+    for (const QString &file : std::as_const(files))
+        benchNet(file, workDir.path());
+    return 0;
+}

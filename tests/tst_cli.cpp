@@ -1,0 +1,397 @@
+#include "model/net.h"
+#include "pnml/pnmlreader.h"
+#include "render/drawprops.h"
+#include "testutil.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char HierarchyPnml[] = R"(<pnml><net id="n">
+  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
+  <page id="pg1"><name><text>Check stock</text></name><graphics><position x="140" y="40"/></graphics>
+    <transition id="t1"><graphics><position x="40" y="40"/></graphics></transition>
+    <page id="p3"><graphics><position x="140" y="40"/></graphics>
+      <place id="p4"><graphics><position x="40" y="40"/></graphics></place>
+    </page>
+  </page>
+</net></pnml>
+)";
+
+const char SmallPnml[] = R"(<pnml><net id="n">
+  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
+  <transition id="t1"><graphics><position x="140" y="40"/></graphics></transition>
+</net></pnml>
+)";
+
+struct Run {
+    int exitCode = -1;
+    bool crashed = false;
+    bool timedOut = false;
+    QString out;
+    QString err;
+    qint64 milliseconds = 0;
+};
+
+Run convert(const QStringList &arguments, const QString &workingDir = QString(),
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), int timeout = 60000)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(MARULA_CONVERT_EXE));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDir);
+    process.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start();
+    Run run;
+    if (!process.waitForFinished(timeout)) {
+        run.timedOut = true;
+        process.kill();
+        process.waitForFinished();
+    }
+    run.milliseconds = timer.elapsed();
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_Cli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void dumpStillWorks();
+    void convertsEveryPage_data();
+    void convertsEveryPage();
+    void zoom();
+    void overwriteNever();
+    void quiet();
+    void failuresExitOne_data();
+    void failuresExitOne();
+    void styleFromSettings_data();
+    void styleFromSettings();
+    void corpusConvertsCleanly();
+
+private:
+    QString file(const QString &name, const char *contents = SmallPnml) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_Cli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString tst_Cli::file(const QString &name, const char *contents) const
+{
+    const QString path = m_dir->filePath(name);
+    return writeFile(path, contents) ? path : QString();
+}
+
+void tst_Cli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no file") << QStringList() << QStringLiteral("Nothing to do");
+    QTest::newRow("unknown option") << QStringList{ QStringLiteral("--frobnicate"), QStringLiteral("a.pnml") }
+                                    << QStringLiteral("frobnicate");
+    QTest::newRow("unknown format") << QStringList{ QStringLiteral("-f"), QStringLiteral("pdf,docx"),
+                                                    QStringLiteral("a.pnml") }
+                                    << QStringLiteral("Unknown format ``docx''");
+    QTest::newRow("empty format list") << QStringList{ QStringLiteral("--format=,"), QStringLiteral("a.pnml") }
+                                       << QStringLiteral("No format");
+    QTest::newRow("zoom too small") << QStringList{ QStringLiteral("-z"), QStringLiteral("9"), QStringLiteral("a.pnml") }
+                                    << QStringLiteral("zoom");
+    QTest::newRow("zoom too large") << QStringList{ QStringLiteral("--zoom=1001"), QStringLiteral("a.pnml") }
+                                    << QStringLiteral("zoom");
+    QTest::newRow("zoom not a number") << QStringList{ QStringLiteral("-z"), QStringLiteral("1e2"), QStringLiteral("a.pnml") }
+                                       << QStringLiteral("zoom");
+    QTest::newRow("overwrite ask") << QStringList{ QStringLiteral("--overwrite"), QStringLiteral("ask"),
+                                                   QStringLiteral("a.pnml") }
+                                   << QStringLiteral("--overwrite");
+    QTest::newRow("unknown style") << QStringList{ QStringLiteral("--style=fancy"), QStringLiteral("a.pnml") }
+                                   << QStringLiteral("--style");
+    QTest::newRow("missing option value") << QStringList{ QStringLiteral("a.pnml"), QStringLiteral("-o") }
+                                          << QStringLiteral("Missing value");
+    QTest::newRow("dump with more files") << QStringList{ QStringLiteral("--dump"), QStringLiteral("a.pnml"),
+                                                          QStringLiteral("b.pnml") }
+                                          << QStringLiteral("--dump takes exactly one file.");
+}
+
+void tst_Cli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const Run run = convert(arguments, m_dir->path());
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    // Nothing was converted.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_Cli::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("help") << QStringLiteral("--help") << QStringLiteral("--overwrite <always|never>");
+    QTest::newRow("short help") << QStringLiteral("-h") << QStringLiteral("--no-pages");
+    QTest::newRow("version") << QStringLiteral("--version") << QStringLiteral("marula-convert 0.3.2\n");
+}
+
+void tst_Cli::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, output);
+    const Run run = convert({ option });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(output), qPrintable(run.out));
+}
+
+void tst_Cli::dumpStillWorks()
+{
+    const QString path = file(QStringLiteral("small.pnml"));
+    Run run = convert({ QStringLiteral("--dump"), path });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains(QStringLiteral("\"p1\"")));
+    run = convert({ QStringLiteral("--dump"), m_dir->filePath(QStringLiteral("missing.pnml")) });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.startsWith(QStringLiteral("Cannot read file ")));
+}
+
+void tst_Cli::convertsEveryPage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("defaults: pdf, pages joined by _")
+        << QStringList() << QStringList{ QStringLiteral("orders.pdf"), QStringLiteral("orders_Check_stock.pdf"),
+                                         QStringLiteral("orders_Check_stock_p3.pdf") };
+    QTest::newRow("formats and delimiter")
+        << QStringList{ QStringLiteral("-f"), QStringLiteral("SVG, png"), QStringLiteral("-d"), QStringLiteral("+") }
+        << QStringList{ QStringLiteral("orders+Check_stock+p3.png"), QStringLiteral("orders+Check_stock+p3.svg"),
+                        QStringLiteral("orders+Check_stock.png"), QStringLiteral("orders+Check_stock.svg"),
+                        QStringLiteral("orders.png"), QStringLiteral("orders.svg") };
+    QTest::newRow("no pages") << QStringList{ QStringLiteral("--no-pages"), QStringLiteral("--format=eps") }
+                              << QStringList{ QStringLiteral("orders.eps") };
+}
+
+void tst_Cli::convertsEveryPage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, files);
+
+    const QString input = file(QStringLiteral("orders.v2.pnml"), HierarchyPnml);
+    const QString outDir = m_dir->filePath(QStringLiteral("new/out"));
+    const Run run = convert(options + QStringList{ QStringLiteral("-o"), outDir, input });
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QDir(outDir).entryList(QDir::Files, QDir::Name), files);
+    // One line per file written, naming it.
+    const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), files.size());
+    for (const QString &name : files)
+        QVERIFY2(lines.contains(QStringLiteral("Wrote ``%1/%2''.").arg(outDir, name)), qPrintable(run.err));
+}
+
+void tst_Cli::zoom()
+{
+    const QString input = file(QStringLiteral("small.pnml"));
+    for (const char *percent : { "100", "250" }) {
+        const QString outDir = m_dir->filePath(QLatin1String(percent));
+        QCOMPARE(convert({ QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("-z"),
+                           QLatin1String(percent), QStringLiteral("-o"), outDir, input })
+                     .exitCode,
+                 0);
+    }
+    const QSize normal = QImage(m_dir->filePath(QStringLiteral("100/small.png"))).size();
+    const QSize zoomed = QImage(m_dir->filePath(QStringLiteral("250/small.png"))).size();
+    QVERIFY(!normal.isEmpty());
+    QVERIFY(std::abs(zoomed.width() - 2.5 * normal.width()) <= 2);
+    QVERIFY(std::abs(zoomed.height() - 2.5 * normal.height()) <= 2);
+}
+
+void tst_Cli::overwriteNever()
+{
+    const QString input = file(QStringLiteral("small.pnml"));
+    const QString existing = m_dir->filePath(QStringLiteral("small.pdf"));
+    QVERIFY(writeFile(existing, "older"));
+    Run run = convert({ QStringLiteral("--overwrite"), QStringLiteral("never"), QStringLiteral("-f"),
+                        QStringLiteral("pdf,svg"), QStringLiteral("small.pnml") },
+                      m_dir->path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readAll(existing), QByteArray("older"));
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("small.svg"))));
+    QVERIFY2(run.err.contains(QStringLiteral("Not saving to ``small.pdf'', file already exists.")), qPrintable(run.err));
+
+    // The default replaces it.
+    run = convert({ input }, m_dir->path());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(readAll(existing).startsWith("%PDF-"));
+}
+
+void tst_Cli::quiet()
+{
+    const QString good = file(QStringLiteral("small.pnml"));
+    Run run = convert({ QStringLiteral("-q"), good }, m_dir->path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("small.pdf"))));
+
+    // Failures are still told.
+    run = convert({ QStringLiteral("--quiet"), QStringLiteral("missing.pnml"), good }, m_dir->path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("Cannot read file missing.pnml:\n")), qPrintable(run.err));
+}
+
+void tst_Cli::failuresExitOne_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("written");
+
+    QTest::newRow("unreadable file, the next converted")
+        << QStringList{ QStringLiteral("missing.pnml"), QStringLiteral("small.pnml") }
+        << QStringLiteral("Cannot read file missing.pnml:\n") << QStringList{ QStringLiteral("small.pdf") };
+    QTest::newRow("unparsable file")
+        << QStringList{ QStringLiteral("broken.pnml"), QStringLiteral("small.pnml") }
+        << QStringLiteral("Parsing of input file broken.pnml failed: Parse error at line ")
+        << QStringList{ QStringLiteral("small.pdf") };
+    QTest::newRow("output directory cannot be made")
+        << QStringList{ QStringLiteral("-o"), QStringLiteral("plain.txt/out"), QStringLiteral("small.pnml") }
+        << QStringLiteral("Cannot create directory plain.txt/out") << QStringList();
+    QTest::newRow("image too large")
+        << QStringList{ QStringLiteral("-f"), QStringLiteral("png,svg"), QStringLiteral("far.pnml") }
+        << QStringLiteral("File ``far.png'' could not be written.") << QStringList{ QStringLiteral("far.svg") };
+}
+
+void tst_Cli::failuresExitOne()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QStringList, written);
+
+    file(QStringLiteral("small.pnml"));
+    file(QStringLiteral("broken.pnml"), "<pnml><net id=\"x\"><place id=\"a\">");
+    file(QStringLiteral("plain.txt"), "not a directory");
+    // Two nodes 200,000 units apart: some 40 GB of pixels.
+    file(QStringLiteral("far.pnml"), R"(<pnml><net id="n">
+      <place id="p1"><graphics><position x="0" y="0"/></graphics></place>
+      <place id="p2"><graphics><position x="200000" y="200000"/></graphics></place>
+    </net></pnml>)");
+
+    const Run run = convert(arguments, m_dir->path());
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QStringList files = QDir(m_dir->path()).entryList({ QStringLiteral("*.pdf"), QStringLiteral("*.png"),
+                                                        QStringLiteral("*.svg") },
+                                                      QDir::Files, QDir::Name);
+    QCOMPARE(files, written);
+}
+
+void tst_Cli::styleFromSettings_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QColor>("transition");
+    QTest::newRow("defaults ignore the settings") << QStringLiteral("defaults") << QColor(153, 204, 0);
+    QTest::newRow("the viewer's settings") << QStringLiteral("settings") << QColor(255, 0, 0);
+}
+
+void tst_Cli::styleFromSettings()
+{
+    QFETCH(QString, style);
+    QFETCH(QColor, transition);
+
+    // The viewer's settings, in a home of their own.
+    const QString config = m_dir->filePath(QStringLiteral("config"));
+    {
+        QSettings settings(config + QStringLiteral("/Kestrelmoor/marula.conf"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Brush/Transition"), QBrush(Qt::red));
+        settings.setValue(QStringLiteral("Option/AntiAlias"), false);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("HOME"), m_dir->path());
+
+    const QString input = file(QStringLiteral("small.pnml"));
+    const Run run = convert({ QStringLiteral("--style"), style, QStringLiteral("-f"), QStringLiteral("png"), input },
+                            m_dir->path(), environment);
+    QCOMPARE(run.exitCode, 0);
+    const QImage image(m_dir->filePath(QStringLiteral("small.png")));
+
+    PnmlReadResult read = readPnmlFile(input);
+    QVERIFY(read.net);
+    DrawProps props;
+    props.setDefaults();
+    QCOMPARE(image.size(), read.net->pageSize(props));
+    const QPoint centre(140 - read.net->bounds.left() + 20, 40 - read.net->bounds.top() + 20);
+    QCOMPARE(image.pixelColor(centre), transition);
+}
+
+void tst_Cli::corpusConvertsCleanly()
+{
+    SKIP_WITHOUT_CORPUS();
+    // Files from other tools: each converts, or fails with a message and
+    // exit status 1, but never crashes or hangs.
+    const QStringList formats{ QStringLiteral("pdf"), QStringLiteral("eps"), QStringLiteral("svg"),
+                               QStringLiteral("png") };
+    for (const QString &path : corpusFiles()) {
+        const QString outDir = m_dir->filePath(QFileInfo(path).completeBaseName());
+        const Run run = convert({ QStringLiteral("-f"), formats.join(QLatin1Char(',')), QStringLiteral("-o"), outDir,
+                                  path },
+                                QString(), QProcessEnvironment::systemEnvironment(), 10 * 60 * 1000);
+        const QString name = QFileInfo(path).fileName();
+        qInfo("%s: exit %d in %lld ms", qPrintable(name), run.exitCode, run.milliseconds);
+        QVERIFY2(!run.timedOut, qPrintable(name + QStringLiteral(" took more than ten minutes")));
+        QVERIFY2(!run.crashed, qPrintable(name + QStringLiteral(" crashed: ") + run.err.right(2000)));
+        QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(name));
+        if (run.exitCode == 1) {
+            const bool explained = run.err.contains(QStringLiteral("Parsing of input file "))
+                                   || run.err.contains(QStringLiteral("could not be written."));
+            QVERIFY2(explained, qPrintable(name + QStringLiteral(": ") + run.err.right(2000)));
+        }
+        // Whatever was written is complete.
+        for (const QFileInfo &output : QDir(outDir).entryInfoList(QDir::Files)) {
+            QVERIFY2(output.size() > 0, qPrintable(output.filePath()));
+            if (output.suffix() == QLatin1String("png"))
+                QVERIFY2(!QImage(output.filePath()).isNull(), qPrintable(output.filePath()));
+        }
+        QDir(outDir).removeRecursively();
+    }
+}
+
+QTEST_MAIN(tst_Cli)
+#include "tst_cli.moc"
