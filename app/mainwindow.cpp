@@ -5,6 +5,7 @@
 #include "export/export.h"
 #include "model/net.h"
 #include "pnml/pnmlreader.h"
+#include "prefs/prefdialog.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -296,7 +297,11 @@ void MainWindow::on_actionPrint_triggered()
 
 void MainWindow::on_actionPreferences_triggered()
 {
-    // The preferences dialog is not part of this window yet.
+    PrefDialog dialog(&m_props, this);
+    connect(&dialog, &PrefDialog::applied, this, &MainWindow::updateAll);
+    // Apply has repainted already; OK stores without signalling.
+    if (dialog.exec() == QDialog::Accepted)
+        updateAll();
 }
 
 void MainWindow::on_actionBatchConvert_triggered()
