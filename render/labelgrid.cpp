@@ -4,17 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace {
 
-// Beyond these an item goes to the list tested on every query, and a query
-// larger than this many cells tests every item instead of visiting cells.
+// A rectangle over more cells goes to the list tested on every query; a line
+// over more cells goes to a coarser level; a query over more cells tests
+// every item instead of visiting cells.
 constexpr std::int64_t MaxCellsPerRect = 64;
-constexpr std::int64_t MaxCellsPerLine = 4096;
+constexpr std::int64_t MaxCellsPerLine = 64;
 constexpr std::int64_t MaxCellsPerQuery = 1024;
 
 constexpr int MinCellSize = 32;
 constexpr int MaxCellSize = 1 << 16;
+// Each level of line cells is this much coarser than the one below; the
+// coarsest is large enough for a line across all of the integer plane.
+constexpr std::int64_t LevelFactor = 8;
+constexpr std::int64_t MaxLineCellSize = std::int64_t(1) << 28;
 
 int outCode(const QPoint &p, const QRect &rect)
 {
@@ -55,6 +62,104 @@ bool LabelGeometry::lineTouches(const QLine &line, const QRect &rect)
         || crosses(segment, bottomRight, bottomLeft);
 }
 
+size_t LabelGrid::CellMap::home(std::uint64_t key) const
+{
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+int LabelGrid::CellMap::value(std::uint64_t key) const
+{
+    if (m_count == 0)
+        return -1;
+    const size_t mask = m_keys.size() - 1;
+    for (size_t slot = home(key);; slot = (slot + 1) & mask) {
+        if (!m_used[slot])
+            return -1;
+        if (m_keys[slot] == key)
+            return m_values[slot];
+    }
+}
+
+int &LabelGrid::CellMap::slot(std::uint64_t key)
+{
+    if ((m_count + 1) * 2 > m_keys.size())
+        grow();
+    const size_t mask = m_keys.size() - 1;
+    size_t slot = home(key);
+    while (m_used[slot] && m_keys[slot] != key)
+        slot = (slot + 1) & mask;
+    if (!m_used[slot]) {
+        m_used[slot] = 1;
+        m_keys[slot] = key;
+        m_values[slot] = -1;
+        ++m_count;
+    }
+    return m_values[slot];
+}
+
+void LabelGrid::CellMap::grow()
+{
+    std::vector<std::uint64_t> keys = std::move(m_keys);
+    std::vector<int> values = std::move(m_values);
+    std::vector<char> used = std::move(m_used);
+    const size_t capacity = qMax<size_t>(64, keys.size() * 2);
+    m_shift = 64;
+    for (size_t c = capacity; c > 1; c /= 2)
+        --m_shift;
+    m_keys.assign(capacity, 0);
+    m_values.assign(capacity, -1);
+    m_used.assign(capacity, 0);
+    m_count = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (used[i])
+            slot(keys[i]) = values[i];
+    }
+}
+
+template<typename Item>
+void LabelGrid::PackedCells<Item>::pack(std::vector<std::pair<std::uint64_t, Item>> &entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    items.reserve(entries.size());
+    for (size_t i = 0; i < entries.size();) {
+        size_t end = i;
+        const int begin = int(items.size());
+        while (end < entries.size() && entries[end].first == entries[i].first)
+            items.push_back(entries[end++].second);
+        index.slot(entries[i].first) = int(ranges.size());
+        ranges.emplace_back(begin, int(items.size()));
+        i = end;
+    }
+    entries.clear();
+    entries.shrink_to_fit();
+}
+
+namespace {
+
+// Indices of the items in order, without any item equal to an earlier one.
+// An item equal to one already indexed changes no answer, and pages whose
+// nodes all sit at one point (files without graphics) would otherwise pile
+// thousands of copies into one cell.
+template<typename Item, typename Less>
+std::vector<int> distinctItems(const QList<Item> &items, Less less)
+{
+    std::vector<int> order(size_t(items.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(items.at(a), items.at(b)); });
+    std::vector<int> distinct;
+    distinct.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || less(items.at(order[i - 1]), items.at(order[i])))
+            distinct.push_back(order[i]);
+    }
+    std::sort(distinct.begin(), distinct.end());
+    return distinct;
+}
+
+} // namespace
+
 LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
 {
     // Cells about twice the size of a typical node keep both the number of
@@ -72,27 +177,54 @@ LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
             m_cellSize *= 2;
     }
 
-    m_rects.reserve(obstacles.size() * 2);
-    m_cells.reserve(obstacles.size() * 2 + lines.size());
-    for (const QRect &rect : obstacles)
-        addRect(rect);
+    m_rects.assign(obstacles.cbegin(), obstacles.cend());
+    m_rectStamp.assign(m_rects.size(), 0);
+    std::vector<std::pair<std::uint64_t, int>> obstacleEntries;
+    obstacleEntries.reserve(m_rects.size() * 2);
+    const auto rectLess = [](const QRect &a, const QRect &b) {
+        return std::make_tuple(a.left(), a.top(), a.right(), a.bottom())
+            < std::make_tuple(b.left(), b.top(), b.right(), b.bottom());
+    };
+    for (int index : distinctItems(obstacles, rectLess)) {
+        const QRect &rect = m_rects[size_t(index)];
+        // A rectangle with negative extent meets nothing, so it need not be
+        // found at all.
+        if (rect.right() < rect.left() || rect.bottom() < rect.top())
+            continue;
+        CellRange range;
+        if (!fitsCells(rect, &range)) {
+            m_wideRects.push_back(index);
+            continue;
+        }
+        for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
+            for (std::int64_t cy = range.y0; cy <= range.y1; ++cy)
+                obstacleEntries.emplace_back(key(cx, cy), index);
+        }
+    }
+    m_obstacleCells.pack(obstacleEntries);
+
     m_lines.assign(lines.cbegin(), lines.cend());
     m_lineStamp.assign(m_lines.size(), 0);
-    for (int i = 0; i < int(m_lines.size()); ++i)
-        addLine(i);
+    const auto lineLess = [](const QLine &a, const QLine &b) {
+        return std::make_tuple(a.x1(), a.y1(), a.x2(), a.y2()) < std::make_tuple(b.x1(), b.y1(), b.x2(), b.y2());
+    };
+    for (int index : distinctItems(lines, lineLess))
+        indexLine(index);
+    for (LineLevel &level : m_lineLevels)
+        level.cells.pack(level.entries);
 }
 
-std::int64_t LabelGrid::cellOf(std::int64_t v) const
+std::int64_t LabelGrid::cellOf(std::int64_t v, std::int64_t cellSize)
 {
     // Floor division, so that cells left of and above the origin are as
     // wide as the others.
-    return v >= 0 ? v / m_cellSize : -((-v + m_cellSize - 1) / m_cellSize);
+    return v >= 0 ? v / cellSize : -((-v + cellSize - 1) / cellSize);
 }
 
 LabelGrid::CellRange LabelGrid::rangeOf(std::int64_t left, std::int64_t top, std::int64_t right,
-                                        std::int64_t bottom) const
+                                        std::int64_t bottom, std::int64_t cellWidth, std::int64_t cellHeight)
 {
-    return { cellOf(left), cellOf(top), cellOf(right), cellOf(bottom) };
+    return { cellOf(left, cellWidth), cellOf(top, cellHeight), cellOf(right, cellWidth), cellOf(bottom, cellHeight) };
 }
 
 std::uint64_t LabelGrid::key(std::int64_t cx, std::int64_t cy)
@@ -100,15 +232,22 @@ std::uint64_t LabelGrid::key(std::int64_t cx, std::int64_t cy)
     return (std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy);
 }
 
-LabelGrid::Cell &LabelGrid::cellAt(std::int64_t cx, std::int64_t cy)
+bool LabelGrid::fitsCells(const QRect &rect, CellRange *range) const
 {
-    return m_cells[key(cx, cy)];
+    *range = rangeOf(rect.left(), rect.top(), rect.right(), rect.bottom(), m_cellSize, m_cellSize);
+    return range->count() <= MaxCellsPerRect;
 }
 
-const LabelGrid::Cell *LabelGrid::findCell(std::int64_t cx, std::int64_t cy) const
+LabelGrid::LineLevel &LabelGrid::lineLevel(std::int64_t cellWidth, std::int64_t cellHeight)
 {
-    const auto it = m_cells.find(key(cx, cy));
-    return it == m_cells.end() ? nullptr : &it->second;
+    for (LineLevel &level : m_lineLevels) {
+        if (level.cellWidth == cellWidth && level.cellHeight == cellHeight)
+            return level;
+    }
+    m_lineLevels.emplace_back();
+    m_lineLevels.back().cellWidth = cellWidth;
+    m_lineLevels.back().cellHeight = cellHeight;
+    return m_lineLevels.back();
 }
 
 void LabelGrid::addRect(const QRect &rect)
@@ -116,136 +255,196 @@ void LabelGrid::addRect(const QRect &rect)
     const int index = int(m_rects.size());
     m_rects.push_back(rect);
     m_rectStamp.push_back(0);
-    // A rectangle with negative extent meets nothing, so it need not be
-    // found at all.
     if (rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
-    const CellRange range = rangeOf(rect.left(), rect.top(), rect.right(), rect.bottom());
-    if (range.count() > MaxCellsPerRect) {
+    CellRange range;
+    if (!fitsCells(rect, &range)) {
         m_wideRects.push_back(index);
         return;
     }
+    // Labels that could not be placed pile up at the same spot; an equal
+    // label already there makes this one redundant. A short look suffices.
+    int looked = 0;
+    for (int entry = m_labelCells.value(key(range.x0, range.y0)); entry >= 0 && looked < 32;
+         entry = m_labelEntries[size_t(entry)].next, ++looked) {
+        if (m_rects[size_t(m_labelEntries[size_t(entry)].rect)] == rect)
+            return;
+    }
     for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
-        for (std::int64_t cy = range.y0; cy <= range.y1; ++cy)
-            cellAt(cx, cy).rects.push_back(index);
+        for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
+            const int entry = int(m_labelEntries.size());
+            int &head = m_labelCells.slot(key(cx, cy));
+            m_labelEntries.push_back({ index, head });
+            head = entry;
+        }
     }
 }
 
 // A line goes into every cell its path crosses: column by column for a flat
 // line, row by row for a steep one, covering the span the line has within
-// each. Queries look one unit beyond the candidate, which absorbs rounding
-// at cell borders.
-void LabelGrid::addLine(int index)
+// each, in the finest cells in which it spans few columns and few rows.
+// Boxes get a unit to spare and queries look one unit beyond the candidate,
+// which absorbs rounding at cell borders.
+void LabelGrid::indexLine(int index)
 {
     const QLine &line = m_lines[size_t(index)];
-    const double x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
-    const CellRange box = rangeOf(qMin(line.x1(), line.x2()), qMin(line.y1(), line.y2()),
-                                  qMax(line.x1(), line.x2()), qMax(line.y1(), line.y2()));
+    const std::int64_t minX = qMin(line.x1(), line.x2()), maxX = qMax(line.x1(), line.x2());
+    const std::int64_t minY = qMin(line.y1(), line.y2()), maxY = qMax(line.y1(), line.y2());
+
+    const auto fitting = [this](std::int64_t from, std::int64_t to) {
+        std::int64_t size = m_cellSize;
+        while (cellOf(to, size) - cellOf(from, size) + 1 > MaxCellsPerLine && size < MaxLineCellSize)
+            size *= LevelFactor;
+        return size;
+    };
+    const std::int64_t width = fitting(minX, maxX);
+    const std::int64_t height = fitting(minY, maxY);
+    LineLevel &level = lineLevel(width, height);
+    const CellRange box = rangeOf(minX, minY, maxX, maxY, width, height);
+
     if (box.count() <= 4) {
+        const LinePart part { index, int(minX), int(minY), int(maxX), int(maxY) };
         for (std::int64_t cx = box.x0; cx <= box.x1; ++cx) {
             for (std::int64_t cy = box.y0; cy <= box.y1; ++cy)
-                cellAt(cx, cy).lines.push_back(index);
+                level.entries.emplace_back(key(cx, cy), part);
         }
         return;
     }
+
+    const auto clampInt = [](double v) {
+        return int(qBound(double(std::numeric_limits<int>::min()), v, double(std::numeric_limits<int>::max())));
+    };
+    const double x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
     const bool flat = std::abs(x2 - x1) >= std::abs(y2 - y1);
     // Walk along the major axis u; v is the other coordinate.
     const double u1 = flat ? x1 : y1, v1 = flat ? y1 : x1;
     const double u2 = flat ? x2 : y2, v2 = flat ? y2 : x2;
+    const std::int64_t uSize = flat ? width : height;
+    const std::int64_t vSize = flat ? height : width;
     const double uMin = qMin(u1, u2), uMax = qMax(u1, u2);
     const std::int64_t c0 = flat ? box.x0 : box.y0;
     const std::int64_t c1 = flat ? box.x1 : box.y1;
     const double slope = (v2 - v1) / (u2 - u1);
-    std::int64_t cells = 0;
-    std::vector<std::pair<std::int64_t, std::int64_t>> covered;
     for (std::int64_t c = c0; c <= c1; ++c) {
-        const double from = qMax(uMin, double(c) * m_cellSize);
-        const double to = qMin(uMax, double(c + 1) * m_cellSize);
+        const double from = qMax(uMin, double(c) * uSize);
+        const double to = qMin(uMax, double(c + 1) * uSize);
         const double va = v1 + (from - u1) * slope;
         const double vb = v1 + (to - u1) * slope;
-        const std::int64_t d0 = cellOf(std::int64_t(std::floor(qMin(va, vb))));
-        const std::int64_t d1 = cellOf(std::int64_t(std::floor(qMax(va, vb))));
-        cells += d1 - d0 + 1;
-        if (cells > MaxCellsPerLine) {
-            m_wideLines.push_back(index);
-            return;
+        const double vLow = std::floor(qMin(va, vb));
+        const double vHigh = std::ceil(qMax(va, vb));
+        const std::int64_t d0 = cellOf(std::int64_t(vLow), vSize);
+        const std::int64_t d1 = cellOf(std::int64_t(vHigh), vSize);
+        const int uFrom = clampInt(std::floor(from) - 1);
+        const int uTo = clampInt(std::ceil(to) + 1);
+        for (std::int64_t d = d0; d <= d1; ++d) {
+            const int vFrom = clampInt(qMax(vLow, double(d) * vSize) - 1);
+            const int vTo = clampInt(qMin(vHigh, double(d + 1) * vSize) + 1);
+            if (flat)
+                level.entries.emplace_back(key(c, d), LinePart { index, uFrom, vFrom, uTo, vTo });
+            else
+                level.entries.emplace_back(key(d, c), LinePart { index, vFrom, uFrom, vTo, uTo });
         }
-        for (std::int64_t d = d0; d <= d1; ++d)
-            covered.emplace_back(c, d);
     }
-    for (const auto &[c, d] : covered) {
-        if (flat)
-            cellAt(c, d).lines.push_back(index);
-        else
-            cellAt(d, c).lines.push_back(index);
+}
+
+// Calls test(index) once for every rectangle that may meet the candidate,
+// until it returns false.
+template<typename Test>
+void LabelGrid::visitRects(const QRect &candidate, Test test)
+{
+    if (candidate.right() < candidate.left() || candidate.bottom() < candidate.top())
+        return;
+    ++m_stamp;
+    const auto once = [&](int index) {
+        if (m_rectStamp[size_t(index)] == m_stamp)
+            return true;
+        m_rectStamp[size_t(index)] = m_stamp;
+        return test(index);
+    };
+    const CellRange range = rangeOf(candidate.left(), candidate.top(), candidate.right(), candidate.bottom(),
+                                    m_cellSize, m_cellSize);
+    if (range.count() > MaxCellsPerQuery) {
+        for (int i = 0; i < int(m_rects.size()); ++i) {
+            if (!once(i))
+                return;
+        }
+        return;
+    }
+    for (int index : m_wideRects) {
+        if (!once(index))
+            return;
+    }
+    for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
+        for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
+            const std::uint64_t cell = key(cx, cy);
+            const int packed = m_obstacleCells.index.value(cell);
+            if (packed >= 0) {
+                const auto [begin, end] = m_obstacleCells.ranges[size_t(packed)];
+                for (int i = begin; i < end; ++i) {
+                    if (!once(m_obstacleCells.items[size_t(i)]))
+                        return;
+                }
+            }
+            for (int entry = m_labelCells.value(cell); entry >= 0; entry = m_labelEntries[size_t(entry)].next) {
+                if (!once(m_labelEntries[size_t(entry)].rect))
+                    return;
+            }
+        }
     }
 }
 
 QRect LabelGrid::rectConflict(const QRect &candidate)
 {
     QRect conflict;
-    if (candidate.right() < candidate.left() || candidate.bottom() < candidate.top())
-        return conflict;
-    ++m_stamp;
-    const auto test = [&](int index) {
-        if (m_rectStamp[size_t(index)] == m_stamp)
-            return;
-        m_rectStamp[size_t(index)] = m_stamp;
+    visitRects(candidate, [&](int index) {
         const QRect &rect = m_rects[size_t(index)];
         if (LabelGeometry::meets(rect, candidate))
             conflict = conflict.united(rect);
-    };
-    const CellRange range = rangeOf(candidate.left(), candidate.top(), candidate.right(), candidate.bottom());
-    if (range.count() > MaxCellsPerQuery) {
-        for (int i = 0; i < int(m_rects.size()); ++i)
-            test(i);
-        return conflict;
-    }
-    for (int index : m_wideRects)
-        test(index);
-    for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
-        for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
-            if (const Cell *cell = findCell(cx, cy)) {
-                for (int index : cell->rects)
-                    test(index);
-            }
-        }
-    }
+        return true;
+    });
     return conflict;
+}
+
+bool LabelGrid::rectMeets(const QRect &candidate)
+{
+    bool met = false;
+    visitRects(candidate, [&](int index) {
+        met = LabelGeometry::meets(m_rects[size_t(index)], candidate);
+        return !met;
+    });
+    return met;
 }
 
 bool LabelGrid::lineConflict(const QRect &candidate)
 {
+    const std::int64_t left = std::int64_t(qMin(candidate.left(), candidate.right())) - 1;
+    const std::int64_t right = std::int64_t(qMax(candidate.left(), candidate.right())) + 1;
+    const std::int64_t top = std::int64_t(qMin(candidate.top(), candidate.bottom())) - 1;
+    const std::int64_t bottom = std::int64_t(qMax(candidate.top(), candidate.bottom())) + 1;
+    if (rangeOf(left, top, right, bottom, m_cellSize, m_cellSize).count() > MaxCellsPerQuery) {
+        for (const QLine &line : m_lines) {
+            if (LabelGeometry::lineTouches(line, candidate))
+                return true;
+        }
+        return false;
+    }
     ++m_stamp;
-    bool touched = false;
-    const auto test = [&](int index) {
-        if (m_lineStamp[size_t(index)] == m_stamp)
-            return;
-        m_lineStamp[size_t(index)] = m_stamp;
-        if (LabelGeometry::lineTouches(m_lines[size_t(index)], candidate))
-            touched = true;
-    };
-    const std::int64_t left = qMin(candidate.left(), candidate.right());
-    const std::int64_t right = qMax(candidate.left(), candidate.right());
-    const std::int64_t top = qMin(candidate.top(), candidate.bottom());
-    const std::int64_t bottom = qMax(candidate.top(), candidate.bottom());
-    const CellRange range = rangeOf(left - 1, top - 1, right + 1, bottom + 1);
-    if (range.count() > MaxCellsPerQuery) {
-        for (int i = 0; i < int(m_lines.size()) && !touched; ++i)
-            test(i);
-        return touched;
-    }
-    for (int index : m_wideLines) {
-        test(index);
-        if (touched)
-            return true;
-    }
-    for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
-        for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
-            if (const Cell *cell = findCell(cx, cy)) {
-                for (int index : cell->lines) {
-                    test(index);
-                    if (touched)
+    for (const LineLevel &level : m_lineLevels) {
+        const CellRange range = rangeOf(left, top, right, bottom, level.cellWidth, level.cellHeight);
+        for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
+            for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
+                const int packed = level.cells.index.value(key(cx, cy));
+                if (packed < 0)
+                    continue;
+                const auto [begin, end] = level.cells.ranges[size_t(packed)];
+                for (int i = begin; i < end; ++i) {
+                    const LinePart &part = level.cells.items[size_t(i)];
+                    if (part.right < left || part.left > right || part.bottom < top || part.top > bottom)
+                        continue;
+                    if (m_lineStamp[size_t(part.line)] == m_stamp)
+                        continue;
+                    m_lineStamp[size_t(part.line)] = m_stamp;
+                    if (LabelGeometry::lineTouches(m_lines[size_t(part.line)], candidate))
                         return true;
                 }
             }

@@ -5,7 +5,7 @@
 #include <QRect>
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The two tests a label placement makes against a candidate rectangle. Both
@@ -38,36 +38,96 @@ public:
     // The cell size follows the obstacles' typical size.
     LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines);
 
+    // Adds a placed label.
     void addRect(const QRect &rect);
     QRect rectConflict(const QRect &candidate);
+    // Whether any rectangle meets the candidate: rectConflict() is not null.
+    bool rectMeets(const QRect &candidate);
     bool lineConflict(const QRect &candidate);
 
     int cellSize() const { return m_cellSize; }
 
 private:
-    struct Cell {
-        std::vector<int> rects;
-        std::vector<int> lines;
+    // Open addressing from a cell to an int (a list head or a range); no
+    // allocation per cell.
+    class CellMap
+    {
+    public:
+        // The cell's value, -1 when the cell is not there.
+        int value(std::uint64_t key) const;
+        // The cell's value, made (holding -1) when missing.
+        int &slot(std::uint64_t key);
+        bool isEmpty() const { return m_count == 0; }
+
+    private:
+        size_t home(std::uint64_t key) const;
+        void grow();
+        std::vector<std::uint64_t> m_keys;
+        std::vector<int> m_values;
+        std::vector<char> m_used;
+        size_t m_count = 0;
+        int m_shift = 64;
     };
+
+    // Items that do not change during a placement, stored cell by cell in
+    // one array, so that going through a crowded cell reads memory in order.
+    template<typename Item>
+    struct PackedCells {
+        CellMap index;
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<Item> items;
+        void pack(std::vector<std::pair<std::uint64_t, Item>> &entries);
+    };
+
     struct CellRange {
         std::int64_t x0, y0, x1, y1;
         std::int64_t count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
     };
+    // A line's passage through one cell, with the box around that part of
+    // it, which rules most lines of a crowded cell out at a glance.
+    struct LinePart {
+        int line;
+        int left, top, right, bottom;
+    };
+    // Lines are kept in cells of growing width and height, each line where
+    // it spans few columns and few rows: a long flat line across a page as
+    // wide as a country lies in a few wide but low cells, instead of in
+    // millions of small ones or in one huge square cell with every other
+    // long line.
+    struct LineLevel {
+        std::int64_t cellWidth = 0;
+        std::int64_t cellHeight = 0;
+        std::vector<std::pair<std::uint64_t, LinePart>> entries;
+        PackedCells<LinePart> cells;
+    };
+    struct RectEntry {
+        int rect;
+        int next;
+    };
 
-    std::int64_t cellOf(std::int64_t v) const;
-    CellRange rangeOf(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) const;
+    static std::int64_t cellOf(std::int64_t v, std::int64_t cellSize);
+    static CellRange rangeOf(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                             std::int64_t cellWidth, std::int64_t cellHeight);
     static std::uint64_t key(std::int64_t cx, std::int64_t cy);
-    Cell &cellAt(std::int64_t cx, std::int64_t cy);
-    const Cell *findCell(std::int64_t cx, std::int64_t cy) const;
-    void addLine(int index);
+    LineLevel &lineLevel(std::int64_t cellWidth, std::int64_t cellHeight);
+    void indexLine(int index);
+    // Whether the rectangle goes into the cells (not the wide list).
+    bool fitsCells(const QRect &rect, CellRange *range) const;
+    template<typename Test>
+    void visitRects(const QRect &candidate, Test test);
 
     int m_cellSize = 64;
     std::vector<QRect> m_rects;
     std::vector<QLine> m_lines;
-    // Items too large for the cells are tested on every query.
+    // Obstacles, packed.
+    PackedCells<int> m_obstacleCells;
+    // Placed labels, added one at a time: each cell is a list through
+    // m_labelEntries.
+    CellMap m_labelCells;
+    std::vector<RectEntry> m_labelEntries;
+    // Rectangles too large for the cells are tested on every query.
     std::vector<int> m_wideRects;
-    std::vector<int> m_wideLines;
-    std::unordered_map<std::uint64_t, Cell> m_cells;
+    std::vector<LineLevel> m_lineLevels;
     // Query stamps, so that an item lying in several cells is tested once.
     std::vector<std::uint32_t> m_rectStamp;
     std::vector<std::uint32_t> m_lineStamp;

@@ -31,6 +31,8 @@ class LabelPlacer::ConflictFinder
 public:
     virtual ~ConflictFinder() = default;
     virtual QRect rectConflict(const QRect &candidate) = 0;
+    // Whether the rectangle conflict of the candidate is not null.
+    virtual bool rectMeets(const QRect &candidate) = 0;
     virtual bool lineConflict(const QRect &candidate) = 0;
     virtual void labelPlaced(const QRect &rect) = 0;
 };
@@ -59,6 +61,8 @@ public:
         return conflict;
     }
 
+    bool rectMeets(const QRect &candidate) override { return !rectConflict(candidate).isNull(); }
+
     bool lineConflict(const QRect &candidate) override
     {
         for (const QLine &line : m_placer.m_lines) {
@@ -80,6 +84,7 @@ public:
     explicit GridFinder(const LabelPlacer &placer) : m_grid(placer.m_obstacles, placer.m_lines) { }
 
     QRect rectConflict(const QRect &candidate) override { return m_grid.rectConflict(candidate); }
+    bool rectMeets(const QRect &candidate) override { return m_grid.rectMeets(candidate); }
     bool lineConflict(const QRect &candidate) override { return m_grid.lineConflict(candidate); }
     void labelPlaced(const QRect &rect) override { m_grid.addRect(rect); }
 
@@ -210,7 +215,7 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
             };
             bool found = false;
             for (const QRect &candidate : candidates) {
-                if (finder->rectConflict(candidate).isNull() && !finder->lineConflict(candidate)) {
+                if (!finder->rectMeets(candidate) && !finder->lineConflict(candidate)) {
                     chosen = candidate;
                     found = true;
                     break;

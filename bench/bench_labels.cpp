@@ -1,0 +1,140 @@
+// Places the labels of a PNML page twice, through the placer's grid index
+// and with the plain scan over every obstacle, and prints both times, their
+// ratio and whether the placements agree.
+//
+//   bench_labels FILE.pnml [--scan | --no-scan]
+//
+// The scan costs labels times obstacles, so by default it runs only for
+// pages of up to 20,000 nodes. Make a page with
+//   python3 ../shared/tools/gen_net.py 10000 -o /tmp/net10k
+
+#include "model/arc.h"
+#include "model/comment.h"
+#include "model/connectable.h"
+#include "model/net.h"
+#include "pnml/pnmlreader.h"
+#include "render/drawprops.h"
+#include "render/labelplacer.h"
+#include "tests/labelfeed.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+// The placer's and the reader's diagnostics would swamp the figures.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The elements' own labels when their drawing code registers any, else the
+// same rules applied from outside.
+QString feed(const Net &net, LabelPlacer *placer, const DrawProps &props)
+{
+    placer->clear();
+    for (const Arc *arc : net.arcs)
+        arc->addLabels(placer, props);
+    for (const Connectable *node : net.nodes)
+        node->addLabels(placer, props);
+    for (const Comment *comment : net.comments)
+        comment->addLabels(placer, props);
+    if (!placer->obstacles().isEmpty() || !placer->pendingNameLabels().isEmpty())
+        return QStringLiteral("the elements' addLabels()");
+    feedLabels(net, placer);
+    return QStringLiteral("the bench's own feed (element code registers nothing)");
+}
+
+double placeOnce(const Net &net, LabelPlacer *placer, const DrawProps &props, LabelPlacer::Search search)
+{
+    feed(net, placer, props);
+    placer->setSearch(search);
+    QElapsedTimer timer;
+    timer.start();
+    placer->place(props, nullptr);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool samePlacement(const LabelPlacer &a, const LabelPlacer &b)
+{
+    const auto same = [](const QList<LabelPlacer::PlacedLabel> &x, const QList<LabelPlacer::PlacedLabel> &y) {
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (x.at(i).rect != y.at(i).rect || x.at(i).text != y.at(i).text)
+                return false;
+        }
+        return true;
+    };
+    return same(a.placedNameLabels(), b.placedNameLabels()) && same(a.placedRoleLabels(), b.placedRoleLabels());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+
+    const QStringList args = app.arguments().mid(1);
+    QString path;
+    int scanWanted = -1;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--scan"))
+            scanWanted = 1;
+        else if (arg == QLatin1String("--no-scan"))
+            scanWanted = 0;
+        else
+            path = arg;
+    }
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_labels FILE.pnml [--scan | --no-scan]\n");
+        return 2;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    PnmlReadResult result = readPnmlFile(path);
+    if (!result.net) {
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), qPrintable(result.error));
+        return 1;
+    }
+    // The largest page of the hierarchy.
+    const Net *net = result.net.get();
+    for (const Net *candidate : allNets(result.net.get())) {
+        if (candidate->nodes.size() > net->nodes.size())
+            net = candidate;
+    }
+    std::printf("read %s in %.0f ms; largest page: %lld nodes, %lld arcs\n", qPrintable(path),
+                timer.nsecsElapsed() / 1e6, qlonglong(net->nodes.size()), qlonglong(net->arcs.size()));
+
+    DrawProps props;
+    props.setDefaults();
+    LabelPlacer indexed;
+    const QString source = feed(*net, &indexed, props);
+    std::printf("labels from %s: %lld names, %lld roles, %lld obstacles, %lld lines\n", qPrintable(source),
+                qlonglong(indexed.pendingNameLabels().size()), qlonglong(indexed.pendingRoleLabels().size()),
+                qlonglong(indexed.obstacles().size()), qlonglong(indexed.lines().size()));
+
+    const double indexedMs = placeOnce(*net, &indexed, props, LabelPlacer::Search::Indexed);
+    std::printf("grid index: %10.1f ms\n", indexedMs);
+
+    const bool scan = scanWanted == 1 || (scanWanted == -1 && net->nodes.size() <= 20000);
+    if (!scan) {
+        std::printf("plain scan: skipped (pass --scan to run it)\n");
+        return 0;
+    }
+    LabelPlacer scanned;
+    const double scanMs = placeOnce(*net, &scanned, props, LabelPlacer::Search::Scan);
+    std::printf("plain scan: %10.1f ms\n", scanMs);
+    std::printf("scan / grid: %.1f\n", indexedMs > 0 ? scanMs / indexedMs : 0.0);
+    const bool agree = samePlacement(indexed, scanned);
+    std::printf("placements %s\n", agree ? "agree" : "DIFFER");
+    return agree ? 0 : 1;
+}
