@@ -3,6 +3,7 @@
 #include "batch/batchdocument.h"
 #include "batch/batchobserver.h"
 #include "batch/filesafename.h"
+#include "batch/latexwriter.h"
 #include "export/export.h"
 #include "model/net.h"
 #include "model/page.h"
@@ -87,10 +88,10 @@ BatchSummary BatchConverter::run()
 
     if (m_writingDocument) {
         m_document->writeEnd(m_documentStream);
-        m_documentStream.flush();
-        m_documentStream.setDevice(nullptr);
-        m_documentFile.close();
-        m_writingDocument = false;
+        if (documentWritten()) {
+            closeDocument();
+            m_observer->outputFinished(m_job.latex.file, BatchObserver::Outcome::Written);
+        }
     }
     m_observer->progress(100);
     m_observer->log(BatchObserver::LogStyle::Heading, QStringLiteral("Done!"));
@@ -120,8 +121,8 @@ bool BatchConverter::openDocument()
     if (!m_job.latex.enabled)
         return true;
     if (!m_document) {
-        qWarning("BatchConverter::openDocument() LaTeX output wanted, but no writer given");
-        return true;
+        m_ownDocument = std::make_unique<LatexWriter>(m_job.latex, m_outputDir);
+        m_document = m_ownDocument.get();
     }
     const QString &path = m_job.latex.file;
     if (QFileInfo::exists(path)) {
@@ -133,6 +134,7 @@ bool BatchConverter::openDocument()
                             QStringLiteral("Not saving LaTeX preview to ``%1'', file already exists. Please disable "
                                            "LaTeX preview, change the output file or accept overwrite.")
                                 .arg(path));
+            m_observer->outputFinished(path, BatchObserver::Outcome::Kept);
             return false;
         }
     }
@@ -140,12 +142,37 @@ bool BatchConverter::openDocument()
     if (!m_documentFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         m_observer->log(BatchObserver::LogStyle::Error,
                         QStringLiteral("Couldn't open LaTeX output file: ``%1''").arg(path));
+        m_observer->outputFinished(path, BatchObserver::Outcome::Failed);
         return false;
     }
     m_documentStream.setDevice(&m_documentFile);
     m_writingDocument = true;
     m_document->writePreamble(m_documentStream);
-    return true;
+    // A document that cannot even take its preamble is not worth the images.
+    return documentWritten();
+}
+
+bool BatchConverter::documentWritten()
+{
+    m_documentStream.flush();
+    if (m_documentStream.status() == QTextStream::Ok && m_documentFile.error() == QFileDevice::NoError)
+        return true;
+    const QString reason = m_documentFile.error() != QFileDevice::NoError ? m_documentFile.errorString()
+                                                                           : QStringLiteral("Write failed");
+    ++m_summary.failed;
+    m_observer->log(BatchObserver::LogStyle::Error,
+                    QStringLiteral("Writing the LaTeX file ``%1'' failed: %2. The document is incomplete.")
+                        .arg(m_job.latex.file, reason));
+    m_observer->outputFinished(m_job.latex.file, BatchObserver::Outcome::Failed);
+    closeDocument();
+    return false;
+}
+
+void BatchConverter::closeDocument()
+{
+    m_documentStream.setDevice(nullptr);
+    m_documentFile.close();
+    m_writingDocument = false;
 }
 
 bool BatchConverter::convertFile(const QString &path)
@@ -179,8 +206,10 @@ void BatchConverter::exportNet(Net *net, const QString &name)
     if (net->isEmpty())
         return;
     writeImages(net, name);
-    if (m_writingDocument)
+    if (m_writingDocument) {
         m_document->writeNetBlock(m_documentStream, net, name);
+        documentWritten();
+    }
     if (!m_job.exportPages)
         return;
     for (const Page *page : std::as_const(net->pages)) {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <memory>
+
 class BatchDocument;
 class BatchObserver;
 class Net;
@@ -36,8 +38,9 @@ struct BatchSummary {
 class BatchConverter
 {
 public:
-    // The observer must outlive the run. `document`, when given, writes the
-    // LaTeX text of a job whose `latex.enabled` is set.
+    // The observer must outlive the run. A job whose `latex.enabled` is set
+    // also writes its LaTeX document, through `document` when one is given
+    // and otherwise through a LatexWriter of the job's LaTeX options.
     BatchConverter(const BatchJob &job, BatchObserver *observer, BatchDocument *document = nullptr);
     ~BatchConverter();
     Q_DISABLE_COPY_MOVE(BatchConverter)
@@ -69,10 +72,15 @@ private:
     void writeImages(Net *net, const QString &name);
     bool writeFormat(Net *net, const QString &path, const QString &format);
     bool keepExisting(const QString &path);
+    // After each part of the document: false, with the failure reported,
+    // once the file no longer takes what is written.
+    bool documentWritten();
+    void closeDocument();
 
     BatchJob m_job;
     BatchObserver *m_observer;
     BatchDocument *m_document;
+    std::unique_ptr<BatchDocument> m_ownDocument;
     QString m_outputDir;
     QFile m_documentFile;
     QTextStream m_documentStream;

@@ -148,8 +148,25 @@ int main(int argc, char *argv[])
                                         QStringLiteral("file"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Show the reader's diagnostics (elements it skips)."));
+    const QCommandLineOption latexOption(QStringLiteral("latex"),
+                                         QStringLiteral("Also write a LaTeX document that includes every image "
+                                                        "(one figure per net; convert to pdf or eps for it). "
+                                                        "--overwrite applies to it too."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption latexTextWidthOption(QStringLiteral("latex-textwidth"),
+                                                  QStringLiteral("Scale the document's images to the text width."));
+    const QCommandLineOption latexDescriptionsOption(QStringLiteral("latex-descriptions"),
+                                                     QStringLiteral("Print each transition's description."));
+    const QCommandLineOption latexQueriesOption(QStringLiteral("latex-queries"),
+                                                QStringLiteral("Print each transition's pre- and postquery."));
+    const QCommandLineOption latexRolesOption(QStringLiteral("latex-roles"),
+                                              QStringLiteral("Print each transition's roles."));
+    const QCommandLineOption latexSetsOption(QStringLiteral("latex-sets"),
+                                             QStringLiteral("Print each transition's pre- and postset, stores, "
+                                                            "inhibitors and resets."));
     parser.addOptions({ outputDirOption, formatOption, zoomOption, noPagesOption, delimiterOption, overwriteOption,
-                        styleOption, quietOption, dumpOption, verboseOption });
+                        styleOption, quietOption, dumpOption, verboseOption, latexOption, latexTextWidthOption,
+                        latexDescriptionsOption, latexQueriesOption, latexRolesOption, latexSetsOption });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments))
@@ -200,6 +217,20 @@ int main(int argc, char *argv[])
         job.props.loadSettings();
     else
         return usageError(QStringLiteral("--style takes defaults or settings, not ``%1''.").arg(style));
+
+    job.latex.enabled = parser.isSet(latexOption);
+    job.latex.file = parser.value(latexOption);
+    job.latex.textWidth = parser.isSet(latexTextWidthOption);
+    job.latex.printDescriptions = parser.isSet(latexDescriptionsOption);
+    job.latex.printQueries = parser.isSet(latexQueriesOption);
+    job.latex.printRoles = parser.isSet(latexRolesOption);
+    job.latex.printPrePostsets = parser.isSet(latexSetsOption);
+    if (!job.latex.enabled
+        && (job.latex.textWidth || job.latex.printDescriptions || job.latex.printQueries || job.latex.printRoles
+            || job.latex.printPrePostsets))
+        return usageError(QStringLiteral("The --latex-... options need --latex FILE."));
+    if (job.latex.enabled && job.latex.file.isEmpty())
+        return usageError(QStringLiteral("--latex needs the name of the document to write."));
 
     const bool quiet = parser.isSet(quietOption);
     ConsoleObserver observer(quiet, ConsoleObserver::stderrIsTerminal());

@@ -1,0 +1,188 @@
+#include "batch/latexwriter.h"
+
+#include "batch/filesafename.h"
+#include "model/connectable.h"
+#include "model/net.h"
+#include "model/transition.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+const QLatin1String ListingBegin("\\begin{lstlisting}[breaklines=true,breakatwhitespace=true,columns=flexible]\n");
+const QLatin1String ListingEnd("\\end{lstlisting}");
+// The same words with a blank that listings does not take for its end, so a
+// query cannot close its listing and have the rest read as LaTeX commands.
+const QLatin1String ListingEndDefused("\\end {lstlisting}");
+
+QString displayName(const Connectable *node)
+{
+    return node->name().isEmpty() ? node->id() : node->name();
+}
+
+// A query exactly as stored, in a listing of its own under a bold heading.
+QString queryListing(const QString &heading, const QString &query)
+{
+    QString text = QStringLiteral("{\\bf ") + heading + QStringLiteral("}\n") + ListingBegin;
+    text += QString(query).replace(ListingEnd, ListingEndDefused);
+    text += QLatin1Char('\n') + ListingEnd + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
+
+QString latexEscape(const QString &text, bool singleLine)
+{
+    const QString trimmed = text.trimmed();
+    QString escaped;
+    escaped.reserve(trimmed.size() + trimmed.size() / 4);
+    // Right after a forced line break, LaTeX would read "[" as the break's
+    // optional length and "*" as its star; an empty group keeps them text.
+    bool lineStart = false;
+    for (const QChar c : trimmed) {
+        if (lineStart && c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
+            if (c == QLatin1Char('[') || c == QLatin1Char('*'))
+                escaped += QLatin1String("{}");
+            lineStart = false;
+        }
+        switch (c.unicode()) {
+        case '\\': escaped += QLatin1String("\\textbackslash "); break;
+        case '_': escaped += QLatin1String("\\_"); break;
+        case '{': escaped += QLatin1String("\\{"); break;
+        case '}': escaped += QLatin1String("\\}"); break;
+        case '$': escaped += QLatin1String("\\$"); break;
+        case '#': escaped += QLatin1String("\\#"); break;
+        case '&': escaped += QLatin1String("\\&"); break;
+        // LaTeX's comment sign: unescaped it would swallow the rest of the line,
+        // a caption's closing brace included.
+        case '%': escaped += QLatin1String("\\%"); break;
+        case '<': escaped += QLatin1String("\\textless "); break;
+        case '>': escaped += QLatin1String("\\textgreater "); break;
+        case '|': escaped += QLatin1String("\\textbar "); break;
+        case '~': escaped += QLatin1String("\\textasciitilde "); break;
+        case '^': escaped += QLatin1String("\\textasciicircum "); break;
+        case '\n':
+            if (singleLine) {
+                escaped += QLatin1Char(' ');
+            } else {
+                escaped += QLatin1String("\\\\\n");
+                lineStart = true;
+            }
+            break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+QString nodeListLine(const QString &heading, const QList<Connectable *> &nodes, const QString &separator)
+{
+    if (nodes.isEmpty())
+        return QString();
+    QStringList names;
+    names.reserve(nodes.size());
+    for (const Connectable *node : nodes)
+        names.append(latexEscape(displayName(node), false));
+    return QStringLiteral("{\\bf ") + heading + QStringLiteral("} ") + names.join(separator)
+           + QStringLiteral("\\\\\n");
+}
+
+LatexWriter::LatexWriter(const BatchJob::Latex &options, const QString &outputDir)
+    : m_options(options)
+    , m_outputDir(outputDir)
+{
+}
+
+bool LatexWriter::printsTransitions() const
+{
+    return m_options.printDescriptions || m_options.printQueries || m_options.printRoles
+           || m_options.printPrePostsets;
+}
+
+QString LatexWriter::imageReference(const QString &name) const
+{
+    const QString document = QFileInfo(m_options.file).absolutePath();
+    const QString images = QFileInfo(m_outputDir + fileSafeName(name)).absoluteFilePath();
+    return QDir(document).relativeFilePath(images);
+}
+
+void LatexWriter::writeLatexPreamble(QTextStream &out) const
+{
+    out << "\\documentclass[10pt]{article}\n"
+           "\\usepackage{a4wide}\n"
+           "\\usepackage{graphicx}\n";
+    if (m_options.printQueries) {
+        // The document is UTF-8; listings would take a character of several
+        // bytes apart and stop LaTeX, so such characters are left to LaTeX.
+        out << "\\usepackage{listings}\n"
+               "\n"
+               "\\lstset{language=SQL,morekeywords={TRUNCATE},sensitive=true,extendedchars=false}\n";
+    }
+    out << "\n"
+           "\\begin{document}\n";
+}
+
+void LatexWriter::writeLatexNetBlock(QTextStream &out, const Net *net, const QString &name) const
+{
+    const QString title = latexEscape(name, true);
+    const bool transitions = printsTransitions();
+    if (transitions)
+        out << "\\section{" << title << "}\n";
+    out << "\\begin{figure}[h]\n"
+           "  \\begin{center}\n"
+           "    \\includegraphics"
+        << (m_options.textWidth ? "[width=\\textwidth]" : "") << '{' << imageReference(name) << "}\n"
+        << "    \\caption{" << title << "}\n"
+        << "  \\end{center}\n"
+           "\\end{figure}\n";
+    if (transitions) {
+        for (const Connectable *node : net->nodes) {
+            if (node->kind != Connectable::TransitionKind)
+                continue;
+            const QString text = transitionText(node);
+            if (!text.isEmpty())
+                out << "\\subsection{" << latexEscape(displayName(node), true) << "}\n" << text;
+        }
+    }
+    out << "\\clearpage\n"
+           "\n";
+}
+
+void LatexWriter::writeLatexEnd(QTextStream &out) const
+{
+    out << "\\end{document}\n";
+}
+
+QString LatexWriter::transitionText(const Connectable *node) const
+{
+    const auto *transition = static_cast<const Transition *>(node);
+    const QString separator = QStringLiteral(", ");
+    QString text;
+    if (m_options.printDescriptions) {
+        // A description of blanks alone would leave a line of nothing but a
+        // line break, which LaTeX refuses.
+        const QString description = latexEscape(node->description(), false);
+        if (!description.isEmpty())
+            text += description + QStringLiteral("\\\\\n");
+    }
+    if (m_options.printQueries) {
+        if (!transition->preQuery.isEmpty())
+            text += queryListing(QStringLiteral("Prequery"), transition->preQuery);
+        if (!transition->postQuery.isEmpty())
+            text += queryListing(QStringLiteral("Postquery"), transition->postQuery);
+    }
+    if (m_options.printPrePostsets) {
+        text += nodeListLine(QStringLiteral("Pre-set"), node->preset(), separator);
+        text += nodeListLine(QStringLiteral("Post-set"), node->postset(), separator);
+        text += nodeListLine(QStringLiteral("Stores"), node->stores(), separator);
+        text += nodeListLine(QStringLiteral("Inhibited by"), node->inhibitors(), separator);
+        text += nodeListLine(QStringLiteral("Resets"), node->resets(), separator);
+    }
+    if (m_options.printRoles && !transition->roles().isEmpty())
+        text += QStringLiteral("{\\bf Roles} ") + latexEscape(transition->roles().join(separator), false)
+                + QStringLiteral("\\\\\n");
+    return text;
+}
