@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -386,8 +387,12 @@ void tst_Cli::corpusConvertsCleanly()
         // Whatever was written is complete.
         for (const QFileInfo &output : QDir(outDir).entryInfoList(QDir::Files)) {
             QVERIFY2(output.size() > 0, qPrintable(output.filePath()));
-            if (output.suffix() == QLatin1String("png"))
-                QVERIFY2(!QImage(output.filePath()).isNull(), qPrintable(output.filePath()));
+            if (output.suffix() == QLatin1String("png")) {
+                QImageReader reader(output.filePath());
+                // A page may be larger than the reader's default limit.
+                reader.setAllocationLimit(0);
+                QVERIFY2(!reader.read().isNull(), qPrintable(output.filePath() + QStringLiteral(": ") + reader.errorString()));
+            }
         }
         QDir(outDir).removeRecursively();
     }
