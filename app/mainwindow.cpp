@@ -2,6 +2,7 @@
 
 #include "app/drawwidget.h"
 #include "app/versiondialog.h"
+#include "batch/batchconvertdialog.h"
 #include "export/export.h"
 #include "model/net.h"
 #include "pnml/pnmlreader.h"
@@ -306,7 +307,10 @@ void MainWindow::on_actionPreferences_triggered()
 
 void MainWindow::on_actionBatchConvert_triggered()
 {
-    // The batch conversion dialog is not part of this window yet.
+    // A new dialog for every use starts from the stored options and the
+    // drawing properties as last applied.
+    BatchConvertDialog dialog(m_props, this);
+    dialog.exec();
 }
 
 void MainWindow::on_actionZoomIn_triggered()

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "batch/batchjob.h"
+#include "render/drawprops.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QVBoxLayout;
+
+namespace Ui {
+class BatchConvertDialog;
+}
+
+// Converts many PNML files in one go: collects the input files, output
+// directory, formats, zoom, overwrite policy, sub-net naming and LaTeX
+// options, runs the conversion and shows its progress and log. The options
+// are remembered under "BatchConvert/", stored only by "Close".
+class BatchConvertDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The drawing properties are copied; the images are drawn with them.
+    explicit BatchConvertDialog(const DrawProps &props, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    ~BatchConvertDialog() override;
+
+    // The labels of the raster format boxes for the formats an image writer
+    // reports, in its order, upper case: "mng" is left out, and "jpeg" too,
+    // since JPEG is offered once as JPG.
+    static QStringList rasterFormatLabels(const QList<QByteArray> &formats);
+
+    // The run's options as the widgets show them.
+    BatchJob job() const;
+
+private slots:
+    void on_addFilesButton_clicked();
+    void on_browseButton_clicked();
+    void on_browseLatexButton_clicked();
+    void on_convertButton_clicked();
+    void on_closeButton_clicked();
+
+private:
+    void addFormatBox(QGroupBox *group, QVBoxLayout *layout, QList<QCheckBox *> *boxes, const QString &label,
+                      bool checked);
+    void loadSettings();
+    void storeSettings() const;
+    int zoomPercent() const;
+
+    std::unique_ptr<Ui::BatchConvertDialog> ui;
+    QVBoxLayout *vectorLayout;
+    QVBoxLayout *rasterLayout;
+    QList<QCheckBox *> vectorFormatBoxes;
+    QList<QCheckBox *> rasterFormatBoxes;
+    DrawProps props;
+    QString lastInputDir;
+};
