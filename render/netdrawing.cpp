@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPolygonF>
 #include <QTransform>
 
 namespace {
@@ -50,16 +51,14 @@ DeviceGeometry deviceGeometry(const QPaintDevice *device)
     return geometry;
 }
 
-// What an arc's drawing can cover: its bend points and, around each end
-// node's centre, the furthest its outline point can lie.
+// What an arc's drawing can cover: its polyline (heads and the inhibitor
+// disc stay within the paint reach of it).
 QRect arcExtent(const Arc *arc)
 {
-    QRect extent = arc->boundingRect();
-    for (const Connectable *end : { arc->source, arc->target }) {
-        const int reach = qMax(qAbs(end->width), qAbs(end->height));
-        extent = extent.united(QRect(end->x - reach, end->y - reach, 2 * reach + 1, 2 * reach + 1));
-    }
-    return extent;
+    const QList<QPointF> points = arc->points();
+    if (points.isEmpty())
+        return QRect();
+    return QPolygonF(points).boundingRect().toAlignedRect();
 }
 
 bool meets(const QRegion &area, const QRect &rect)

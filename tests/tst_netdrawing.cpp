@@ -1,0 +1,600 @@
+#include "model/arc.h"
+#include "model/comment.h"
+#include "model/connectable.h"
+#include "model/net.h"
+#include "render/drawprops.h"
+#include "render/labelplacer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+// A node that draws a filled rectangle, counts its calls and remembers how
+// the painter was set up, so that the pipeline is tested apart from how
+// places and transitions look.
+class ProbeNode : public Connectable
+{
+public:
+    ProbeNode(int cx, int cy, int w, int h, const QColor &fill, const QString &label = QString())
+        : Connectable(PlaceKind), fill(fill), label(label)
+    {
+        x = cx;
+        y = cy;
+        width = w;
+        height = h;
+    }
+
+    void draw(QPainter *painter, const DrawProps &) const override
+    {
+        ++draws;
+        transform = painter->transform();
+        hints = painter->renderHints();
+        painter->fillRect(QRectF(x - width / 2, y - height / 2, width, height), fill);
+    }
+    void addLabels(LabelPlacer *placer, const DrawProps &) const override
+    {
+        ++labelCalls;
+        placer->addLabel(QPoint(x, y), label);
+    }
+    QPointF borderPoint(const QPointF &) const override { return QPointF(x, y); }
+    QRect boundingRect() const override { return rect(); }
+
+    QColor fill;
+    QString label;
+    mutable int draws = 0;
+    mutable int labelCalls = 0;
+    mutable QTransform transform;
+    mutable QPainter::RenderHints hints;
+};
+
+// Counts the placements that do work and notes what they measured on.
+class CountingPlacer : public LabelPlacer
+{
+public:
+    void place(const DrawProps &props, QPainter *painter) override
+    {
+        if (needsPlacement()) {
+            ++placements;
+            measuredOn = painter ? painter->device()->devType() : -1;
+        }
+        LabelPlacer::place(props, painter);
+    }
+    int placements = 0;
+    int measuredOn = 0;   // device type, -1 for the placer's own image
+};
+
+const QColor Red(220, 0, 0);
+const QColor Blue(0, 0, 200);
+const QColor White(255, 255, 255);
+
+DrawProps testProps()
+{
+    DrawProps props;
+    props.setDefaults();
+    props.setOption(QStringLiteral("AntiAlias"), false);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    props.setFont(QStringLiteral("Name"), font);
+    font.setItalic(true);
+    props.setFont(QStringLiteral("Role"), font);
+    return props;
+}
+
+ProbeNode *addProbe(Net *net, int x, int y, int w, int h, const QColor &fill, const QString &label = QString())
+{
+    auto node = std::make_unique<ProbeNode>(x, y, w, h, fill, label);
+    ProbeNode *probe = node.get();
+    net->addNode(std::move(node));
+    return probe;
+}
+
+CountingPlacer *countPlacements(Net *net)
+{
+    auto placer = std::make_unique<CountingPlacer>();
+    CountingPlacer *counting = placer.get();
+    net->labelPlacer = std::move(placer);
+    return counting;
+}
+
+QImage blankImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+bool cached(const Net &net, QPixmap *picture = nullptr)
+{
+    QPixmap found;
+    const bool hit = QPixmapCache::find(net.cacheKey(), &found);
+    if (picture)
+        *picture = found;
+    return hit;
+}
+
+} // namespace
+
+class tst_NetDrawing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void pageSizeAndMapping_data();
+    void pageSizeAndMapping();
+    void emptyPage();
+    void prepareCollectsInOrderAndBounds();
+    void flagsDecideWhatIsRedone();
+    void transformationAndOrder_data();
+    void transformationAndOrder();
+    void antiAliasOption();
+    void screenPaintsCopyTheCachedPicture();
+    void clippedToTheUpdateRegion();
+    void largeDeviceIsDrawnDirectly();
+    void exportThenScreenPlacesAgain();
+    void largePageScrollsWithoutPlacingAgain();
+    void partialRepaintMatchesFullDrawing();
+    void highDensityScreen();
+    void highDensitySizeLimitCountsDevicePixels();
+    void painterThatCannotBegin();
+    void pictureOfAnotherSizeIsNotReused();
+
+private:
+    DrawProps m_props = testProps();
+};
+
+void tst_NetDrawing::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
+    QPixmapCache::clear();
+}
+
+void tst_NetDrawing::pageSizeAndMapping_data()
+{
+    QTest::addColumn<QRect>("extent");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("widgetPoint");
+    QTest::addColumn<QPoint>("netPoint");
+
+    const QRect extent(QPoint(0, 0), QPoint(99, 49));
+    QTest::newRow("scale 1") << extent << 1.0 << QSize(140, 90) << QPoint(20, 20) << QPoint(0, 0);
+    QTest::newRow("scale 1.5") << extent << 1.5 << QSize(210, 135) << QPoint(30, 30) << QPoint(0, 0);
+    QTest::newRow("scale 2") << extent << 2.0 << QSize(280, 180) << QPoint(40, 40) << QPoint(0, 0);
+    QTest::newRow("rounded to nearest") << extent << 0.3 << QSize(42, 27) << QPoint(10, 5) << QPoint(13, -3);
+    QTest::newRow("offset page") << QRect(QPoint(-30, 10), QPoint(69, 59)) << 1.0 << QSize(140, 90)
+                                 << QPoint(21, 25) << QPoint(-29, 15);
+}
+
+void tst_NetDrawing::pageSizeAndMapping()
+{
+    QFETCH(QRect, extent);
+    QFETCH(double, scale);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, widgetPoint);
+    QFETCH(QPoint, netPoint);
+
+    Net net;
+    // A node whose rectangle is the wanted extent.
+    addProbe(&net, extent.left() + extent.width() / 2, extent.top() + extent.height() / 2, extent.width(),
+             extent.height(), Red);
+    DrawProps props = m_props;
+    props.setScale(scale);
+    QCOMPARE(net.pageSize(props), size);
+    QCOMPARE(net.bounds, extent);
+    QCOMPARE(net.mapFromWidget(widgetPoint, props), netPoint);
+}
+
+void tst_NetDrawing::emptyPage()
+{
+    Net net;
+    QCOMPARE(net.pageSize(m_props), QSize(40, 40));
+    QVERIFY(net.bounds.isNull());
+    QCOMPARE(net.bounds, QRect(QPoint(0, 0), QPoint(-1, -1)));
+    QCOMPARE(net.mapFromWidget(QPoint(20, 20), m_props), QPoint(0, 0));
+
+    for (const bool direct : { true, false }) {
+        QImage image = blankImage(40, 40);
+        QTest::ignoreMessage(QtDebugMsg, "Net::draw()");
+        net.draw(&image, m_props, direct);
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(image.pixelColor(x, y), White);
+        }
+    }
+}
+
+// Labels come from the arcs, then the nodes, then the comments; the extent
+// covers the nodes, the arcs' bend points and every placed label.
+void tst_NetDrawing::prepareCollectsInOrderAndBounds()
+{
+    Net net;
+    ProbeNode *a = addProbe(&net, 100, 100, 20, 20, Red, QStringLiteral("node a"));
+    ProbeNode *b = addProbe(&net, 300, 100, 20, 20, Red);
+    auto arc = std::make_unique<Arc>();
+    arc->source = a;
+    arc->target = b;
+    arc->count = 1;
+    arc->setName(QStringLiteral("inscription"));
+    arc->addBendPoint(QPoint(200, 40));
+    net.addArc(std::move(arc));
+    auto comment = std::make_unique<Comment>();
+    comment->x = 600;
+    comment->y = 500;
+    comment->setText(QStringLiteral("far comment"));
+    net.addComment(std::move(comment));
+
+    net.prepare(m_props, nullptr);
+    QCOMPARE(net.dirtyFlags, 0);
+    const auto &placed = net.labelPlacer->placedNameLabels();
+    QCOMPARE(placed.size(), 3);
+    QCOMPARE(placed.at(0).text, QStringLiteral("inscription"));
+    QCOMPARE(placed.at(1).text, QStringLiteral("node a"));
+    QCOMPARE(placed.at(2).text, QStringLiteral("far comment"));
+    QRect expected = a->rect() | b->rect() | QRect(200, 40, 1, 1);
+    for (const auto &label : placed)
+        expected |= label.rect;
+    QCOMPARE(net.bounds, expected);
+    QCOMPARE(net.bounds.bottomRight(), placed.at(2).rect.bottomRight());
+}
+
+void tst_NetDrawing::flagsDecideWhatIsRedone()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red, QStringLiteral("n"));
+    CountingPlacer *placer = countPlacements(&net);
+    QCOMPARE(net.dirtyFlags, int(Net::AllStale));
+    net.prepare(m_props, nullptr);
+    QCOMPARE(node->labelCalls, 1);
+    QCOMPARE(placer->placements, 1);
+    QCOMPARE(placer->measuredOn, -1);
+
+    net.prepare(m_props, nullptr);
+    QCOMPARE(node->labelCalls, 1);
+    QCOMPARE(placer->placements, 1);
+
+    net.setDirty(Net::PictureStale);
+    net.prepare(m_props, nullptr);
+    QCOMPARE(node->labelCalls, 1);
+    QCOMPARE(placer->placements, 1);
+    QCOMPARE(net.dirtyFlags, 0);
+
+    net.setDirty(Net::PlacementStale);
+    net.prepare(m_props, nullptr);
+    QCOMPARE(node->labelCalls, 1);
+    QCOMPARE(placer->placements, 2);
+
+    net.setDirty(Net::LabelsStale);
+    net.prepare(m_props, nullptr);
+    QCOMPARE(node->labelCalls, 2);
+    QCOMPARE(placer->placements, 3);
+}
+
+void tst_NetDrawing::transformationAndOrder_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("screen, scale 1") << false << 1.0;
+    QTest::newRow("screen, scale 2") << false << 2.0;
+    QTest::newRow("direct, scale 1") << true << 1.0;
+    QTest::newRow("direct, scale 1.5") << true << 1.5;
+}
+
+// Net point (x, y) lands on s * (x - left + 20.5, y - top + 20.5); the page
+// is filled with the background first, nodes follow in list order, labels
+// come last.
+void tst_NetDrawing::transformationAndOrder()
+{
+    QFETCH(bool, direct);
+    QFETCH(double, scale);
+
+    DrawProps props = m_props;
+    props.setScale(scale);
+    const QColor background(10, 200, 30);
+    props.setBrush(QStringLiteral("Background"), background);
+    props.setPen(QStringLiteral("Text"), QPen(Blue));
+
+    Net net;
+    ProbeNode *first = addProbe(&net, 100, 100, 40, 40, Red);
+    const QColor green(0, 120, 0);
+    addProbe(&net, 130, 100, 40, 40, green);   // overlaps the first from x = 110
+    // The label has no obstacle, so it stays centred over the first node.
+    first->label = QStringLiteral("MM");
+    net.setDirty(Net::LabelsStale);
+
+    const QSize size = net.pageSize(props);
+    QCOMPARE(net.bounds, QRect(QPoint(80, 80), QPoint(149, 119)));
+    QImage image = blankImage(size.width(), size.height());
+    net.draw(&image, props, direct);
+
+    const QTransform expected(scale, 0, 0, scale, scale * (20 - 80 + 0.5), scale * (20 - 80 + 0.5));
+    QCOMPARE(first->transform, expected);
+
+    const auto device = [&](double x, double y) {
+        return QPoint(int(scale * (x - 80 + 20.5)), int(scale * (y - 80 + 20.5)));
+    };
+    QCOMPARE(image.pixelColor(1, 1), background);
+    QCOMPARE(image.pixelColor(size.width() - 2, size.height() - 2), background);
+    QCOMPARE(image.pixelColor(device(84, 84)), Red);
+    QCOMPARE(image.pixelColor(device(145, 115)), green);
+    QCOMPARE(image.pixelColor(device(115, 84)), green);   // the later node lies above
+    QCOMPARE(image.pixelColor(device(78, 100)), background);
+
+    const QRect label = net.labelPlacer->placedNameLabels().at(0).rect;
+    bool text = false;
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+        for (int x = label.left(); x <= label.right(); ++x)
+            text = text || image.pixelColor(device(x, y)) == Blue;
+    }
+    QVERIFY(text);
+}
+
+void tst_NetDrawing::antiAliasOption()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 10, 10, 10, 10, Red);
+    for (const bool on : { true, false }) {
+        DrawProps props = m_props;
+        props.setOption(QStringLiteral("AntiAlias"), on);
+        QImage image = blankImage(80, 80);
+        net.draw(&image, props, true);
+        QCOMPARE(node->hints.testFlag(QPainter::Antialiasing), on);
+        QCOMPARE(node->hints.testFlag(QPainter::TextAntialiasing), on);
+    }
+}
+
+// While nothing is stale, a screen paint copies the cached picture and draws
+// no element; a zoom redraws it once.
+void tst_NetDrawing::screenPaintsCopyTheCachedPicture()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red, QStringLiteral("n"));
+    CountingPlacer *placer = countPlacements(&net);
+    const QSize size = net.pageSize(m_props);
+
+    QImage screen = blankImage(size.width(), size.height());
+    QTest::ignoreMessage(QtDebugMsg, "Net::draw()");
+    net.draw(&screen, m_props, false);
+    QCOMPARE(node->draws, 1);
+    QVERIFY(cached(net));
+
+    QImage again = blankImage(size.width(), size.height());
+    net.draw(&again, m_props, false);
+    QCOMPARE(node->draws, 1);
+    QCOMPARE(again, screen);
+    QCOMPARE(again.pixelColor(25, 25), Red);
+
+    DrawProps zoomed = m_props;
+    zoomed.setScale(1.5);
+    net.setDirty(Net::PictureStale, true);
+    const QSize larger = net.pageSize(zoomed);
+    QVERIFY(!cached(net));
+    QImage zoomedScreen = blankImage(larger.width(), larger.height());
+    net.draw(&zoomedScreen, zoomed, false);
+    net.draw(&zoomedScreen, zoomed, false);
+    QCOMPARE(node->draws, 2);
+    QCOMPARE(placer->placements, 1);   // a zoom does not move labels
+}
+
+void tst_NetDrawing::clippedToTheUpdateRegion()
+{
+    Net net;
+    addProbe(&net, 50, 50, 20, 20, Red);
+    const QSize size = net.pageSize(m_props);
+    QImage screen = blankImage(size.width(), size.height());
+    DrawProps props = m_props;
+    props.setUpdateRegion(QRegion(0, 0, 30, 30));
+    net.draw(&screen, props, false);
+    QCOMPARE(screen.pixelColor(25, 25), Red);
+    QCOMPARE(screen.pixelColor(5, 5), White);
+    QCOMPARE(screen.pixelColor(35, 35), QColor(Qt::transparent));   // outside: untouched
+    QVERIFY(cached(net));   // the picture is whole
+}
+
+void tst_NetDrawing::largeDeviceIsDrawnDirectly()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red);
+    QImage large = blankImage(1500, 1000);   // 5859 KiB
+    net.draw(&large, m_props, false);
+    QVERIFY(!cached(net));
+    QCOMPARE(large.pixelColor(25, 25), Red);
+    QCOMPARE(large.pixelColor(1400, 900), White);
+    net.draw(&large, m_props, false);
+    QCOMPARE(node->draws, 2);
+
+    // Just below the limit the picture is kept.
+    QImage fits = blankImage(1280, 1024);   // 5120 KiB
+    net.draw(&fits, m_props, false);
+    QVERIFY(cached(net));
+}
+
+// Export places the labels with the device's metrics; the next screen paint
+// places them again for the screen.
+void tst_NetDrawing::exportThenScreenPlacesAgain()
+{
+    Net net;
+    addProbe(&net, 50, 50, 20, 20, Red, QStringLiteral("n"));
+    CountingPlacer *placer = countPlacements(&net);
+    const QSize size = net.pageSize(m_props);
+    QCOMPARE(placer->placements, 1);
+
+    QImage screen = blankImage(size.width(), size.height());
+    net.draw(&screen, m_props, false);
+    QCOMPARE(placer->placements, 1);
+
+    QImage exported = blankImage(size.width(), size.height());
+    net.draw(&exported, m_props, true);
+    QCOMPARE(placer->placements, 2);
+    QCOMPARE(placer->measuredOn, int(QInternal::Image));
+    QVERIFY(net.dirtyFlags & Net::PlacementStale);
+
+    net.draw(&screen, m_props, false);
+    QCOMPARE(placer->placements, 3);
+    QCOMPARE(placer->measuredOn, -1);
+    net.draw(&screen, m_props, false);
+    QCOMPARE(placer->placements, 3);
+}
+
+// A page too large to keep as a picture is drawn onto the screen each time;
+// its labels keep their places from one scroll step to the next.
+void tst_NetDrawing::largePageScrollsWithoutPlacingAgain()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red, QStringLiteral("n"));
+    CountingPlacer *placer = countPlacements(&net);
+    QImage large = blankImage(1500, 1000);
+    for (int paint = 0; paint < 3; ++paint)
+        net.draw(&large, m_props, false);
+    QCOMPARE(node->draws, 3);
+    QCOMPARE(placer->placements, 1);
+    QCOMPARE(net.dirtyFlags, 0);
+
+    // An export in between still gets the screen placement back afterwards.
+    QImage exported = blankImage(200, 200);
+    net.draw(&exported, m_props, true);
+    net.draw(&large, m_props, false);
+    QCOMPARE(placer->placements, 3);
+    QCOMPARE(placer->measuredOn, -1);
+}
+
+// On the large page's screen path only what meets the repainted region is
+// drawn, and the repainted pixels are those of a whole drawing.
+void tst_NetDrawing::partialRepaintMatchesFullDrawing()
+{
+    Net net;
+    QList<ProbeNode *> probes;
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 15; ++column) {
+            const QColor fill((row * 25) % 256, (column * 17) % 256, 90);
+            probes << addProbe(&net, column * 100, row * 100, 30, 30, fill, QStringLiteral("n%1.%2").arg(row).arg(column));
+        }
+    }
+    for (int i = 0; i + 16 < probes.size(); i += 7) {
+        auto arc = std::make_unique<Arc>();
+        arc->source = probes.at(i);
+        arc->target = probes.at(i + 16);
+        arc->count = 2;
+        arc->setName(QStringLiteral("a%1").arg(i));
+        if (i % 2)
+            arc->addBendPoint(QPoint(probes.at(i)->x + 40, probes.at(i + 16)->y - 30));
+        net.addArc(std::move(arc));
+    }
+    DrawProps props = m_props;
+    props.setOption(QStringLiteral("AntiAlias"), true);
+    const QSize size = net.pageSize(props);
+    QVERIFY(qint64(size.width()) * size.height() * 4 / 1024 > 5120);
+
+    // An arc whose line runs two pixels below the first repainted rectangle
+    // while its arrow head reaches into it.
+    const QRect before = net.bounds;
+    const int lineY = 371 - 20 + before.top();
+    ProbeNode *from = addProbe(&net, 200, lineY, 1, 1, Blue);
+    ProbeNode *to = addProbe(&net, 400, lineY, 1, 1, Blue);
+    auto nearArc = std::make_unique<Arc>();
+    nearArc->source = from;
+    nearArc->target = to;
+    nearArc->count = 1;
+    net.addArc(std::move(nearArc));
+    QCOMPARE(net.pageSize(props), size);
+    QCOMPARE(net.bounds, before);
+
+    QImage full = blankImage(size.width(), size.height());
+    net.draw(&full, props, false);
+    for (ProbeNode *probe : std::as_const(probes))
+        probe->draws = 0;
+
+    const QRegion region = QRegion(300, 200, 220, 170) + QRegion(900, 600, 50, 300);
+    QImage partial = blankImage(size.width(), size.height());
+    DrawProps scrolled = props;
+    scrolled.setUpdateRegion(region);
+    net.draw(&partial, scrolled, false);
+
+    int drawn = 0;
+    for (ProbeNode *probe : std::as_const(probes))
+        drawn += probe->draws;
+    QVERIFY2(drawn > 0 && drawn < 20, qPrintable(QString::number(drawn)));
+    for (const QRect &rect : region) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (partial.pixel(x, y) != full.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+// A screen of two device pixels per unit gets a picture of device pixels,
+// so that one-unit lines stay one device pixel sharp.
+void tst_NetDrawing::highDensityScreen()
+{
+    Net net;
+    addProbe(&net, 50, 50, 20, 20, Red);
+    const QSize size = net.pageSize(m_props);
+    QCOMPARE(size, QSize(60, 60));
+    QImage screen = blankImage(2 * size.width(), 2 * size.height());
+    screen.setDevicePixelRatio(2);
+    net.draw(&screen, m_props, false);
+
+    QPixmap picture;
+    QVERIFY(cached(net, &picture));
+    QCOMPARE(picture.size(), QSize(120, 120));
+    QCOMPARE(picture.devicePixelRatio(), 2.0);
+    // The node's left edge, net x = 40, is at 20.5 units: device pixel 41.
+    QCOMPARE(screen.pixelColor(40, 60), White);
+    QCOMPARE(screen.pixelColor(41, 60), Red);
+    QCOMPARE(screen.pixelColor(80, 60), Red);
+    QCOMPARE(screen.pixelColor(81, 60), White);
+}
+
+void tst_NetDrawing::highDensitySizeLimitCountsDevicePixels()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red);
+    QImage screen = blankImage(2000, 1400);   // 1000 by 700 units: 2734 KiB, but 10937 KiB of pixels
+    screen.setDevicePixelRatio(2);
+    net.draw(&screen, m_props, false);
+    QVERIFY(!cached(net));
+    QCOMPARE(node->draws, 1);
+    QCOMPARE(screen.pixelColor(60, 60), Red);
+}
+
+void tst_NetDrawing::painterThatCannotBegin()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red);
+    QImage null;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^QPainter::begin")));
+    net.draw(&null, m_props, true);
+    QCOMPARE(node->draws, 0);
+}
+
+// A picture cached for one device is not copied onto a device of another
+// size or pixel density.
+void tst_NetDrawing::pictureOfAnotherSizeIsNotReused()
+{
+    Net net;
+    ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red);
+    QImage small = blankImage(60, 60);
+    net.draw(&small, m_props, false);
+    QImage wide = blankImage(200, 60);
+    net.draw(&wide, m_props, false);
+    QCOMPARE(node->draws, 2);
+    QCOMPARE(wide.pixelColor(190, 30), White);
+    QImage dense = blankImage(200, 60);
+    dense.setDevicePixelRatio(2);
+    net.draw(&dense, m_props, false);
+    QCOMPARE(node->draws, 3);
+    net.draw(&dense, m_props, false);
+    QCOMPARE(node->draws, 3);
+}
+
+QTEST_MAIN(tst_NetDrawing)
+#include "tst_netdrawing.moc"
