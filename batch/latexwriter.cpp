@@ -14,9 +14,37 @@ namespace {
 
 const QLatin1String ListingBegin("\\begin{lstlisting}[breaklines=true,breakatwhitespace=true,columns=flexible]\n");
 const QLatin1String ListingEnd("\\end{lstlisting}");
-// The same words with a blank that listings does not take for its end, so a
-// query cannot close its listing and have the rest read as LaTeX commands.
-const QLatin1String ListingEndDefused("\\end {lstlisting}");
+// The listings' escape character (set in the preamble): what stands between
+// two of them is typeset by LaTeX itself.
+const QChar ListingEscape = QLatin1Char('`');
+
+// The query for a listing, shown as stored. Three things go to LaTeX through
+// the escape character instead: the words that would end the listing (their
+// backslash), so a query cannot have the rest of it read as LaTeX commands;
+// characters outside ASCII, whose UTF-8 bytes listings would take apart; and
+// the escape character itself.
+QString listingText(const QString &query)
+{
+    QString text;
+    text.reserve(query.size());
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        const QChar c = query.at(i);
+        if (c == QLatin1Char('\\') && QStringView(query).mid(i).startsWith(ListingEnd)) {
+            text += QLatin1String("`\\textbackslash`");
+        } else if (c == ListingEscape) {
+            text += QLatin1String("`\\textasciigrave`");
+        } else if (c.unicode() > 0x7f) {
+            text += ListingEscape;
+            text += c;
+            if (c.isHighSurrogate() && i + 1 < query.size())
+                text += query.at(++i);
+            text += ListingEscape;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
 
 QString displayName(const Connectable *node)
 {
@@ -27,7 +55,7 @@ QString displayName(const Connectable *node)
 QString queryListing(const QString &heading, const QString &query)
 {
     QString text = QStringLiteral("{\\bf ") + heading + QStringLiteral("}\n") + ListingBegin;
-    text += QString(query).replace(ListingEnd, ListingEndDefused);
+    text += listingText(query);
     text += QLatin1Char('\n') + ListingEnd + QLatin1Char('\n');
     return text;
 }
@@ -115,11 +143,9 @@ void LatexWriter::writeLatexPreamble(QTextStream &out) const
            "\\usepackage{a4wide}\n"
            "\\usepackage{graphicx}\n";
     if (m_options.printQueries) {
-        // The document is UTF-8; listings would take a character of several
-        // bytes apart and stop LaTeX, so such characters are left to LaTeX.
         out << "\\usepackage{listings}\n"
                "\n"
-               "\\lstset{language=SQL,morekeywords={TRUNCATE},sensitive=true,extendedchars=false}\n";
+               "\\lstset{language=SQL,morekeywords={TRUNCATE},sensitive=true,escapechar=`}\n";
     }
     out << "\n"
            "\\begin{document}\n";

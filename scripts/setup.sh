@@ -14,6 +14,9 @@ packages=(
     libpoppler-qt6-dev
     fonts-dejavu-core
     ghostscript poppler-utils
+    # pdflatex and the packages of the batch conversion's LaTeX document
+    # (a4wide is only in the -extra collection); its test compiles one.
+    texlive-latex-base texlive-latex-recommended texlive-latex-extra
 )
 
 missing=()
