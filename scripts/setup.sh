@@ -14,9 +14,10 @@ packages=(
     libpoppler-qt6-dev
     fonts-dejavu-core
     ghostscript poppler-utils
-    # pdflatex and the packages of the batch conversion's LaTeX document
-    # (a4wide is only in the -extra collection); its test compiles one.
-    texlive-latex-base texlive-latex-recommended texlive-latex-extra
+    # pdflatex with graphicx, listings and a4wide for the batch conversion's
+    # LaTeX document, which a test compiles (a4wide is only in -extra, which
+    # brings the base and recommended collections along).
+    texlive-latex-extra
 )
 
 missing=()
