@@ -36,6 +36,11 @@ public:
     // Enables the commands that need a loaded file.
     void setNetActionsEnabled(bool enabled);
 
+    // The root net of the loaded file (null before the first load) and the
+    // drawing properties the window draws with.
+    Net *rootNet() const { return m_net.get(); }
+    const DrawProps &drawProps() const { return m_props; }
+
 protected:
     void enterEvent(QEnterEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

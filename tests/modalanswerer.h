@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Answers the modal dialogs a test provokes, one scripted answer per dialog,
+// in order, and records the title and (for message boxes) the text of each.
+// It polls, so it also answers dialogs opened inside nested event loops.
+class ModalAnswerer : public QObject
+{
+public:
+    using Answer = std::function<void(QWidget *)>;
+
+    struct Seen {
+        QString title;
+        QString text;
+    };
+
+    ModalAnswerer()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+    }
+
+    // Queues an answer for the next modal dialog that opens.
+    void expect(Answer answer)
+    {
+        m_answers.append(std::move(answer));
+        m_timer.start();
+    }
+
+    static Answer accept()
+    {
+        return [](QWidget *widget) { static_cast<QDialog *>(widget)->accept(); };
+    }
+    static Answer reject()
+    {
+        return [](QWidget *widget) { static_cast<QDialog *>(widget)->reject(); };
+    }
+    // Clicks the message-box button with this text.
+    static Answer click(const QString &buttonText)
+    {
+        return [buttonText](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box)
+                return;
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == buttonText) {
+                    button->click();
+                    return;
+                }
+            }
+        };
+    }
+
+    int pending() const { return int(m_answers.size()); }
+    const QList<Seen> &seen() const { return m_seen; }
+    void clear()
+    {
+        m_answers.clear();
+        m_seen.clear();
+        m_timer.stop();
+    }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last || m_answers.isEmpty())
+            return;
+        m_last = modal;
+        Seen seen { modal->windowTitle(), QString() };
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            seen.text = box->text();
+        m_seen.append(seen);
+        const Answer answer = m_answers.takeFirst();
+        if (m_answers.isEmpty())
+            m_timer.stop();
+        answer(modal);
+    }
+
+    QTimer m_timer;
+    QList<Answer> m_answers;
+    QList<Seen> m_seen;
+    QPointer<QWidget> m_last;
+};

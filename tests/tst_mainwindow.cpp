@@ -1,0 +1,948 @@
+#include "app/drawwidget.h"
+#include "app/mainwindow.h"
+#include "model/net.h"
+#include "model/page.h"
+#include "modalanswerer.h"
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QStringList NetActions = {
+    QStringLiteral("actionExportPDF"), QStringLiteral("actionExportEPS"),
+    QStringLiteral("actionExportSVG"), QStringLiteral("actionExportRaster"),
+    QStringLiteral("actionPrint"),     QStringLiteral("actionZoomIn"),
+    QStringLiteral("actionZoomOut"),   QStringLiteral("actionZoomFull"),
+};
+
+QAction *action(const MainWindow &window, const QString &name)
+{
+    return window.findChild<QAction *>(name);
+}
+
+QTreeWidget *tree(const MainWindow &window)
+{
+    return window.findChild<QTreeWidget *>(QStringLiteral("hierarchyTreeWidget"));
+}
+
+DrawWidget *drawWidget(const MainWindow &window)
+{
+    return window.findChild<DrawWidget *>();
+}
+
+QCheckBox *checkBox(const MainWindow &window, const QString &name)
+{
+    return window.findChild<QCheckBox *>(name);
+}
+
+// The texts of a menu's or tool bar's entries, separators as "-".
+QStringList entryTexts(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (const QAction *action : actions)
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+void sendEnter(MainWindow *window)
+{
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(window, &event);
+}
+
+// An answer to a save dialog: checks nothing, picks `filter` (if given)
+// and then the file `path`, and accepts. The filter goes first because a
+// save dialog rewrites the typed suffix when the filter changes.
+ModalAnswerer::Answer saveAs(const QString &path, const QString &filter = QString())
+{
+    return [path, filter](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        const QFileInfo info(path);
+        dialog->setDirectory(info.absolutePath());
+        dialog->selectFile(info.fileName());
+        static_cast<QDialog *>(dialog)->accept();
+    };
+}
+
+struct FileDialogState {
+    QString title;
+    QString directory;
+    QStringList selected;
+    QStringList filters;
+    QString selectedFilter;
+};
+
+// An answer that records what a file dialog proposes, then cancels it.
+ModalAnswerer::Answer recordAndCancel(FileDialogState *state)
+{
+    return [state](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        state->title = dialog->windowTitle();
+        state->directory = dialog->directory().absolutePath();
+        state->selected = dialog->selectedFiles();
+        state->filters = dialog->nameFilters();
+        state->selectedFilter = dialog->selectedNameFilter();
+        dialog->reject();
+    };
+}
+
+QByteArray fileStart(const QString &path, int length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(length);
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStart();
+    void formStructure();
+    void everyCommandHasItsSlot();
+    void everyActionRuns_data();
+    void everyActionRuns();
+    void quitClosesAndSaves();
+    void loadFile();
+    void rootWithoutName();
+    void failedLoadKeepsNet_data();
+    void failedLoadKeepsNet();
+    void documentWithoutNet();
+    void secondLoadReplacesNet();
+    void treeShowsPages();
+    void zoomSteps_data();
+    void zoomSteps();
+    void namesAndRoles_data();
+    void namesAndRoles();
+    void reloadAskedOncePerChange();
+    void reloadOfDeletedFile();
+    void settingsRoundTrip();
+    void exportVector_data();
+    void exportVector();
+    void exportProposalUsesBaseName();
+    void exportRaster();
+    void exportFailure();
+    void printCancelled();
+    void printAccepted();
+    void aboutBox_data();
+    void aboutBox();
+    void corpusFilesOpen();
+
+private:
+    QString dataFile(const QString &name) const;
+    // A copy of a test file in a fresh folder, for tests that change it.
+    QString scratchCopy(const QString &name, const QString &as = QString());
+
+    QTemporaryDir m_settingsDir;
+    // Beside the test program rather than in the shared temporary folder:
+    // the file dialogs look at every file in the folders above the one they
+    // show, and a pipe or device there would block them.
+    QTemporaryDir m_workDir { QCoreApplication::applicationDirPath() + QStringLiteral("/mainwindow-XXXXXX") };
+    ModalAnswerer m_answerer;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    QVERIFY(m_workDir.isValid());
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    QCoreApplication::setApplicationName(QStringLiteral("marula"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    // The file dialogs keep their own history in the native store.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    // The export and open dialogs start in the current directory by default.
+    QVERIFY(QDir::setCurrent(m_workDir.path()));
+}
+
+void tst_MainWindow::init()
+{
+    QSettings().clear();
+    // Our own diagnostics would reveal a misspelt drawing property name.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(DrawProps|Net|LabelPlacer|Export)::")));
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_answerer.clear();
+}
+
+QString tst_MainWindow::dataFile(const QString &name) const
+{
+    return QFINDTESTDATA(QStringLiteral("data/") + name);
+}
+
+QString tst_MainWindow::scratchCopy(const QString &name, const QString &as)
+{
+    static int counter = 0;
+    const QString dir = m_workDir.filePath(QStringLiteral("scratch%1").arg(++counter));
+    QDir().mkpath(dir);
+    const QString target = dir + QLatin1Char('/') + (as.isEmpty() ? name : as);
+    if (!QFile::copy(dataFile(name), target))
+        return QString();
+    return target;
+}
+
+void tst_MainWindow::firstStart()
+{
+    MainWindow window;
+    QCOMPARE(window.size(), QSize(800, 600));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Marula"));
+    const QList<QAction *> actions = window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")));
+    QCOMPARE(actions.size(), 14);
+    for (const QAction *action : actions)
+        QVERIFY2(action->isEnabled() != NetActions.contains(action->objectName()),
+                 qPrintable(action->objectName()));
+    QCOMPARE(tree(window)->topLevelItemCount(), 0);
+    QVERIFY(!drawWidget(window)->net());
+    QVERIFY(!window.rootNet());
+    QVERIFY(checkBox(window, QStringLiteral("namesCheckBox"))->isChecked());
+    QVERIFY(checkBox(window, QStringLiteral("rolesCheckBox"))->isChecked());
+    QVERIFY(!checkBox(window, QStringLiteral("toolTipsCheckBox"))->isChecked());
+    QVERIFY(!drawWidget(window)->showToolTips());
+    QCOMPARE(window.drawProps().scale(), 1.0);
+
+    FileDialogState open;
+    m_answerer.expect(recordAndCancel(&open));
+    action(window, QStringLiteral("actionOpen"))->trigger();
+    QCOMPARE(open.title, QStringLiteral("Choose a PNML file"));
+    QCOMPARE(open.directory, QDir::currentPath());
+    QCOMPARE(open.filters, QStringList { QStringLiteral("PNML files (*.pnml)") });
+    QVERIFY(!window.rootNet());
+}
+
+void tst_MainWindow::formStructure()
+{
+    MainWindow window;
+    const auto *menuBar = window.findChild<QMenuBar *>(QStringLiteral("menubar"));
+    QVERIFY(menuBar);
+    QCOMPARE(entryTexts(menuBar->actions()),
+             (QStringList { "&File", "&Export", "&View", "&Help" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuFile"))->actions()),
+             (QStringList { "&Open", "Preferences", "Print", "-", "&Quit" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuExport"))->actions()),
+             (QStringList { "Vector image", "Raster image", "-", "Batch convert" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuVector"))->actions()),
+             (QStringList { "Export PDF", "Export EPS", "Export SVG" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuView"))->actions()),
+             (QStringList { "Controls", "-", "Main toolbar" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuHelp"))->actions()),
+             (QStringList { "About Marula", "About Qt" }));
+    const auto *toolBar = window.findChild<QToolBar *>(QStringLiteral("toolBar"));
+    QCOMPARE(entryTexts(toolBar->actions()),
+             (QStringList { "&Open", "Export PDF", "Print", "-", "Zoom In", "Zoom Out", "Zoom to 100%" }));
+    QCOMPARE(window.toolBarArea(const_cast<QToolBar *>(toolBar)), Qt::TopToolBarArea);
+
+    auto *dock = window.findChild<QDockWidget *>(QStringLiteral("dockWidget"));
+    QCOMPARE(dock->windowTitle(), QStringLiteral("Controls"));
+    QCOMPARE(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    QCOMPARE(dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    QCOMPARE(tree(window)->headerItem()->text(0), QStringLiteral("Hierarchy"));
+    QCOMPARE(checkBox(window, QStringLiteral("namesCheckBox"))->nextInFocusChain(),
+             checkBox(window, QStringLiteral("rolesCheckBox")));
+
+    // The pictures are bundled with the widgets: a lost resource shows as a
+    // null icon.
+    QVERIFY(!window.windowIcon().isNull());
+    for (const char *name : { "actionOpen", "actionPrint", "actionExportPDF", "actionZoomIn",
+                              "actionZoomOut", "actionZoomFull" })
+        QVERIFY2(!action(window, QLatin1String(name))->icon().isNull(), name);
+    QVERIFY(!QPixmap(QStringLiteral(":/images/logo_96.png")).isNull());
+
+    // The scroll area around the drawing shows the drawing's background.
+    const auto *scrollArea = qobject_cast<QScrollArea *>(window.centralWidget());
+    QVERIFY(scrollArea);
+    QCOMPARE(scrollArea->widget(), drawWidget(window));
+    QCOMPARE(scrollArea->palette().brush(QPalette::Base).color(),
+             window.drawProps().brush(QStringLiteral("Background")).color());
+}
+
+void tst_MainWindow::everyCommandHasItsSlot()
+{
+    // Handlers are connected by their names; a misspelt one would never run.
+    MainWindow window;
+    const QMetaObject *meta = window.metaObject();
+    for (const QAction *action : window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")))) {
+        if (action->objectName() == QLatin1String("actionQuit"))
+            continue;
+        const QByteArray slot = "on_" + action->objectName().toLatin1() + "_triggered()";
+        QVERIFY2(meta->indexOfSlot(slot) >= 0, slot.constData());
+    }
+    for (const char *slot : { "on_namesCheckBox_toggled(bool)", "on_rolesCheckBox_toggled(bool)",
+                              "on_toolTipsCheckBox_toggled(bool)",
+                              "on_hierarchyTreeWidget_itemClicked(QTreeWidgetItem*,int)" })
+        QVERIFY2(meta->indexOfSlot(slot) >= 0, slot);
+}
+
+void tst_MainWindow::everyActionRuns_data()
+{
+    QTest::addColumn<QString>("actionName");
+    // The title of the dialog the command opens; "*" where any dialog (or
+    // none) may come; empty where none may come.
+    QTest::addColumn<QString>("dialogTitle");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("open") << "actionOpen" << "Choose a PNML file" << 1.0;
+    QTest::newRow("preferences") << "actionPreferences" << "*" << 1.0;
+    QTest::newRow("print") << "actionPrint" << "Print" << 1.0;
+    QTest::newRow("export PDF") << "actionExportPDF" << "Export PDF" << 1.0;
+    QTest::newRow("export EPS") << "actionExportEPS" << "Export EPS" << 1.0;
+    QTest::newRow("export SVG") << "actionExportSVG" << "Export SVG" << 1.0;
+    QTest::newRow("raster image") << "actionExportRaster" << "Export raster image" << 1.0;
+    QTest::newRow("batch convert") << "actionBatchConvert" << "*" << 1.0;
+    QTest::newRow("zoom in") << "actionZoomIn" << "" << 1.5;
+    QTest::newRow("zoom out") << "actionZoomOut" << "" << 1.0 / 1.5;
+    QTest::newRow("zoom to 100%") << "actionZoomFull" << "" << 1.0;
+    QTest::newRow("about") << "actionAbout" << "About Marula" << 1.0;
+    QTest::newRow("about Qt") << "actionAboutQt" << "About Qt" << 1.0;
+}
+
+void tst_MainWindow::everyActionRuns()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QString, dialogTitle);
+    QFETCH(double, scale);
+
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(window.rootNet());
+
+    m_answerer.expect([](QWidget *widget) {
+        // Closes whatever came; the About boxes have no reject button of
+        // their own but close on reject as on Escape.
+        static_cast<QDialog *>(widget)->reject();
+    });
+    QAction *command = action(window, actionName);
+    QVERIFY(command);
+    QVERIFY(command->isEnabled());
+    command->trigger();
+    QCoreApplication::processEvents();
+
+    if (dialogTitle.isEmpty()) {
+        QCOMPARE(m_answerer.seen().size(), 0);
+    } else if (dialogTitle != QLatin1String("*")) {
+        QCOMPARE(m_answerer.seen().size(), 1);
+        QCOMPARE(m_answerer.seen().first().title, dialogTitle);
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(window.drawProps().scale(), scale);
+    QVERIFY(window.isVisible());
+}
+
+void tst_MainWindow::quitClosesAndSaves()
+{
+    MainWindow window;
+    window.show();
+    window.resize(640, 480);
+    action(window, QStringLiteral("actionQuit"))->trigger();
+    QVERIFY(!window.isVisible());
+    const QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("General/MainWindowSize")).toSize(), QSize(640, 480));
+}
+
+void tst_MainWindow::loadFile()
+{
+    MainWindow window;
+    const QString path = dataFile(QStringLiteral("viewer-pages.pnml"));
+    window.loadFile(path);
+
+    Net *root = window.rootNet();
+    QVERIFY(root);
+    QCOMPARE(window.windowTitle(), QStringLiteral("viewer-pages.pnml - Marula"));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("File loaded"));
+    for (const QString &name : NetActions)
+        QVERIFY2(action(window, name)->isEnabled(), qPrintable(name));
+    QCOMPARE(drawWidget(window)->net(), root);
+    QCOMPARE(drawWidget(window)->size(), root->pageSize(window.drawProps()));
+
+    // The tree: the root net, then one item per page with a sub-net, nested
+    // as the pages are, each holding its sub-net.
+    QTreeWidget *pages = tree(window);
+    QCOMPARE(pages->topLevelItemCount(), 1);
+    QTreeWidgetItem *top = pages->topLevelItem(0);
+    QCOMPARE(top->text(0), QStringLiteral("Viewer test"));
+    QVERIFY(top->isExpanded());
+    QCOMPARE(top->data(0, Qt::UserRole).value<void *>(), static_cast<void *>(root));
+    QCOMPARE(top->childCount(), 2);
+    QCOMPARE(top->child(0)->text(0), QStringLiteral("Sub page"));
+    QCOMPARE(top->child(1)->text(0), QStringLiteral("Inline"));
+    Net *sub = root->pages.at(0)->subNet.get();
+    QCOMPARE(top->child(0)->data(0, Qt::UserRole).value<void *>(), static_cast<void *>(sub));
+    QCOMPARE(top->child(0)->childCount(), 1);
+    QCOMPARE(top->child(0)->child(0)->text(0), QStringLiteral("pg3"));
+
+    // Opening starts where the file came from from now on.
+    FileDialogState open;
+    m_answerer.expect(recordAndCancel(&open));
+    action(window, QStringLiteral("actionOpen"))->trigger();
+    QCOMPARE(open.directory, QFileInfo(path).absolutePath());
+}
+
+void tst_MainWindow::rootWithoutName()
+{
+    MainWindow window;
+    window.loadFile(dataFile(QStringLiteral("viewer-noname.pnml")));
+    QVERIFY(window.rootNet());
+    QCOMPARE(tree(window)->topLevelItemCount(), 1);
+    QCOMPARE(tree(window)->topLevelItem(0)->text(0), QStringLiteral("(root)"));
+    QCOMPARE(tree(window)->topLevelItem(0)->childCount(), 0);
+}
+
+void tst_MainWindow::failedLoadKeepsNet_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("boxTitle");
+    QTest::addColumn<QString>("textStart");
+
+    const QString missing = QDir::currentPath() + QStringLiteral("/no-such-file.pnml");
+    QTest::newRow("missing file") << missing << "Marula"
+                                  << QStringLiteral("Cannot read file %1:\n").arg(missing);
+    QTest::newRow("broken XML") << dataFile(QStringLiteral("viewer-broken.pnml"))
+                                << "PNML parse error" << "Parse error at line 5";
+}
+
+void tst_MainWindow::failedLoadKeepsNet()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, boxTitle);
+    QFETCH(QString, textStart);
+
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    Net *before = window.rootNet();
+    QVERIFY(before);
+
+    m_answerer.expect(ModalAnswerer::accept());
+    window.loadFile(path);
+    QCOMPARE(m_answerer.seen().size(), 1);
+    QCOMPARE(m_answerer.seen().first().title, boxTitle);
+    const QString text = m_answerer.seen().first().text;
+    QVERIFY2(text.startsWith(textStart), qPrintable(text));
+    if (boxTitle == QLatin1String("Marula"))
+        QVERIFY(text.endsWith(QLatin1Char('.')) && text.size() > textStart.size() + 1);
+
+    QCOMPARE(window.rootNet(), before);
+    QCOMPARE(drawWidget(window)->net(), before);
+    QCOMPARE(window.windowTitle(), QStringLiteral("viewer-pages.pnml - Marula"));
+    QCOMPARE(tree(window)->topLevelItem(0)->text(0), QStringLiteral("Viewer test"));
+}
+
+void tst_MainWindow::documentWithoutNet()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    window.loadFile(dataFile(QStringLiteral("viewer-nonet.pnml")));
+    QVERIFY(!window.rootNet());
+    QVERIFY(!drawWidget(window)->net());
+    QCOMPARE(tree(window)->topLevelItemCount(), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("viewer-nonet.pnml - Marula"));
+
+    // The commands stay enabled but find no net and ask nothing.
+    m_answerer.expect(ModalAnswerer::reject());
+    for (const QString &name : NetActions) {
+        QVERIFY(action(window, name)->isEnabled());
+        action(window, name)->trigger();
+    }
+    QTest::qWait(50);
+    QCOMPARE(m_answerer.seen().size(), 0);
+    QVERIFY(window.statusBar()->currentMessage() != QLatin1String("Image exported"));
+}
+
+void tst_MainWindow::secondLoadReplacesNet()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QTreeWidgetItem *sub = tree(window)->topLevelItem(0)->child(0);
+    emit tree(window)->itemClicked(sub, 0);
+    QCOMPARE(drawWidget(window)->net(), window.rootNet()->pages.at(0)->subNet.get());
+
+    window.loadFile(dataFile(QStringLiteral("viewer-noname.pnml")));
+    QCOMPARE(drawWidget(window)->net(), window.rootNet());
+    QCOMPARE(window.rootNet()->nodes.size(), 1);
+    QCOMPARE(tree(window)->topLevelItemCount(), 1);
+    QCOMPARE(tree(window)->topLevelItem(0)->childCount(), 0);
+    // The old net is gone; painting the new one must not touch it.
+    drawWidget(window)->repaint();
+}
+
+void tst_MainWindow::treeShowsPages()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QTreeWidget *pages = tree(window);
+    Net *root = window.rootNet();
+    Net *sub = root->pages.at(0)->subNet.get();
+    Net *deeper = sub->pages.at(0)->subNet.get();
+
+    auto click = [pages](QTreeWidgetItem *item) {
+        pages->scrollToItem(item);
+        QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, pages->visualItemRect(item).center());
+    };
+    QTreeWidgetItem *subItem = pages->topLevelItem(0)->child(0);
+    click(subItem);
+    QCOMPARE(drawWidget(window)->net(), sub);
+    subItem->setExpanded(true);
+    click(subItem->child(0));
+    QCOMPARE(drawWidget(window)->net(), deeper);
+    click(pages->topLevelItem(0));
+    QCOMPARE(drawWidget(window)->net(), root);
+    // Showing a page keeps the zoom and resizes to the page.
+    QCOMPARE(drawWidget(window)->size(), root->pageSize(window.drawProps()));
+}
+
+void tst_MainWindow::zoomSteps_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<double>("limit");
+
+    QTest::newRow("in") << "actionZoomIn" << 7.59375;
+    QTest::newRow("out") << "actionZoomOut" << 1.0 / 7.59375;
+}
+
+void tst_MainWindow::zoomSteps()
+{
+    QFETCH(QString, actionName);
+    QFETCH(double, limit);
+
+    MainWindow window;
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    Net *root = window.rootNet();
+    Net *sub = root->pages.at(0)->subNet.get();
+    QAction *zoom = action(window, actionName);
+    for (int press = 1; press <= 5; ++press) {
+        sub->dirtyFlags = 0;
+        zoom->trigger();
+        QVERIFY(qFuzzyCompare(window.drawProps().scale(),
+                              actionName.endsWith(QLatin1String("In")) ? std::pow(1.5, press)
+                                                                        : std::pow(1.5, -press)));
+        // Every page must redraw at the new scale, not only the shown one.
+        QVERIFY(sub->dirtyFlags & Net::PictureStale);
+        QCOMPARE(drawWidget(window)->size(), root->pageSize(window.drawProps()));
+    }
+    QVERIFY(qFuzzyCompare(window.drawProps().scale(), limit));
+    const QSize sizeAtLimit = drawWidget(window)->size();
+    sub->dirtyFlags = 0;
+    zoom->trigger();
+    QCOMPARE(window.drawProps().scale(), limit);
+    QCOMPARE(sub->dirtyFlags, 0);
+    QCOMPARE(drawWidget(window)->size(), sizeAtLimit);
+
+    action(window, QStringLiteral("actionZoomFull"))->trigger();
+    QCOMPARE(window.drawProps().scale(), 1.0);
+    QCOMPARE(drawWidget(window)->size(), root->pageSize(window.drawProps()));
+}
+
+void tst_MainWindow::namesAndRoles_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("option");
+
+    QTest::newRow("names") << "namesCheckBox" << "ShowNames";
+    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles";
+}
+
+void tst_MainWindow::namesAndRoles()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, option);
+
+    {
+        MainWindow window;
+        window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+        Net *sub = window.rootNet()->pages.at(0)->subNet.get();
+        sub->dirtyFlags = 0;
+        checkBox(window, boxName)->setChecked(false);
+        QVERIFY(!window.drawProps().option(option));
+        // Labels are placed again on every page.
+        QVERIFY(sub->dirtyFlags & Net::PlacementStale);
+        QCOMPARE(drawWidget(window)->size(), window.rootNet()->pageSize(window.drawProps()));
+        window.close();
+    }
+    // The switch is stored with the drawing properties.
+    MainWindow again;
+    QVERIFY(!checkBox(again, boxName)->isChecked());
+    QVERIFY(!again.drawProps().option(option));
+}
+
+void tst_MainWindow::reloadAskedOncePerChange()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("watched.pnml"));
+    QVERIFY(!path.isEmpty());
+    MainWindow window;
+    window.show();
+    window.loadFile(path);
+    Net *first = window.rootNet();
+
+    // Unchanged: nothing is asked.
+    m_answerer.expect(ModalAnswerer::reject());
+    sendEnter(&window);
+    QCOMPARE(m_answerer.seen().size(), 0);
+    m_answerer.clear();
+
+    auto touch = [&path](int seconds) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                                 QFileDevice::FileModificationTime));
+    };
+    touch(60);
+    QString defaultButton;
+    QStringList buttons;
+    m_answerer.expect([&](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        QVERIFY(box);
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        for (QAbstractButton *button : box->buttons())
+            buttons.append(button->text());
+        ModalAnswerer::click(QStringLiteral("Cancel"))(widget);
+    });
+    sendEnter(&window);
+    QCOMPARE(m_answerer.seen().size(), 1);
+    QCOMPARE(m_answerer.seen().first().title, QStringLiteral("File modified"));
+    QCOMPARE(m_answerer.seen().first().text, QStringLiteral("watched.pnml has been modified. Reload?"));
+    QCOMPARE(defaultButton, QStringLiteral("Reload"));
+    QVERIFY(buttons.contains(QStringLiteral("Reload")) && buttons.contains(QStringLiteral("Cancel")));
+    QCOMPARE(window.rootNet(), first);
+
+    // Cancelled: not asked again for the same change.
+    m_answerer.clear();
+    m_answerer.expect(ModalAnswerer::reject());
+    sendEnter(&window);
+    sendEnter(&window);
+    QTest::qWait(30);
+    QCOMPARE(m_answerer.seen().size(), 0);
+    m_answerer.clear();
+
+    // A new change asks again; Reload reads the file anew.
+    touch(120);
+    m_answerer.expect(ModalAnswerer::click(QStringLiteral("Reload")));
+    sendEnter(&window);
+    QCOMPARE(m_answerer.seen().size(), 1);
+    QVERIFY(window.rootNet());
+    QVERIFY(window.rootNet() != first);
+    QCOMPARE(drawWidget(window)->net(), window.rootNet());
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("File loaded"));
+
+    m_answerer.clear();
+    m_answerer.expect(ModalAnswerer::reject());
+    sendEnter(&window);
+    QTest::qWait(30);
+    QCOMPARE(m_answerer.seen().size(), 0);
+}
+
+void tst_MainWindow::reloadOfDeletedFile()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("gone.pnml"));
+    MainWindow window;
+    window.show();
+    window.loadFile(path);
+    Net *net = window.rootNet();
+    QVERIFY(QFile::remove(path));
+
+    m_answerer.expect(ModalAnswerer::click(QStringLiteral("Reload")));
+    m_answerer.expect(ModalAnswerer::accept());
+    sendEnter(&window);
+    QCOMPARE(m_answerer.seen().size(), 2);
+    QCOMPARE(m_answerer.seen().at(0).title, QStringLiteral("File modified"));
+    QCOMPARE(m_answerer.seen().at(1).title, QStringLiteral("Marula"));
+    QVERIFY(m_answerer.seen().at(1).text.startsWith(QStringLiteral("Cannot read file %1:\n").arg(path)));
+    QCOMPARE(window.rootNet(), net);
+
+    m_answerer.clear();
+    m_answerer.expect(ModalAnswerer::reject());
+    sendEnter(&window);
+    QTest::qWait(30);
+    QCOMPARE(m_answerer.seen().size(), 0);
+}
+
+void tst_MainWindow::settingsRoundTrip()
+{
+    const QString path = dataFile(QStringLiteral("viewer-pages.pnml"));
+    {
+        MainWindow window;
+        window.show();
+        window.loadFile(path);
+        window.resize(700, 500);
+        checkBox(window, QStringLiteral("toolTipsCheckBox"))->setChecked(true);
+        QVERIFY(drawWidget(window)->showToolTips());
+        // The close button of the title bar takes the same way as Quit.
+        window.close();
+    }
+    {
+        const QSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("General/MainWindowSize")).toSize(), QSize(700, 500));
+        QCOMPARE(settings.value(QStringLiteral("General/LastPath")).toString(), QFileInfo(path).absolutePath());
+        QCOMPARE(settings.value(QStringLiteral("General/LastExportPath")).toString(), QDir::currentPath());
+        QCOMPARE(settings.value(QStringLiteral("General/LastImageFormat")).toString(), QStringLiteral("png"));
+        QCOMPARE(settings.value(QStringLiteral("General/ShowToolTips")).toBool(), true);
+        QVERIFY(!settings.value(QStringLiteral("General/MainWindowState")).toByteArray().isEmpty());
+    }
+
+    MainWindow again;
+    QCOMPARE(again.size(), QSize(700, 500));
+    QVERIFY(checkBox(again, QStringLiteral("toolTipsCheckBox"))->isChecked());
+    QVERIFY(drawWidget(again)->showToolTips());
+    FileDialogState open;
+    m_answerer.expect(recordAndCancel(&open));
+    action(again, QStringLiteral("actionOpen"))->trigger();
+    QCOMPARE(open.directory, QFileInfo(path).absolutePath());
+}
+
+void tst_MainWindow::exportVector_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("magic");
+
+    QTest::newRow("PDF") << "actionExportPDF" << "Export PDF" << "PDF file (*.pdf)" << ".pdf"
+                         << QByteArray("%PDF");
+    QTest::newRow("EPS") << "actionExportEPS" << "Export EPS" << "Encapsulated PostScript (*.eps)"
+                         << ".eps" << QByteArray("%!PS");
+    QTest::newRow("SVG") << "actionExportSVG" << "Export SVG" << "Scalable Vector Graphics (*.svg)"
+                         << ".svg" << QByteArray("<?xml");
+}
+
+void tst_MainWindow::exportVector()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QString, caption);
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, magic);
+
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+
+    FileDialogState proposed;
+    m_answerer.expect(recordAndCancel(&proposed));
+    action(window, actionName)->trigger();
+    QCOMPARE(proposed.title, caption);
+    QCOMPARE(proposed.filters, QStringList { filter });
+    QCOMPARE(proposed.selected,
+             QStringList { QDir::currentPath() + QStringLiteral("/viewer-pages") + suffix });
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("File loaded"));
+
+    // The page on screen is what is exported, under the name typed.
+    emit tree(window)->itemClicked(tree(window)->topLevelItem(0)->child(0), 0);
+    const QString outDir = m_workDir.filePath(QStringLiteral("out-") + suffix.mid(1));
+    QVERIFY(QDir().mkpath(outDir));
+    const QString out = outDir + QStringLiteral("/sub-page") + suffix;
+    m_answerer.expect(saveAs(out));
+    action(window, actionName)->trigger();
+    QVERIFY(QFileInfo::exists(out));
+    QCOMPARE(fileStart(out, magic.size()), magic);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Image exported"));
+
+    // The next export starts in the folder of the last one.
+    m_answerer.expect(recordAndCancel(&proposed));
+    action(window, actionName)->trigger();
+    QCOMPARE(proposed.selected, QStringList { outDir + QStringLiteral("/viewer-pages") + suffix });
+}
+
+void tst_MainWindow::exportProposalUsesBaseName()
+{
+    MainWindow window;
+    window.loadFile(scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("plan.old.pnml")));
+    FileDialogState proposed;
+    m_answerer.expect(recordAndCancel(&proposed));
+    action(window, QStringLiteral("actionExportPDF"))->trigger();
+    QCOMPARE(proposed.selected, QStringList { QDir::currentPath() + QStringLiteral("/plan.pdf") });
+}
+
+void tst_MainWindow::exportRaster()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+
+    FileDialogState proposed;
+    m_answerer.expect(recordAndCancel(&proposed));
+    action(window, QStringLiteral("actionExportRaster"))->trigger();
+    QCOMPARE(proposed.title, QStringLiteral("Export raster image"));
+    QCOMPARE(proposed.selected, QStringList { QDir::currentPath() + QStringLiteral("/viewer-pages.png") });
+    QCOMPARE(proposed.selectedFilter, QStringLiteral("PNG image (*.png)"));
+    QVERIFY(proposed.filters.contains(QStringLiteral("JPG image (*.jpg)")));
+    QVERIFY(proposed.filters.contains(QStringLiteral("BMP image (*.bmp)")));
+    for (const QString &filter : proposed.filters) {
+        QVERIFY2(!filter.endsWith(QLatin1String("(*.jpeg)")) && !filter.endsWith(QLatin1String("(*.mng)")),
+                 qPrintable(filter));
+        QVERIFY(QRegularExpression(QStringLiteral("^([A-Z0-9]+) image \\(\\*\\.[a-z0-9]+\\)$")).match(filter).hasMatch());
+    }
+
+    // The filter decides the format, whatever the suffix typed.
+    const QString out = m_workDir.filePath(QStringLiteral("picture.png"));
+    m_answerer.expect(saveAs(out, QStringLiteral("BMP image (*.bmp)")));
+    action(window, QStringLiteral("actionExportRaster"))->trigger();
+    QCOMPARE(fileStart(out, 2), QByteArray("BM"));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Image exported"));
+
+    m_answerer.expect(recordAndCancel(&proposed));
+    action(window, QStringLiteral("actionExportRaster"))->trigger();
+    QCOMPARE(proposed.selectedFilter, QStringLiteral("BMP image (*.bmp)"));
+    QVERIFY(proposed.selected.value(0).endsWith(QLatin1String("/viewer-pages.bmp")));
+    window.close();
+    QCOMPARE(QSettings().value(QStringLiteral("General/LastImageFormat")).toString(), QStringLiteral("BMP"));
+}
+
+void tst_MainWindow::exportFailure()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    // Nobody can create files in /sys, not even the super-user.
+    const QString out = QStringLiteral("/sys/marula-export.pdf");
+    m_answerer.expect(saveAs(out));
+    m_answerer.expect(ModalAnswerer::accept());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writePDF")));
+    action(window, QStringLiteral("actionExportPDF"))->trigger();
+    QCOMPARE(m_answerer.seen().size(), 2);
+    QCOMPARE(m_answerer.seen().at(1).title, QStringLiteral("Marula"));
+    QCOMPARE(m_answerer.seen().at(1).text, QStringLiteral("Exporting to file ``%1'' failed.").arg(out));
+    QVERIFY(window.statusBar()->currentMessage() != QLatin1String("Image exported"));
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+void tst_MainWindow::printCancelled()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    window.statusBar()->clearMessage();
+    m_answerer.expect(ModalAnswerer::reject());
+    action(window, QStringLiteral("actionPrint"))->trigger();
+    QCOMPARE(m_answerer.seen().size(), 1);
+    QCOMPARE(window.statusBar()->currentMessage(), QString());
+}
+
+void tst_MainWindow::printAccepted()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    // Without a printer the dialog prints to a PDF file; we choose its name.
+    const QString out = m_workDir.filePath(QStringLiteral("printed.pdf"));
+    m_answerer.expect([out](QWidget *widget) {
+        auto *dialog = qobject_cast<QPrintDialog *>(widget);
+        QVERIFY(dialog);
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+            name->setText(out);
+        dialog->accept();
+    });
+    action(window, QStringLiteral("actionPrint"))->trigger();
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Image printed"));
+    if (QFileInfo::exists(out))
+        QCOMPARE(fileStart(out, 4), QByteArray("%PDF"));
+}
+
+void tst_MainWindow::aboutBox_data()
+{
+    QTest::addColumn<int>("howClosed");
+    QTest::newRow("OK") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("close button") << 2;
+}
+
+void tst_MainWindow::aboutBox()
+{
+    QFETCH(int, howClosed);
+
+    MainWindow window;
+    window.show();
+    QString version;
+    QString description;
+    bool logo = false;
+    bool logoLeftOfVersion = false;
+    m_answerer.expect([&](QWidget *widget) {
+        QCOMPARE(widget->windowTitle(), QStringLiteral("About Marula"));
+        QCOMPARE(widget->parentWidget(), &window);
+        const auto *versionLabel = widget->findChild<QLabel *>(QStringLiteral("versionLabel"));
+        const auto *logoLabel = widget->findChild<QLabel *>(QStringLiteral("label_2"));
+        version = versionLabel->text();
+        logo = !logoLabel->pixmap().isNull();
+        logoLeftOfVersion = logoLabel->geometry().right() < versionLabel->geometry().left();
+        description = widget->findChild<QLabel *>(QStringLiteral("label"))->text();
+        switch (howClosed) {
+        case 0:
+            widget->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+            break;
+        case 1:
+            QTest::keyClick(widget, Qt::Key_Escape);
+            break;
+        default:
+            widget->close();
+        }
+    });
+    action(window, QStringLiteral("actionAbout"))->trigger();
+    QCOMPARE(m_answerer.seen().size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(version, QStringLiteral("Version 0.3.2"));
+    QVERIFY(logo);
+    QVERIFY(logoLeftOfVersion);
+    QVERIFY(description.contains(QLatin1String("Petri nets stored in PNML files")));
+    QVERIFY(description.contains(QLatin1String("Copyright")));
+    QVERIFY(description.contains(QLatin1String("GNU General Public License")));
+    QVERIFY(description.contains(QLatin1String("WITHOUT ANY WARRANTY")));
+}
+
+void tst_MainWindow::corpusFilesOpen()
+{
+    SKIP_WITHOUT_CORPUS();
+    MainWindow window;
+    window.show();
+    for (const QString &path : corpusFiles()) {
+        // Some files are rejected by the reader; their box is answered.
+        m_answerer.clear();
+        m_answerer.expect(ModalAnswerer::accept());
+        window.loadFile(path);
+        QCoreApplication::processEvents();
+        if (!window.rootNet())
+            continue;
+        // Show every page of the hierarchy, as clicks in the tree do.
+        for (QTreeWidgetItemIterator it(tree(window)); *it; ++it) {
+            emit tree(window)->itemClicked(*it, 0);
+            QCOMPARE(drawWidget(window)->net(), static_cast<Net *>((*it)->data(0, Qt::UserRole).value<void *>()));
+            QCOMPARE(drawWidget(window)->size(), drawWidget(window)->net()->pageSize(window.drawProps()));
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
