@@ -1,0 +1,282 @@
+#include "batch/batchconverter.h"
+#include "batch/batchobserver.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// A place and two pages at the top; "Check stock" holds a place, a
+// transition performed by a clerk and two pages, one without a name (known by its id
+// p3) and one named "In/Out"; "Empty" holds nothing.
+const char HierarchyPnml[] = R"(<?xml version="1.0"?>
+<pnml><net id="n">
+  <place id="p1"><name><text>Start</text></name><graphics><position x="40" y="40"/></graphics></place>
+  <page id="pg1"><name><text>Check stock</text></name><graphics><position x="140" y="40"/></graphics>
+    <place id="p2"><name><text>Shelf</text></name><graphics><position x="40" y="140"/></graphics></place>
+    <toolspecific tool="Marula" version="1.0">
+      <role id="clerk"><name><text>Clerk</text></name></role>
+    </toolspecific>
+    <transition id="t1"><name><text>Count</text></name><graphics><position x="40" y="40"/></graphics>
+      <toolspecific tool="Marula" version="1.0"><actor><role ref="clerk"/></actor></toolspecific>
+    </transition>
+    <page id="p3"><graphics><position x="140" y="40"/></graphics>
+      <place id="p4"><graphics><position x="40" y="40"/></graphics></place>
+    </page>
+    <page id="pg5"><name><text>In/Out</text></name><graphics><position x="240" y="40"/></graphics>
+      <place id="p6"><graphics><position x="40" y="40"/></graphics></place>
+    </page>
+  </page>
+  <page id="pg2"><name><text>Empty</text></name><graphics><position x="240" y="40"/></graphics></page>
+</net></pnml>
+)";
+
+const char SmallPnml[] = R"(<pnml><net id="n">
+  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
+  <transition id="t1"><graphics><position x="140" y="40"/></graphics></transition>
+</net></pnml>
+)";
+
+// Answers the run's questions from a script (yes once the script is used
+// up) and records what it is told.
+class ScriptedObserver : public BatchObserver
+{
+public:
+    void log(LogStyle style, const QString &text) override
+    {
+        const char *mark = style == LogStyle::Heading ? "H " : style == LogStyle::Error ? "E " : "";
+        lines.append(QString::fromLatin1(mark) + text);
+    }
+    void progress(int percent) override { progressValues.append(percent); }
+    void outputFinished(const QString &path, Outcome outcome) override
+    {
+        const char *mark = outcome == Outcome::Written ? "written " : outcome == Outcome::Failed ? "failed " : "kept ";
+        outputs.append(QString::fromLatin1(mark) + QFileInfo(path).fileName());
+    }
+    bool createOutputDirectory(const QString &) override { return next(); }
+    bool replaceFile(const QString &path, FileKind kind) override
+    {
+        questions.append((kind == FileKind::Document ? QStringLiteral("replace document ") : QStringLiteral("replace "))
+                         + QFileInfo(path).fileName());
+        return next();
+    }
+    void outputDirectoryNotCreated(const QString &) override { }
+    void inputUnreadable(const QString &, const QString &) override { }
+
+    bool next() { return answers.isEmpty() || answers.takeFirst(); }
+
+    QStringList lines;
+    QList<int> progressValues;
+    QStringList outputs;
+    QStringList questions;
+    QList<bool> answers;
+};
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList captures(const QString &text, const QString &pattern)
+{
+    QStringList found;
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext())
+        found.append(it.next().captured(1));
+    return found;
+}
+
+const QString Preamble = QStringLiteral("\\documentclass[10pt]{article}\n\\usepackage{a4wide}\n"
+                                        "\\usepackage{graphicx}\n\n\\begin{document}\n");
+
+} // namespace
+
+class tst_BatchRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void documentOfARun();
+    void emptyFileList();
+    void documentReplacedWhenAsked();
+    void documentDeviceFull();
+    void documentWriteFailsMidRun();
+
+private:
+    BatchJob job(const QStringList &files) const;
+    QString input(const QString &name, const char *pnml) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_BatchRun::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+BatchJob tst_BatchRun::job(const QStringList &files) const
+{
+    BatchJob job;
+    job.files = files;
+    job.outputDir = m_dir->filePath(QStringLiteral("out/img"));
+    job.formats = { QStringLiteral("PDF") };
+    job.props.setDefaults();
+    job.latex.enabled = true;
+    job.latex.file = m_dir->filePath(QStringLiteral("out/preview.tex"));
+    return job;
+}
+
+QString tst_BatchRun::input(const QString &name, const char *pnml) const
+{
+    const QString path = m_dir->filePath(name);
+    return writeFile(path, pnml) ? path : QString();
+}
+
+void tst_BatchRun::documentOfARun()
+{
+    const QString orders = input(QStringLiteral("orders.pnml"), HierarchyPnml);
+    BatchJob documented = job({ orders });
+    documented.delimiter = QStringLiteral(" - ");
+    documented.latex.printRoles = true;
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    ScriptedObserver observer;
+    BatchConverter converter(documented, &observer);
+    QVERIFY(converter.run().succeeded());
+
+    // The blanks of the delimiter become "_" in file names; captions and
+    // sections keep the names, slash included. The empty page has no block.
+    QCOMPARE(observer.outputs,
+             (QStringList{ QStringLiteral("written orders.pdf"), QStringLiteral("written orders_-_Check_stock.pdf"),
+                           QStringLiteral("written orders_-_Check_stock_-_p3.pdf"),
+                           QStringLiteral("written orders_-_Check_stock_-_In_Out.pdf"),
+                           QStringLiteral("written preview.tex") }));
+    const QString document = readText(documented.latex.file);
+    QVERIFY(document.startsWith(Preamble));
+    QVERIFY(document.endsWith(QStringLiteral("\\clearpage\n\n\\end{document}\n")));
+    QCOMPARE(captures(document, QStringLiteral("\\\\caption{(.*)}")),
+             (QStringList{ QStringLiteral("orders"), QStringLiteral("orders - Check stock"),
+                           QStringLiteral("orders - Check stock - p3"), QStringLiteral("orders - Check stock - In/Out") }));
+    QCOMPARE(captures(document, QStringLiteral("\\\\section{(.*)}")),
+             captures(document, QStringLiteral("\\\\caption{(.*)}")));
+    QCOMPARE(captures(document, QStringLiteral("\\\\subsection{(.*)}")), QStringList{ QStringLiteral("Count") });
+    QVERIFY(document.contains(QStringLiteral("\\subsection{Count}\n{\\bf Roles} Clerk\\\\\n\\clearpage\n")));
+
+    // Each image is found from the document's directory by the name given.
+    const QStringList references = captures(document, QStringLiteral("\\\\includegraphics{(.*)}"));
+    QCOMPARE(references.size(), 4);
+    for (const QString &reference : references) {
+        QVERIFY2(reference.startsWith(QStringLiteral("img/")), qPrintable(reference));
+        QVERIFY2(QFile::exists(m_dir->filePath(QStringLiteral("out/") + reference + QStringLiteral(".pdf"))),
+                 qPrintable(reference));
+    }
+}
+
+void tst_BatchRun::emptyFileList()
+{
+    BatchJob nothing = job({});
+    nothing.outputDir = m_dir->path();
+    nothing.latex.file = m_dir->filePath(QStringLiteral("preview.tex"));
+    ScriptedObserver observer;
+    BatchConverter converter(nothing, &observer);
+    QVERIFY(converter.run().succeeded());
+    QCOMPARE(readText(nothing.latex.file), Preamble + QStringLiteral("\\end{document}\n"));
+    QCOMPARE(observer.lines, QStringList{ QStringLiteral("H Done!") });
+    QCOMPARE(observer.progressValues, (QList<int>{ 0, 100 }));
+}
+
+void tst_BatchRun::documentReplacedWhenAsked()
+{
+    const QString small = input(QStringLiteral("small.pnml"), SmallPnml);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    BatchJob asking = job({ small });
+    asking.overwrite = BatchJob::Overwrite::Ask;
+    QVERIFY(writeFile(asking.latex.file, "an older document"));
+    ScriptedObserver observer;
+    observer.answers = { true };
+    BatchConverter converter(asking, &observer);
+    QVERIFY(converter.run().succeeded());
+    QCOMPARE(observer.questions, QStringList{ QStringLiteral("replace document preview.tex") });
+    QCOMPARE(observer.outputs,
+             (QStringList{ QStringLiteral("written small.pdf"), QStringLiteral("written preview.tex") }));
+    const QString document = readText(asking.latex.file);
+    QVERIFY(document.startsWith(Preamble));
+    QVERIFY(document.contains(QStringLiteral("\\includegraphics{img/small}")));
+}
+
+void tst_BatchRun::documentDeviceFull()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("There is no /dev/full to fail the writes.");
+    const QString small = input(QStringLiteral("small.pnml"), SmallPnml);
+    BatchJob full = job({ small });
+    full.latex.file = QStringLiteral("/dev/full");
+    ScriptedObserver observer;
+    BatchConverter converter(full, &observer);
+    const BatchSummary summary = converter.run();
+
+    // Not even the preamble went in: the run stops before any image.
+    QVERIFY(summary.stopped);
+    QCOMPARE(observer.lines.size(), 1);
+    QVERIFY2(observer.lines.first().startsWith(QStringLiteral("E Writing the LaTeX file ``/dev/full'' failed: ")),
+             qPrintable(observer.lines.first()));
+    QCOMPARE(observer.outputs, QStringList{ QStringLiteral("failed full") });
+    QCOMPARE(observer.progressValues, QList<int>{ 0 });
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out/img/small.pdf"))));
+}
+
+void tst_BatchRun::documentWriteFailsMidRun()
+{
+#ifdef Q_OS_LINUX
+    const QString orders = input(QStringLiteral("orders.pnml"), HierarchyPnml);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    BatchJob limited = job({ orders });
+    // Only the document is written, so the limit on file sizes meets it alone.
+    limited.formats.clear();
+
+    // The preamble fits, the first block does not.
+    rlimit previous;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = rlim_t(Preamble.size() + 40);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ScriptedObserver observer;
+    BatchConverter converter(limited, &observer);
+    const BatchSummary summary = converter.run();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    // Reported once; the walk itself goes on to the end.
+    QVERIFY(!summary.stopped);
+    QCOMPARE(summary.failed, 1);
+    const QStringList failures = observer.lines.filter(QStringLiteral("E Writing the LaTeX file"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures.first().endsWith(QStringLiteral(". The document is incomplete.")));
+    QCOMPARE(observer.outputs, QStringList{ QStringLiteral("failed preview.tex") });
+    QCOMPARE(observer.lines.last(), QStringLiteral("H Done!"));
+    QCOMPARE(observer.lines.filter(QStringLiteral("Exporting page")).size(), 4);
+#else
+    QSKIP("Limits file sizes the Linux way.");
+#endif
+}
+
+QTEST_MAIN(tst_BatchRun)
+#include "tst_batchrun.moc"
