@@ -1,0 +1,498 @@
+#include "app/mainwindow.h"
+#include "batch/batchconvertdialog.h"
+#include "prefs/listwidget.h"
+#include "render/drawprops.h"
+
+#include "modalanswerer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char SmallPnml[] = R"(<pnml><net id="n">
+  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
+  <transition id="t1"><graphics><position x="140" y="40"/></graphics></transition>
+</net></pnml>
+)";
+
+template<class T>
+T *child(const QObject &parent, const char *name)
+{
+    return parent.findChild<T *>(QString::fromLatin1(name));
+}
+
+QStringList boxTexts(const QGroupBox *group, bool onlyChecked = false)
+{
+    QStringList texts;
+    for (const QCheckBox *box : group->findChildren<QCheckBox *>()) {
+        if (!onlyChecked || box->isChecked())
+            texts.append(box->text());
+    }
+    return texts;
+}
+
+QCheckBox *formatBox(const QDialog &dialog, const char *group, const QString &text)
+{
+    for (QCheckBox *box : child<QGroupBox>(dialog, group)->findChildren<QCheckBox *>()) {
+        if (box->text() == text)
+            return box;
+    }
+    return nullptr;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+ModalAnswerer::Answer press(QMessageBox::StandardButton which)
+{
+    return [which](QWidget *widget) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget))
+            box->button(which)->click();
+    };
+}
+
+// The red of the log's error lines.
+bool isRed(const QTextBlock &block)
+{
+    return block.begin().fragment().charFormat().foreground().color() == QColor(Qt::red);
+}
+
+} // namespace
+
+class tst_BatchDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstUse();
+    void roundTrip();
+    void storedZoom_data();
+    void storedZoom();
+    void storedOverwrite_data();
+    void storedOverwrite();
+    void storedOutputDir_data();
+    void storedOutputDir();
+    void onlyCloseStores();
+    void fixedConnections();
+    void rasterFormatLabels_data();
+    void rasterFormatLabels();
+    void conversionRun();
+    void emptyOutputDirIsTheCurrentOne();
+    void openedFromTheMainWindow();
+
+private:
+    std::unique_ptr<BatchConvertDialog> dialog() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+    ModalAnswerer m_answerer;
+};
+
+void tst_BatchDialog::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    QCoreApplication::setApplicationName(QStringLiteral("marula"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    m_previousDir = QDir::currentPath();
+}
+
+void tst_BatchDialog::init()
+{
+    // Fresh settings and a fresh current directory for every test.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("settings")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->filePath(QStringLiteral("settings")));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_answerer.clear();
+}
+
+void tst_BatchDialog::cleanup()
+{
+    QDir::setCurrent(m_previousDir);
+    m_answerer.clear();
+}
+
+std::unique_ptr<BatchConvertDialog> tst_BatchDialog::dialog() const
+{
+    DrawProps props;
+    props.setDefaults();
+    return std::make_unique<BatchConvertDialog>(props);
+}
+
+void tst_BatchDialog::firstUse()
+{
+    const auto d = dialog();
+    QCOMPARE(d->windowTitle(), QStringLiteral("Batch convert"));
+    QVERIFY(qobject_cast<ListWidget *>(child<QListWidget>(*d, "fileList")));
+    QCOMPARE(child<QListWidget>(*d, "fileList")->count(), 0);
+
+    QCOMPARE(boxTexts(child<QGroupBox>(*d, "vectorGroupBox")),
+             (QStringList{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") }));
+    QCOMPARE(boxTexts(child<QGroupBox>(*d, "vectorGroupBox"), true),
+             (QStringList{ QStringLiteral("PDF"), QStringLiteral("EPS") }));
+    const QStringList raster = boxTexts(child<QGroupBox>(*d, "rasterGroupBox"));
+    QCOMPARE(raster, BatchConvertDialog::rasterFormatLabels(QImageWriter::supportedImageFormats()));
+    QVERIFY(raster.contains(QStringLiteral("PNG")));
+    QVERIFY(boxTexts(child<QGroupBox>(*d, "rasterGroupBox"), true).isEmpty());
+
+    const QString here = QDir::currentPath() + QLatin1Char('/');
+    QCOMPARE(child<QLineEdit>(*d, "outputDirEdit")->text(), here);
+    QVERIFY(child<QRadioButton>(*d, "zoom100pctRadioButton")->isChecked());
+    QVERIFY(!child<QSpinBox>(*d, "zoomVarSpinBox")->isEnabled());
+    QVERIFY(child<QRadioButton>(*d, "overwriteAlwaysRadioButton")->isChecked());
+    QVERIFY(child<QCheckBox>(*d, "exportPagesCheckBox")->isChecked());
+    QCOMPARE(child<QLineEdit>(*d, "subnetDelimEdit")->text(), QStringLiteral("_"));
+    QVERIFY(child<QLineEdit>(*d, "subnetDelimEdit")->isEnabled());
+    QVERIFY(child<QLabel>(*d, "subnetDelimLabel")->isEnabled());
+
+    QVERIFY(!child<QCheckBox>(*d, "latexCheckBox")->isChecked());
+    QCOMPARE(child<QLineEdit>(*d, "latexFileEdit")->text(), here + QStringLiteral("preview.tex"));
+    // The stored default wins over the form's checked box.
+    QVERIFY(!child<QCheckBox>(*d, "textWidthCheckBox")->isChecked());
+    for (const char *name : { "latexFileEdit", "browseLatexButton", "textWidthCheckBox", "transitionGroupBox" })
+        QVERIFY2(!child<QWidget>(*d, name)->isEnabled(), name);
+    for (const char *name : { "printDescriptionsCheckBox", "printQueriesCheckBox", "printRolesCheckBox",
+                              "printPrePostsetsCheckBox" })
+        QVERIFY2(!child<QCheckBox>(*d, name)->isChecked(), name);
+
+    QVERIFY(!child<QPushButton>(*d, "optionsButton")->isChecked());
+    QVERIFY(child<QTabWidget>(*d, "tabWidget")->isHidden());
+    QCOMPARE(child<QProgressBar>(*d, "progressBar")->value(), 0);
+    QVERIFY(child<QTextEdit>(*d, "outputLog")->toPlainText().isEmpty());
+    QVERIFY(child<QTextEdit>(*d, "outputLog")->isReadOnly());
+}
+
+void tst_BatchDialog::roundTrip()
+{
+    {
+        const auto d = dialog();
+        formatBox(*d, "vectorGroupBox", QStringLiteral("PDF"))->setChecked(false);
+        formatBox(*d, "vectorGroupBox", QStringLiteral("SVG"))->setChecked(true);
+        formatBox(*d, "rasterGroupBox", QStringLiteral("PNG"))->setChecked(true);
+        child<QLineEdit>(*d, "outputDirEdit")->setText(QStringLiteral("/somewhere/out/"));
+        child<QRadioButton>(*d, "zoomVarRadioButton")->setChecked(true);
+        child<QSpinBox>(*d, "zoomVarSpinBox")->setValue(75);
+        child<QRadioButton>(*d, "overwriteNeverRadioButton")->setChecked(true);
+        child<QCheckBox>(*d, "exportPagesCheckBox")->setChecked(false);
+        child<QLineEdit>(*d, "subnetDelimEdit")->setText(QStringLiteral(" - "));
+        child<QCheckBox>(*d, "latexCheckBox")->setChecked(true);
+        child<QLineEdit>(*d, "latexFileEdit")->setText(QStringLiteral("/somewhere/doc.tex"));
+        child<QCheckBox>(*d, "textWidthCheckBox")->setChecked(true);
+        child<QCheckBox>(*d, "printQueriesCheckBox")->setChecked(true);
+        child<QCheckBox>(*d, "printPrePostsetsCheckBox")->setChecked(true);
+        child<QPushButton>(*d, "closeButton")->click();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    }
+
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("BatchConvert/Zoom")).toInt(), 75);
+    QCOMPARE(settings.value(QStringLiteral("BatchConvert/Overwrite")).toString(), QStringLiteral("never"));
+    QCOMPARE(settings.value(QStringLiteral("BatchConvert/ExportVectorPDF")).toBool(), false);
+    QCOMPARE(settings.value(QStringLiteral("BatchConvert/ExportRasterPNG")).toBool(), true);
+    QCOMPARE(settings.value(QStringLiteral("BatchConvert/SubnetDelimiter")).toString(), QStringLiteral(" - "));
+
+    const auto d = dialog();
+    QCOMPARE(boxTexts(child<QGroupBox>(*d, "vectorGroupBox"), true),
+             (QStringList{ QStringLiteral("EPS"), QStringLiteral("SVG") }));
+    QCOMPARE(boxTexts(child<QGroupBox>(*d, "rasterGroupBox"), true), QStringList{ QStringLiteral("PNG") });
+    QCOMPARE(child<QLineEdit>(*d, "outputDirEdit")->text(), QStringLiteral("/somewhere/out/"));
+    QVERIFY(child<QRadioButton>(*d, "zoomVarRadioButton")->isChecked());
+    QCOMPARE(child<QSpinBox>(*d, "zoomVarSpinBox")->value(), 75);
+    QVERIFY(child<QRadioButton>(*d, "overwriteNeverRadioButton")->isChecked());
+    QVERIFY(!child<QCheckBox>(*d, "exportPagesCheckBox")->isChecked());
+    QVERIFY(!child<QLineEdit>(*d, "subnetDelimEdit")->isEnabled());
+    QVERIFY(!child<QLabel>(*d, "subnetDelimLabel")->isEnabled());
+    QCOMPARE(child<QLineEdit>(*d, "subnetDelimEdit")->text(), QStringLiteral(" - "));
+    QVERIFY(child<QCheckBox>(*d, "latexCheckBox")->isChecked());
+    QVERIFY(child<QLineEdit>(*d, "latexFileEdit")->isEnabled());
+    QVERIFY(child<QGroupBox>(*d, "transitionGroupBox")->isEnabled());
+    QCOMPARE(child<QLineEdit>(*d, "latexFileEdit")->text(), QStringLiteral("/somewhere/doc.tex"));
+    QVERIFY(child<QCheckBox>(*d, "textWidthCheckBox")->isChecked());
+    QVERIFY(!child<QCheckBox>(*d, "printDescriptionsCheckBox")->isChecked());
+    QVERIFY(child<QCheckBox>(*d, "printQueriesCheckBox")->isChecked());
+    QVERIFY(!child<QCheckBox>(*d, "printRolesCheckBox")->isChecked());
+    QVERIFY(child<QCheckBox>(*d, "printPrePostsetsCheckBox")->isChecked());
+
+    // What the run would be given.
+    const BatchJob job = d->job();
+    QCOMPARE(job.formats, (QStringList{ QStringLiteral("EPS"), QStringLiteral("SVG"), QStringLiteral("PNG") }));
+    QCOMPARE(job.zoomPercent, 75);
+    QCOMPARE(job.overwrite, BatchJob::Overwrite::Never);
+    QVERIFY(!job.exportPages);
+    QVERIFY(job.latex.enabled && job.latex.textWidth && job.latex.printQueries && job.latex.printPrePostsets);
+    QVERIFY(!job.latex.printDescriptions && !job.latex.printRoles);
+}
+
+void tst_BatchDialog::storedZoom_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<int>("spinValue");
+    QTest::addColumn<int>("storedBack");
+
+    QTest::newRow("150") << QVariant(150) << "zoom150pctRadioButton" << 100 << 150;
+    QTest::newRow("75, variable") << QVariant(75) << "zoomVarRadioButton" << 75 << 75;
+    QTest::newRow("5, clamped") << QVariant(5) << "zoomVarRadioButton" << 10 << 10;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("big")) << "zoomVarRadioButton" << 10 << 10;
+}
+
+void tst_BatchDialog::storedZoom()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, checked);
+    QFETCH(int, spinValue);
+    QFETCH(int, storedBack);
+
+    QSettings().setValue(QStringLiteral("BatchConvert/Zoom"), stored);
+    const auto d = dialog();
+    QVERIFY(child<QRadioButton>(*d, checked.toLatin1().constData())->isChecked());
+    QCOMPARE(child<QSpinBox>(*d, "zoomVarSpinBox")->value(), spinValue);
+    QCOMPARE(child<QSpinBox>(*d, "zoomVarSpinBox")->isEnabled(), checked == QLatin1String("zoomVarRadioButton"));
+    child<QPushButton>(*d, "closeButton")->click();
+    QCOMPARE(QSettings().value(QStringLiteral("BatchConvert/Zoom")).toInt(), storedBack);
+}
+
+void tst_BatchDialog::storedOverwrite_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("checked");
+
+    QTest::newRow("ask") << "ask" << "overwriteAskRadioButton";
+    QTest::newRow("never") << "never" << "overwriteNeverRadioButton";
+    QTest::newRow("Ask, other case") << "Ask" << "overwriteAlwaysRadioButton";
+    QTest::newRow("unknown") << "sometimes" << "overwriteAlwaysRadioButton";
+}
+
+void tst_BatchDialog::storedOverwrite()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, checked);
+
+    QSettings().setValue(QStringLiteral("BatchConvert/Overwrite"), stored);
+    const auto d = dialog();
+    QVERIFY(child<QRadioButton>(*d, checked.toLatin1().constData())->isChecked());
+}
+
+void tst_BatchDialog::storedOutputDir_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("latexFile");
+
+    QTest::newRow("without a final slash") << "/data/out" << "/data/out/" << "/data/out/preview.tex";
+    QTest::newRow("with a final slash") << "/data/out/" << "/data/out/" << "/data/out/preview.tex";
+    QTest::newRow("empty") << "" << "" << "preview.tex";
+}
+
+void tst_BatchDialog::storedOutputDir()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, latexFile);
+
+    QSettings().setValue(QStringLiteral("BatchConvert/OutputDir"), stored);
+    const auto d = dialog();
+    QCOMPARE(child<QLineEdit>(*d, "outputDirEdit")->text(), shown);
+    QCOMPARE(child<QLineEdit>(*d, "latexFileEdit")->text(), latexFile);
+}
+
+void tst_BatchDialog::onlyCloseStores()
+{
+    {
+        const auto d = dialog();
+        child<QRadioButton>(*d, "zoom200pctRadioButton")->setChecked(true);
+        child<QCheckBox>(*d, "latexCheckBox")->setChecked(true);
+        child<QPushButton>(*d, "closeButton")->click();
+    }
+    {
+        // Escape or the window's close button: nothing of this use is kept.
+        const auto d = dialog();
+        child<QRadioButton>(*d, "zoom50pctRadioButton")->setChecked(true);
+        child<QCheckBox>(*d, "latexCheckBox")->setChecked(false);
+        child<QCheckBox>(*d, "exportPagesCheckBox")->setChecked(false);
+        d->show();
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+    }
+    const auto d = dialog();
+    QVERIFY(child<QRadioButton>(*d, "zoom200pctRadioButton")->isChecked());
+    QVERIFY(child<QCheckBox>(*d, "latexCheckBox")->isChecked());
+    QVERIFY(child<QCheckBox>(*d, "exportPagesCheckBox")->isChecked());
+}
+
+void tst_BatchDialog::fixedConnections()
+{
+    const auto d = dialog();
+    auto *pages = child<QCheckBox>(*d, "exportPagesCheckBox");
+    pages->setChecked(false);
+    QVERIFY(!child<QLineEdit>(*d, "subnetDelimEdit")->isEnabled());
+    QVERIFY(!child<QLabel>(*d, "subnetDelimLabel")->isEnabled());
+    pages->setChecked(true);
+    QVERIFY(child<QLineEdit>(*d, "subnetDelimEdit")->isEnabled());
+
+    child<QRadioButton>(*d, "zoomVarRadioButton")->setChecked(true);
+    QVERIFY(child<QSpinBox>(*d, "zoomVarSpinBox")->isEnabled());
+    child<QRadioButton>(*d, "zoom50pctRadioButton")->setChecked(true);
+    QVERIFY(!child<QSpinBox>(*d, "zoomVarSpinBox")->isEnabled());
+
+    d->show();
+    auto *options = child<QPushButton>(*d, "optionsButton");
+    options->click();
+    QVERIFY(child<QTabWidget>(*d, "tabWidget")->isVisible());
+    options->click();
+    QVERIFY(!child<QTabWidget>(*d, "tabWidget")->isVisible());
+
+    child<QCheckBox>(*d, "latexCheckBox")->setChecked(true);
+    for (const char *name : { "latexFileEdit", "browseLatexButton", "textWidthCheckBox", "transitionGroupBox" })
+        QVERIFY2(child<QWidget>(*d, name)->isEnabled(), name);
+    child<QCheckBox>(*d, "latexCheckBox")->setChecked(false);
+    QVERIFY(!child<QWidget>(*d, "transitionGroupBox")->isEnabled());
+
+    auto *files = child<QListWidget>(*d, "fileList");
+    files->addItems({ QStringLiteral("a.pnml"), QStringLiteral("a.pnml") });
+    child<QPushButton>(*d, "clearListButton")->click();
+    QCOMPARE(files->count(), 0);
+}
+
+void tst_BatchDialog::rasterFormatLabels_data()
+{
+    QTest::addColumn<QList<QByteArray>>("formats");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("jpeg once, as JPG; no MNG")
+        << QList<QByteArray>{ "bmp", "jpeg", "jpg", "mng", "png" }
+        << QStringList{ QStringLiteral("BMP"), QStringLiteral("JPG"), QStringLiteral("PNG") };
+    QTest::newRow("any case, order kept") << QList<QByteArray>{ "Tiff", "MNG", "JPEG", "gif" }
+                                          << QStringList{ QStringLiteral("TIFF"), QStringLiteral("GIF") };
+}
+
+void tst_BatchDialog::rasterFormatLabels()
+{
+    QFETCH(QList<QByteArray>, formats);
+    QFETCH(QStringList, labels);
+    QCOMPARE(BatchConvertDialog::rasterFormatLabels(formats), labels);
+}
+
+void tst_BatchDialog::conversionRun()
+{
+    // A name with markup in it, a file that does not parse, one that is not there.
+    const QString marked = m_dir->filePath(QStringLiteral("a<b>&c.pnml"));
+    QVERIFY(writeFile(marked, SmallPnml));
+    const QString broken = m_dir->filePath(QStringLiteral("broken.pnml"));
+    QVERIFY(writeFile(broken, "<pnml><net id=\"x\"><place id=\"a\">"));
+    const QString missing = m_dir->filePath(QStringLiteral("missing.pnml"));
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+
+    const auto d = dialog();
+    child<QListWidget>(*d, "fileList")->addItems({ marked, broken, missing });
+    child<QLineEdit>(*d, "outputDirEdit")->setText(out);
+    child<QRadioButton>(*d, "overwriteAskRadioButton")->setChecked(true);
+    d->show();
+
+    m_answerer.expect(press(QMessageBox::Yes));
+    m_answerer.expect(press(QMessageBox::Ok));
+    child<QPushButton>(*d, "convertButton")->click();
+    QCOMPARE(m_answerer.pending(), 0);
+    QCOMPARE(m_answerer.seen().at(0).title, QStringLiteral("Output directory"));
+    QCOMPARE(m_answerer.seen().at(0).text, QStringLiteral("Output directory doesn't exist, shall I create it?"));
+    QCOMPARE(m_answerer.seen().at(1).title, QStringLiteral("Marula"));
+    QVERIFY(m_answerer.seen().at(1).text.startsWith(QStringLiteral("Cannot read file ") + missing + QStringLiteral(":\n")));
+    QVERIFY(m_answerer.seen().at(1).text.endsWith(QStringLiteral(".\n\nI will continue processing other files.")));
+
+    QCOMPARE(child<QLineEdit>(*d, "outputDirEdit")->text(), out + QLatin1Char('/'));
+    QCOMPARE(child<QProgressBar>(*d, "progressBar")->value(), 100);
+    QVERIFY(QFile::exists(out + QStringLiteral("/a<b>&c.pdf")));
+
+    // File names are shown as they are, never taken for markup.
+    QTextDocument *log = child<QTextEdit>(*d, "outputLog")->document();
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), marked);
+    QCOMPARE(lines.value(1), QStringLiteral("Parse ok"));
+    QCOMPARE(lines.value(2), QStringLiteral("Saved as PDF"));
+    QCOMPARE(lines.value(3), QStringLiteral("Saved as EPS"));
+    QCOMPARE(lines.value(4), broken);
+    QVERIFY(lines.value(5).startsWith(QStringLiteral("Parsing of input file failed: Parse error at line ")));
+    QCOMPARE(lines.value(6), missing);
+    QCOMPARE(lines.value(7), QStringLiteral("Done!"));
+    QCOMPARE(log->blockCount(), 8);
+    // Headings bold, the error red, the lines around it not.
+    QCOMPARE(log->findBlockByNumber(0).begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(log->findBlockByNumber(1).begin().fragment().charFormat().fontWeight(), int(QFont::Normal));
+    QVERIFY(isRed(log->findBlockByNumber(5)));
+    QVERIFY(!isRed(log->findBlockByNumber(4)));
+    QVERIFY(!isRed(log->findBlockByNumber(6)));
+
+    // Again: every existing image is asked about, each on its own.
+    m_answerer.clear();
+    m_answerer.expect(press(QMessageBox::No));
+    m_answerer.expect(press(QMessageBox::Yes));
+    m_answerer.expect(press(QMessageBox::Ok));
+    child<QPushButton>(*d, "convertButton")->click();
+    QCOMPARE(m_answerer.pending(), 0);
+    QCOMPARE(m_answerer.seen().at(0).title, QStringLiteral("File exists"));
+    QCOMPARE(m_answerer.seen().at(0).text,
+             QStringLiteral("Output file ``%1/a<b>&c.pdf'' already exists, Do you want to replace it?").arg(out));
+    QCOMPARE(m_answerer.seen().at(1).title, QStringLiteral("File exists"));
+    const QString again = child<QTextEdit>(*d, "outputLog")->toPlainText();
+    QVERIFY(again.startsWith(marked + QLatin1Char('\n')));
+    QVERIFY(again.contains(QStringLiteral("\nNot saving to ``%1/a<b>&c.pdf'', file already exists.\nSaved as EPS\n").arg(out)));
+}
+
+void tst_BatchDialog::emptyOutputDirIsTheCurrentOne()
+{
+    const QString small = m_dir->filePath(QStringLiteral("small.pnml"));
+    QVERIFY(writeFile(small, SmallPnml));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("here")));
+    QVERIFY(QDir::setCurrent(m_dir->filePath(QStringLiteral("here"))));
+
+    const auto d = dialog();
+    child<QListWidget>(*d, "fileList")->addItem(small);
+    child<QLineEdit>(*d, "outputDirEdit")->clear();
+    formatBox(*d, "vectorGroupBox", QStringLiteral("EPS"))->setChecked(false);
+    child<QPushButton>(*d, "convertButton")->click();
+
+    QCOMPARE(child<QLineEdit>(*d, "outputDirEdit")->text(), QString());
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("here/small.pdf"))));
+    QVERIFY(m_answerer.seen().isEmpty());
+}
+
+void tst_BatchDialog::openedFromTheMainWindow()
+{
+    MainWindow window;
+    window.show();
+    m_answerer.expect(ModalAnswerer::reject());
+    QAction *batch = window.findChild<QAction *>(QStringLiteral("actionBatchConvert"));
+    QVERIFY(batch);
+    batch->trigger();
+    QCOMPARE(m_answerer.seen().size(), 1);
+    QCOMPARE(m_answerer.seen().first().title, QStringLiteral("Batch convert"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(tst_BatchDialog)
+#include "tst_batchdialog.moc"
