@@ -66,9 +66,11 @@ void sendEnter(MainWindow *window)
     QApplication::sendEvent(window, &event);
 }
 
-// An answer to a save dialog: checks nothing, picks `filter` (if given)
-// and then the file `path`, and accepts. The filter goes first because a
-// save dialog rewrites the typed suffix when the filter changes.
+// An answer to a save dialog: picks `filter` (if given), types the whole
+// path `path` into the file name field, as a user may, and accepts. The
+// filter goes first because a save dialog rewrites the typed suffix when the
+// filter changes. Typing the path, rather than selecting a folder and a file,
+// does not race with the dialog's loading of the folder.
 ModalAnswerer::Answer saveAs(const QString &path, const QString &filter = QString())
 {
     return [path, filter](QWidget *widget) {
@@ -76,9 +78,9 @@ ModalAnswerer::Answer saveAs(const QString &path, const QString &filter = QStrin
         QVERIFY(dialog);
         if (!filter.isEmpty())
             dialog->selectNameFilter(filter);
-        const QFileInfo info(path);
-        dialog->setDirectory(info.absolutePath());
-        dialog->selectFile(info.fileName());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
         static_cast<QDialog *>(dialog)->accept();
     };
 }
@@ -305,19 +307,18 @@ void tst_MainWindow::everyCommandHasItsSlot()
 void tst_MainWindow::everyActionRuns_data()
 {
     QTest::addColumn<QString>("actionName");
-    // The title of the dialog the command opens; "*" where any dialog (or
-    // none) may come; empty where none may come.
+    // The title of the dialog the command opens; empty where none may come.
     QTest::addColumn<QString>("dialogTitle");
     QTest::addColumn<double>("scale");
 
     QTest::newRow("open") << "actionOpen" << "Choose a PNML file" << 1.0;
-    QTest::newRow("preferences") << "actionPreferences" << "*" << 1.0;
+    QTest::newRow("preferences") << "actionPreferences" << "Marula Preferences" << 1.0;
     QTest::newRow("print") << "actionPrint" << "Print" << 1.0;
     QTest::newRow("export PDF") << "actionExportPDF" << "Export PDF" << 1.0;
     QTest::newRow("export EPS") << "actionExportEPS" << "Export EPS" << 1.0;
     QTest::newRow("export SVG") << "actionExportSVG" << "Export SVG" << 1.0;
     QTest::newRow("raster image") << "actionExportRaster" << "Export raster image" << 1.0;
-    QTest::newRow("batch convert") << "actionBatchConvert" << "*" << 1.0;
+    QTest::newRow("batch convert") << "actionBatchConvert" << "Batch convert" << 1.0;
     QTest::newRow("zoom in") << "actionZoomIn" << "" << 1.5;
     QTest::newRow("zoom out") << "actionZoomOut" << "" << 1.0 / 1.5;
     QTest::newRow("zoom to 100%") << "actionZoomFull" << "" << 1.0;
@@ -349,7 +350,7 @@ void tst_MainWindow::everyActionRuns()
 
     if (dialogTitle.isEmpty()) {
         QCOMPARE(m_answerer.seen().size(), 0);
-    } else if (dialogTitle != QLatin1String("*")) {
+    } else {
         QCOMPARE(m_answerer.seen().size(), 1);
         QCOMPARE(m_answerer.seen().first().title, dialogTitle);
     }
