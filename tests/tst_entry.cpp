@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
