@@ -171,6 +171,7 @@ bool BatchConverter::documentWritten()
 void BatchConverter::closeDocument()
 {
     m_documentStream.setDevice(nullptr);
+    m_documentStream.resetStatus();
     m_documentFile.close();
     m_writingDocument = false;
 }
