@@ -124,6 +124,14 @@ int main(int argc, char **argv)
 
     const double indexedMs = placeOnce(*net, &indexed, props, LabelPlacer::Search::Indexed);
     std::printf("grid index: %10.1f ms\n", indexedMs);
+    // A placement of the same labels with the same font, as after a switch
+    // of options: the labels keep their measured sizes, so this is the
+    // search alone.
+    indexed.setNeedsPlacement();
+    timer.restart();
+    indexed.place(props, nullptr);
+    std::printf("grid index, placing again: %.1f ms (search without measuring the text)\n",
+                timer.nsecsElapsed() / 1e6);
 
     const bool scan = scanWanted == 1 || (scanWanted == -1 && net->nodes.size() <= 20000);
     if (!scan) {

@@ -67,66 +67,118 @@ size_t LabelGrid::CellMap::home(std::uint64_t key) const
     return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
 }
 
+void LabelGrid::CellMap::useArrayFor(const std::vector<std::uint64_t> &keys, size_t items)
+{
+    if (keys.empty())
+        return;
+    std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
+    std::int64_t top = left, bottom = right;
+    for (const std::uint64_t key : keys) {
+        const std::int64_t cx = std::int32_t(key >> 32), cy = std::int32_t(std::uint32_t(key));
+        left = qMin(left, cx);
+        right = qMax(right, cx);
+        top = qMin(top, cy);
+        bottom = qMax(bottom, cy);
+    }
+    // Room for labels placed around the outermost obstacles.
+    constexpr std::int64_t Border = 4;
+    const std::uint64_t width = std::uint64_t(right - left + 1 + 2 * Border);
+    const std::uint64_t height = std::uint64_t(bottom - top + 1 + 2 * Border);
+    if (width * height > qMax<std::uint64_t>(4 * items, 1 << 16) || width * height > (1u << 24))
+        return;
+    m_arrayLeft = left - Border;
+    m_arrayTop = top - Border;
+    m_arrayWidth = width;
+    m_arrayHeight = height;
+    m_array.assign(width * height, -1);
+}
+
 int LabelGrid::CellMap::value(std::uint64_t key) const
 {
+    if (!m_array.empty()) {
+        const std::uint64_t column = std::uint64_t(std::int64_t(std::int32_t(key >> 32)) - m_arrayLeft);
+        const std::uint64_t row = std::uint64_t(std::int64_t(std::int32_t(std::uint32_t(key))) - m_arrayTop);
+        if (column < m_arrayWidth && row < m_arrayHeight)
+            return m_array[row * m_arrayWidth + column];
+    }
     if (m_count == 0)
         return -1;
-    const size_t mask = m_keys.size() - 1;
+    const size_t mask = m_slots.size() - 1;
     for (size_t slot = home(key);; slot = (slot + 1) & mask) {
-        if (!m_used[slot])
-            return -1;
-        if (m_keys[slot] == key)
-            return m_values[slot];
+        const Slot &entry = m_slots[slot];
+        if (entry.value < 0 || entry.key == key)
+            return entry.value;
     }
 }
 
 int &LabelGrid::CellMap::slot(std::uint64_t key)
 {
-    if ((m_count + 1) * 2 > m_keys.size())
+    if (!m_array.empty()) {
+        const std::uint64_t column = std::uint64_t(std::int64_t(std::int32_t(key >> 32)) - m_arrayLeft);
+        const std::uint64_t row = std::uint64_t(std::int64_t(std::int32_t(std::uint32_t(key))) - m_arrayTop);
+        if (column < m_arrayWidth && row < m_arrayHeight)
+            return m_array[row * m_arrayWidth + column];
+    }
+    if ((m_count + 1) * 2 > m_slots.size())
         grow();
-    const size_t mask = m_keys.size() - 1;
+    const size_t mask = m_slots.size() - 1;
     size_t slot = home(key);
-    while (m_used[slot] && m_keys[slot] != key)
+    while (m_slots[slot].value >= 0 && m_slots[slot].key != key)
         slot = (slot + 1) & mask;
-    if (!m_used[slot]) {
-        m_used[slot] = 1;
-        m_keys[slot] = key;
-        m_values[slot] = -1;
+    if (m_slots[slot].value < 0) {
+        m_slots[slot].key = key;
         ++m_count;
     }
-    return m_values[slot];
+    return m_slots[slot].value;
 }
 
 void LabelGrid::CellMap::grow()
 {
-    std::vector<std::uint64_t> keys = std::move(m_keys);
-    std::vector<int> values = std::move(m_values);
-    std::vector<char> used = std::move(m_used);
-    const size_t capacity = qMax<size_t>(64, keys.size() * 2);
+    const std::vector<Slot> old = std::move(m_slots);
+    const size_t capacity = qMax<size_t>(64, old.size() * 2);
     m_shift = 64;
     for (size_t c = capacity; c > 1; c /= 2)
         --m_shift;
-    m_keys.assign(capacity, 0);
-    m_values.assign(capacity, -1);
-    m_used.assign(capacity, 0);
+    m_slots.assign(capacity, Slot { 0, -1 });
     m_count = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (used[i])
-            slot(keys[i]) = values[i];
+    for (const Slot &entry : old) {
+        if (entry.value >= 0)
+            slot(entry.key) = entry.value;
     }
 }
 
+// A cell with more items than this is looked through for equal ones.
+constexpr size_t CrowdedCell = 32;
+
 template<typename Item>
-void LabelGrid::PackedCells<Item>::pack(std::vector<std::pair<std::uint64_t, Item>> &entries)
+template<typename Less>
+void LabelGrid::PackedCells<Item>::pack(std::vector<std::pair<std::uint64_t, Item>> &entries, Less less)
 {
-    std::sort(entries.begin(), entries.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::uint64_t> keys;
+    keys.reserve(entries.size());
+    for (const auto &entry : entries) {
+        if (keys.empty() || keys.back() != entry.first)
+            keys.push_back(entry.first);
+    }
+    index.useArrayFor(keys, entries.size());
     items.reserve(entries.size());
     for (size_t i = 0; i < entries.size();) {
         size_t end = i;
-        const int begin = int(items.size());
         while (end < entries.size() && entries[end].first == entries[i].first)
-            items.push_back(entries[end++].second);
+            ++end;
+        const int begin = int(items.size());
+        if (end - i > CrowdedCell) {
+            const auto byItem = [&](const auto &a, const auto &b) { return less(a.second, b.second); };
+            std::sort(entries.begin() + qptrdiff(i), entries.begin() + qptrdiff(end), byItem);
+            for (size_t k = i; k < end; ++k) {
+                if (k == i || less(entries[k - 1].second, entries[k].second))
+                    items.push_back(entries[k].second);
+            }
+        } else {
+            for (size_t k = i; k < end; ++k)
+                items.push_back(entries[k].second);
+        }
         index.slot(entries[i].first) = int(ranges.size());
         ranges.emplace_back(begin, int(items.size()));
         i = end;
@@ -134,31 +186,6 @@ void LabelGrid::PackedCells<Item>::pack(std::vector<std::pair<std::uint64_t, Ite
     entries.clear();
     entries.shrink_to_fit();
 }
-
-namespace {
-
-// Indices of the items in order, without any item equal to an earlier one.
-// An item equal to one already indexed changes no answer, and pages whose
-// nodes all sit at one point (files without graphics) would otherwise pile
-// thousands of copies into one cell.
-template<typename Item, typename Less>
-std::vector<int> distinctItems(const QList<Item> &items, Less less)
-{
-    std::vector<int> order(size_t(items.size()));
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(items.at(a), items.at(b)); });
-    std::vector<int> distinct;
-    distinct.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || less(items.at(order[i - 1]), items.at(order[i])))
-            distinct.push_back(order[i]);
-    }
-    std::sort(distinct.begin(), distinct.end());
-    return distinct;
-}
-
-} // namespace
 
 LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
 {
@@ -181,11 +208,7 @@ LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
     m_rectStamp.assign(m_rects.size(), 0);
     std::vector<std::pair<std::uint64_t, int>> obstacleEntries;
     obstacleEntries.reserve(m_rects.size() * 2);
-    const auto rectLess = [](const QRect &a, const QRect &b) {
-        return std::make_tuple(a.left(), a.top(), a.right(), a.bottom())
-            < std::make_tuple(b.left(), b.top(), b.right(), b.bottom());
-    };
-    for (int index : distinctItems(obstacles, rectLess)) {
+    for (int index = 0; index < int(m_rects.size()); ++index) {
         const QRect &rect = m_rects[size_t(index)];
         // A rectangle with negative extent meets nothing, so it need not be
         // found at all.
@@ -201,17 +224,25 @@ LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
                 obstacleEntries.emplace_back(key(cx, cy), index);
         }
     }
-    m_obstacleCells.pack(obstacleEntries);
+    m_obstacleCells.pack(obstacleEntries, [this](int a, int b) {
+        const QRect &p = m_rects[size_t(a)];
+        const QRect &q = m_rects[size_t(b)];
+        return std::make_tuple(p.left(), p.top(), p.right(), p.bottom())
+            < std::make_tuple(q.left(), q.top(), q.right(), q.bottom());
+    });
+    m_labelHeads.assign(m_obstacleCells.ranges.size(), -1);
 
     m_lines.assign(lines.cbegin(), lines.cend());
     m_lineStamp.assign(m_lines.size(), 0);
-    const auto lineLess = [](const QLine &a, const QLine &b) {
-        return std::make_tuple(a.x1(), a.y1(), a.x2(), a.y2()) < std::make_tuple(b.x1(), b.y1(), b.x2(), b.y2());
-    };
-    for (int index : distinctItems(lines, lineLess))
+    for (int index = 0; index < int(m_lines.size()); ++index)
         indexLine(index);
-    for (LineLevel &level : m_lineLevels)
-        level.cells.pack(level.entries);
+    for (LineLevel &level : m_lineLevels) {
+        level.cells.pack(level.entries, [this](const LinePart &p, const LinePart &q) {
+            const QLine &a = m_lines[size_t(p.line)];
+            const QLine &b = m_lines[size_t(q.line)];
+            return std::make_tuple(a.x1(), a.y1(), a.x2(), a.y2()) < std::make_tuple(b.x1(), b.y1(), b.x2(), b.y2());
+        });
+    }
 }
 
 std::int64_t LabelGrid::cellOf(std::int64_t v, std::int64_t cellSize)
@@ -264,18 +295,26 @@ void LabelGrid::addRect(const QRect &rect)
     }
     // Labels that could not be placed pile up at the same spot; an equal
     // label already there makes this one redundant. A short look suffices.
-    int looked = 0;
-    for (int entry = m_labelCells.value(key(range.x0, range.y0)); entry >= 0 && looked < 32;
-         entry = m_labelEntries[size_t(entry)].next, ++looked) {
-        if (m_rects[size_t(m_labelEntries[size_t(entry)].rect)] == rect)
-            return;
+    const int first = m_obstacleCells.index.value(key(range.x0, range.y0));
+    if (first >= 0) {
+        int looked = 0;
+        for (int entry = m_labelHeads[size_t(first)]; entry >= 0 && looked < 32;
+             entry = m_labelEntries[size_t(entry)].next, ++looked) {
+            if (m_rects[size_t(m_labelEntries[size_t(entry)].rect)] == rect)
+                return;
+        }
     }
     for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
         for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
-            const int entry = int(m_labelEntries.size());
-            int &head = m_labelCells.slot(key(cx, cy));
+            int &cell = m_obstacleCells.index.slot(key(cx, cy));
+            if (cell < 0) {
+                cell = int(m_obstacleCells.ranges.size());
+                m_obstacleCells.ranges.emplace_back(0, 0);
+                m_labelHeads.push_back(-1);
+            }
+            int &head = m_labelHeads[size_t(cell)];
             m_labelEntries.push_back({ index, head });
-            head = entry;
+            head = int(m_labelEntries.size()) - 1;
         }
     }
 }
@@ -376,16 +415,15 @@ void LabelGrid::visitRects(const QRect &candidate, Test test)
     }
     for (std::int64_t cx = range.x0; cx <= range.x1; ++cx) {
         for (std::int64_t cy = range.y0; cy <= range.y1; ++cy) {
-            const std::uint64_t cell = key(cx, cy);
-            const int packed = m_obstacleCells.index.value(cell);
-            if (packed >= 0) {
-                const auto [begin, end] = m_obstacleCells.ranges[size_t(packed)];
-                for (int i = begin; i < end; ++i) {
-                    if (!once(m_obstacleCells.items[size_t(i)]))
-                        return;
-                }
+            const int cell = m_obstacleCells.index.value(key(cx, cy));
+            if (cell < 0)
+                continue;
+            const auto [begin, end] = m_obstacleCells.ranges[size_t(cell)];
+            for (int i = begin; i < end; ++i) {
+                if (!once(m_obstacleCells.items[size_t(i)]))
+                    return;
             }
-            for (int entry = m_labelCells.value(cell); entry >= 0; entry = m_labelEntries[size_t(entry)].next) {
+            for (int entry = m_labelHeads[size_t(cell)]; entry >= 0; entry = m_labelEntries[size_t(entry)].next) {
                 if (!once(m_labelEntries[size_t(entry)].rect))
                     return;
             }

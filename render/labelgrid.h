@@ -48,25 +48,36 @@ public:
     int cellSize() const { return m_cellSize; }
 
 private:
-    // Open addressing from a cell to an int (a list head or a range); no
-    // allocation per cell.
+    // Open addressing from a cell to a non-negative int (an index), one
+    // slot per cache line's quarter; no allocation per cell.
     class CellMap
     {
     public:
         // The cell's value, -1 when the cell is not there.
         int value(std::uint64_t key) const;
-        // The cell's value, made (holding -1) when missing.
+        // The cell's value, made (holding -1) when missing; the caller
+        // stores a non-negative value in a new one.
         int &slot(std::uint64_t key);
-        bool isEmpty() const { return m_count == 0; }
+        // Keeps the cells of these keys' area in a plain array, where
+        // neighbouring cells are neighbours in memory, provided the area is
+        // not much larger than `items` cells; the rest stay hashed.
+        void useArrayFor(const std::vector<std::uint64_t> &keys, size_t items);
 
     private:
+        struct Slot {
+            std::uint64_t key;
+            int value;   // -1: free
+        };
         size_t home(std::uint64_t key) const;
         void grow();
-        std::vector<std::uint64_t> m_keys;
-        std::vector<int> m_values;
-        std::vector<char> m_used;
+        std::vector<Slot> m_slots;
         size_t m_count = 0;
         int m_shift = 64;
+        std::vector<int> m_array;
+        std::int64_t m_arrayLeft = 0;
+        std::int64_t m_arrayTop = 0;
+        std::uint64_t m_arrayWidth = 0;
+        std::uint64_t m_arrayHeight = 0;
     };
 
     // Items that do not change during a placement, stored cell by cell in
@@ -76,7 +87,13 @@ private:
         CellMap index;
         std::vector<std::pair<int, int>> ranges;
         std::vector<Item> items;
-        void pack(std::vector<std::pair<std::uint64_t, Item>> &entries);
+        // Sorts the entries by cell. In a crowded cell, items that `less`
+        // does not tell apart are kept once: an item equal to another
+        // changes no answer, and pages whose nodes all sit at one point
+        // (files without graphics) would otherwise pile thousands of copies
+        // into one cell.
+        template<typename Less>
+        void pack(std::vector<std::pair<std::uint64_t, Item>> &entries, Less less);
     };
 
     struct CellRange {
@@ -119,11 +136,11 @@ private:
     int m_cellSize = 64;
     std::vector<QRect> m_rects;
     std::vector<QLine> m_lines;
-    // Obstacles, packed.
+    // Obstacles are packed cell by cell; placed labels, added one at a
+    // time, form a list through m_labelEntries in each cell. The packed
+    // cells' ranges are the first two fields of m_rectCellData.
     PackedCells<int> m_obstacleCells;
-    // Placed labels, added one at a time: each cell is a list through
-    // m_labelEntries.
-    CellMap m_labelCells;
+    std::vector<int> m_labelHeads;
     std::vector<RectEntry> m_labelEntries;
     // Rectangles too large for the cells are tested on every query.
     std::vector<int> m_wideRects;

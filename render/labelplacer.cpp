@@ -4,6 +4,7 @@
 #include "render/labelgrid.h"
 
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextOption>
 
@@ -13,6 +14,14 @@ namespace {
 
 // Distance between a moved label and what it moved away from.
 constexpr int Gap = 5;
+
+// What text measurement depends on besides the font: the device's kind,
+// resolution and pixel ratio.
+QList<qreal> deviceMetrics(const QPaintDevice *device)
+{
+    return { qreal(device->devType()), qreal(device->logicalDpiX()), qreal(device->logicalDpiY()),
+             qreal(device->physicalDpiX()), qreal(device->physicalDpiY()), device->devicePixelRatio() };
+}
 
 QTextOption centredOption()
 {
@@ -97,6 +106,8 @@ LabelPlacer::~LabelPlacer() = default;
 
 void LabelPlacer::clear()
 {
+    m_measuredNames.valid = false;
+    m_measuredRoles.valid = false;
     m_pendingNames.clear();
     m_pendingRoles.clear();
     m_placedNames.clear();
@@ -111,6 +122,7 @@ void LabelPlacer::addLabel(const QPoint &anchor, const QString &text)
     if (text.isEmpty())
         return;
     m_pendingNames.append({ anchor, text });
+    m_measuredNames.valid = false;
     m_needsPlacement = true;
 }
 
@@ -119,6 +131,7 @@ void LabelPlacer::addRoleLabel(const QPoint &anchor, const QString &text)
     if (text.isEmpty())
         return;
     m_pendingRoles.append({ anchor, text });
+    m_measuredRoles.valid = false;
     m_needsPlacement = true;
 }
 
@@ -162,24 +175,39 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
         finder = std::make_unique<GridFinder>(*this);
 
     painter->setFont(props.font(QStringLiteral("Name")));
-    placeList(m_pendingNames, &m_placedNames, false, painter, finder.get());
+    placeList(m_pendingNames, &m_placedNames, false, painter, finder.get(), &m_measuredNames);
     painter->setFont(props.font(QStringLiteral("Role")));
-    placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get());
+    placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get(), &m_measuredRoles);
 
     m_needsPlacement = false;
 }
 
 void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
-                            QPainter *painter, ConflictFinder *finder)
+                            QPainter *painter, ConflictFinder *finder, Measured *measured)
 {
-    const QTextOption option = centredOption();
+    const QList<qreal> device = deviceMetrics(painter->device());
+    if (!measured->valid || measured->font != painter->font() || measured->device != device
+        || measured->rects.size() != pending.size()) {
+        const QTextOption option = centredOption();
+        measured->rects.clear();
+        measured->rects.reserve(pending.size());
+        for (const PendingLabel &label : pending) {
+            const QRectF bounds = painter->boundingRect(QRectF(label.anchor.x(), label.anchor.y(), 1, 1),
+                                                        label.text, option);
+            measured->rects.append(QRect(qRound(bounds.left()), qRound(bounds.top()), qRound(bounds.width()),
+                                         qRound(bounds.height())));
+        }
+        measured->font = painter->font();
+        measured->device = device;
+        measured->valid = true;
+    }
+
     placed->reserve(pending.size());
-    for (const PendingLabel &label : pending) {
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const PendingLabel &label = pending.at(i);
         const int ax = label.anchor.x();
         const int ay = label.anchor.y();
-        const QRectF measured = painter->boundingRect(QRectF(ax, ay, 1, 1), label.text, option);
-        const QRect centred(qRound(measured.left()), qRound(measured.top()), qRound(measured.width()),
-                            qRound(measured.height()));
+        const QRect centred = measured->rects.at(i);
 
         QRect problem = finder->rectConflict(centred);
         if (problem.isNull() && finder->lineConflict(centred)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QLine>
 #include <QList>
 #include <QPoint>
@@ -65,8 +66,18 @@ private:
     class ConflictFinder;
     class ScanFinder;
     class GridFinder;
+    // The centred rectangles of one list of pending labels, with what they
+    // were measured with. Placing the same labels again with the same font
+    // on the same kind of device (after a change of options, or on the
+    // screen after an export) measures nothing again.
+    struct Measured {
+        QList<QRect> rects;
+        QFont font;
+        QList<qreal> device;
+        bool valid = false;
+    };
     void placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
-                   QPainter *painter, ConflictFinder *finder);
+                   QPainter *painter, ConflictFinder *finder, Measured *measured);
     void drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QRegion *area) const;
     void drawAll(QPainter *painter, const DrawProps &props, const QRegion *area);
 
@@ -76,6 +87,8 @@ private:
     QList<PlacedLabel> m_placedRoles;
     QList<QLine> m_lines;
     QList<QRect> m_obstacles;
+    Measured m_measuredNames;
+    Measured m_measuredRoles;
     bool m_needsPlacement = false;
     Search m_search = Search::Indexed;
 };

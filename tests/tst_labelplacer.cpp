@@ -141,6 +141,7 @@ private slots:
     void scanAndGridUseTheSameEdges();
     void lineTouches_data();
     void lineTouches();
+    void placingAgainFollowsTheFont();
     void hiddenLabelsStillCount();
     void drawsTextInItsRectangle();
 
@@ -412,6 +413,52 @@ void tst_LabelPlacer::lineTouches()
     const QRect rect(QPoint(10, 10), QPoint(29, 19));
     QCOMPARE(LabelGeometry::lineTouches(line, rect), touches);
     QCOMPARE(LabelGeometry::lineTouches(QLine(line.p2(), line.p1()), rect), touches);
+}
+
+// Placing the same labels again reuses their sizes only while font and
+// device stay the same.
+void tst_LabelPlacer::placingAgainFollowsTheFont()
+{
+    LabelPlacer placer;
+    placer.addLabel(QPoint(100, 100), QStringLiteral("Label"));
+    placer.place(m_props, nullptr);
+    const QRect small = placer.placedNameLabels().at(0).rect;
+
+    DrawProps larger = m_props;
+    QFont font = larger.font(QStringLiteral("Name"));
+    font.setPixelSize(30);
+    larger.setFont(QStringLiteral("Name"), font);
+    placer.setNeedsPlacement();
+    placer.place(larger, nullptr);
+    const QRect large = placer.placedNameLabels().at(0).rect;
+    QVERIFY(large.height() > 2 * small.height());
+    QCOMPARE(large, alone(larger, QPoint(100, 100), QStringLiteral("Label")));
+
+    placer.setNeedsPlacement();
+    placer.place(m_props, nullptr);
+    QCOMPARE(placer.placedNameLabels().at(0).rect, small);
+
+    // A label added since is measured too.
+    placer.addLabel(QPoint(300, 100), QStringLiteral("Another"));
+    placer.place(m_props, nullptr);
+    QCOMPARE(placer.placedNameLabels().at(1).rect, alone(m_props, QPoint(300, 100), QStringLiteral("Another")));
+
+    // On a device of another resolution a point-sized font measures
+    // differently.
+    DrawProps points = m_props;
+    QFont pointFont(QStringLiteral("DejaVu Sans"));
+    pointFont.setPointSize(9);
+    points.setFont(QStringLiteral("Name"), pointFont);
+    placer.setNeedsPlacement();
+    placer.place(points, nullptr);
+    const QRect onScreen = placer.placedNameLabels().at(0).rect;
+    QImage printerLike(10, 10, QImage::Format_RGB32);
+    printerLike.setDotsPerMeterX(11811);   // 300 dpi
+    printerLike.setDotsPerMeterY(11811);
+    QPainter painter(&printerLike);
+    placer.setNeedsPlacement();
+    placer.place(points, &painter);
+    QVERIFY(placer.placedNameLabels().at(0).rect.height() > 2 * onScreen.height());
 }
 
 void tst_LabelPlacer::hiddenLabelsStillCount()
