@@ -1,7 +1,7 @@
 // Times the export writers against the bare drawing of the same page and
 // against Graphviz drawing the same positioned graph.
 //
-//   bench_convert [--runs N] [NET.pnml ...]
+//   bench_convert [--runs N] [--graphviz-timeout SECONDS] [NET.pnml ...]
 //
 // Each NET.pnml may have a Graphviz twin NET.dot beside it (gen_net.py writes
 // both). Without files it generates a net of 10,000 and one of 100,000 nodes
@@ -99,6 +99,8 @@ private:
 };
 
 int g_runs = 3;
+// Graphviz's PDF output of a large page takes many minutes; 0 skips Graphviz.
+int g_graphvizTimeout = 600;
 
 // The best of g_runs runs, in seconds.
 double best(const std::function<void()> &work)
@@ -113,24 +115,39 @@ double best(const std::function<void()> &work)
     return fastest;
 }
 
-// Graphviz drawing the twin: the whole process, parsing included.
+constexpr double TimedOut = -2;
+
+// Graphviz drawing the twin: the whole process, parsing included. Negative
+// when Graphviz is missing or skipped, TimedOut when it was stopped.
 double graphviz(const QString &dot, const QString &format, const QString &out)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("neato")).isEmpty() || !QFileInfo::exists(dot))
+    if (g_graphvizTimeout <= 0 || QStandardPaths::findExecutable(QStringLiteral("neato")).isEmpty()
+        || !QFileInfo::exists(dot))
         return -1;
-    return best([&] {
-        QProcess process;
-        process.start(QStringLiteral("neato"), { QStringLiteral("-n2"), QStringLiteral("-T") + format,
-                                                 QStringLiteral("-o"), out, dot });
-        process.waitForFinished(-1);
-        if (process.exitCode() != 0)
-            std::fprintf(stderr, "neato -T%s failed: %s\n", qPrintable(format),
-                         process.readAllStandardError().left(300).constData());
-    });
+    // One run: Graphviz is the slow reference, and its PDF of a large page
+    // takes minutes.
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(QStringLiteral("neato"), { QStringLiteral("-n2"), QStringLiteral("-T") + format,
+                                             QStringLiteral("-o"), out, dot });
+    if (!process.waitForFinished(g_graphvizTimeout * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return TimedOut;
+    }
+    if (process.exitCode() != 0)
+        std::fprintf(stderr, "neato -T%s failed: %s\n", qPrintable(format),
+                     process.readAllStandardError().left(300).constData());
+    return timer.nsecsElapsed() / 1e9;
 }
 
 void row(const char *what, double seconds, double reference = 0)
 {
+    if (seconds == TimedOut) {
+        std::printf("  %-48s > %d s (stopped)\n", what, g_graphvizTimeout);
+        return;
+    }
     if (seconds < 0) {
         std::printf("  %-48s %9s\n", what, "n/a");
         return;
@@ -281,6 +298,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size())
             g_runs = std::max(1, arguments[++i].toInt());
+        else if (arguments[i] == QLatin1String("--graphviz-timeout") && i + 1 < arguments.size())
+            g_graphvizTimeout = arguments[++i].toInt();
         else
             files.append(arguments[i]);
     }
@@ -293,7 +312,9 @@ int main(int argc, char *argv[])
             files.append(file);
         }
     }
-    std::printf("Export timings; ratios are against the row they follow (bare rows: against the null device).\n");
+    std::printf("Export timings (best of --runs; Graphviz runs once). Ratios: bare drawings against the null\n"
+                "device, exports and PNG encoding against the bare drawing on their device (EPS: on the PDF\n"
+                "writer), neato against our export of the same format.\n");
     for (const QString &file : std::as_const(files))
         benchNet(file, workDir.path());
     return 0;
