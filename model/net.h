@@ -13,12 +13,18 @@
 class Arc;
 class Comment;
 class Connectable;
+class DrawIndex;
 class DrawProps;
 class LabelPlacer;
 class Page;
 class QPaintDevice;
 class QPainter;
 class QTreeWidgetItem;
+
+// Lets a Net own its drawing code's index without knowing its definition.
+struct DrawIndexDeleter {
+    void operator()(DrawIndex *index) const;
+};
 
 // One level of the page hierarchy: the places, transitions, pages, arcs and
 // comments of one page. A Net owns its elements; each Page owns its sub-net.
@@ -74,6 +80,10 @@ public:
     Net *parent = nullptr;
     std::unique_ptr<LabelPlacer> labelPlacer;
     int dirtyFlags = AllStale;
+    // Where the elements and labels paint, for repaints of part of a page
+    // too large to cache; made by the drawing code when needed, dropped
+    // when the page is prepared anew.
+    std::unique_ptr<DrawIndex, DrawIndexDeleter> drawIndex;
 
 private:
     using NodePair = QPair<const Connectable *, const Connectable *>;

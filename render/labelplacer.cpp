@@ -273,35 +273,41 @@ QRect LabelPlacer::genBoundingRect(const DrawProps &props, QPainter *painter)
 
 void LabelPlacer::drawLabels(QPainter *painter, const DrawProps &props)
 {
-    drawAll(painter, props, nullptr);
+    drawAll(painter, props, nullptr, nullptr);
 }
 
-void LabelPlacer::drawLabels(QPainter *painter, const DrawProps &props, const QRegion &area)
+void LabelPlacer::drawLabels(QPainter *painter, const DrawProps &props, const QList<int> &names,
+                             const QList<int> &roles)
 {
-    drawAll(painter, props, &area);
+    drawAll(painter, props, &names, &roles);
 }
 
 // The options decide only what is drawn: hidden labels keep their places,
 // so switching them never moves the others.
-void LabelPlacer::drawAll(QPainter *painter, const DrawProps &props, const QRegion *area)
+void LabelPlacer::drawAll(QPainter *painter, const DrawProps &props, const QList<int> *names,
+                          const QList<int> *roles)
 {
     place(props, painter);
     painter->setPen(props.pen(QStringLiteral("Text")));
     painter->setFont(props.font(QStringLiteral("Name")));
     if (props.option(QStringLiteral("ShowNames")))
-        drawList(painter, m_placedNames, area);
+        drawList(painter, m_placedNames, names);
     if (props.option(QStringLiteral("ShowRoles"))) {
         painter->setFont(props.font(QStringLiteral("Role")));
-        drawList(painter, m_placedRoles, area);
+        drawList(painter, m_placedRoles, roles);
     }
 }
 
-void LabelPlacer::drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QRegion *area) const
+void LabelPlacer::drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QList<int> *only) const
 {
     const QTextOption option = centredOption();
-    for (const PlacedLabel &label : labels) {
-        if (area && !area->intersects(label.rect))
-            continue;
-        painter->drawText(QRectF(label.rect), label.text, option);
+    if (!only) {
+        for (const PlacedLabel &label : labels)
+            painter->drawText(QRectF(label.rect), label.text, option);
+        return;
+    }
+    for (int index : *only) {
+        if (index >= 0 && index < labels.size())
+            painter->drawText(QRectF(labels.at(index).rect), labels.at(index).text, option);
     }
 }

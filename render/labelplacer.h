@@ -5,7 +5,6 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
-#include <QRegion>
 #include <QString>
 
 class DrawProps;
@@ -34,9 +33,10 @@ public:
     // The rectangle all placed labels cover (placing them first).
     QRect genBoundingRect(const DrawProps &props, QPainter *painter);
     void drawLabels(QPainter *painter, const DrawProps &props);
-    // Draws only the labels that meet `area` (net coordinates), for a repaint
-    // of part of a page too large to keep as a picture.
-    void drawLabels(QPainter *painter, const DrawProps &props, const QRegion &area);
+    // Draws only the placed labels at these positions of the placed lists
+    // (in order), for a repaint of part of a page too large to keep as a
+    // picture; the labels must be placed already.
+    void drawLabels(QPainter *painter, const DrawProps &props, const QList<int> &names, const QList<int> &roles);
 
     // How conflicts are found. Indexed looks only at the obstacles, lines and
     // placed labels near a candidate; Scan tests every one of them for every
@@ -78,8 +78,8 @@ private:
     };
     void placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
                    QPainter *painter, ConflictFinder *finder, Measured *measured);
-    void drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QRegion *area) const;
-    void drawAll(QPainter *painter, const DrawProps &props, const QRegion *area);
+    void drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QList<int> *only) const;
+    void drawAll(QPainter *painter, const DrawProps &props, const QList<int> *names, const QList<int> *roles);
 
     QList<PendingLabel> m_pendingNames;
     QList<PendingLabel> m_pendingRoles;

@@ -3,6 +3,7 @@
 #include "model/arc.h"
 #include "model/comment.h"
 #include "model/connectable.h"
+#include "render/drawindex.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QPolygonF>
 #include <QTransform>
 
 namespace {
@@ -51,21 +51,6 @@ DeviceGeometry deviceGeometry(const QPaintDevice *device)
     return geometry;
 }
 
-// What an arc's drawing can cover: its polyline (heads and the inhibitor
-// disc stay within the paint reach of it).
-QRect arcExtent(const Arc *arc)
-{
-    const QList<QPointF> points = arc->points();
-    if (points.isEmpty())
-        return QRect();
-    return QPolygonF(points).boundingRect().toAlignedRect();
-}
-
-bool meets(const QRegion &area, const QRect &rect)
-{
-    return area.intersects(rect.adjusted(-PaintReach, -PaintReach, PaintReach, PaintReach));
-}
-
 } // namespace
 
 void Net::prepare(const DrawProps &props, QPainter *painter)
@@ -83,6 +68,7 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
     if (dirtyFlags & PlacementStale)
         labelPlacer->setNeedsPlacement();
     if (dirtyFlags & (LabelsStale | PlacementStale)) {
+        drawIndex.reset();
         bounds = QRect();
         for (const Arc *arc : std::as_const(arcs))
             bounds = bounds.united(arc->boundingRect());
@@ -115,7 +101,8 @@ QPoint Net::mapFromWidget(const QPoint &point, const DrawProps &props)
 // then a repaint must not cost the whole page:
 // - only the elements and labels whose area meets the region being
 //   repainted are drawn (the widget clips to that region anyway, so the
-//   pixels are the same);
+//   pixels are the same), found through the net's DrawIndex, made once per
+//   placement, so that the cost follows what is in view, not the page;
 // - the page is not marked for placement again afterwards. Drawing straight
 //   onto a device marks it because export places the labels with the
 //   device's own font metrics, and the screen must get its own placement
@@ -173,29 +160,26 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
         transform.translate(Margin - bounds.left() + 0.5, Margin - bounds.top() + 0.5);
         painter.setTransform(transform);
 
-        const bool partial = direct && !exporting && !props.updateRegion().isEmpty();
-        QRegion area;
-        if (partial) {
+        if (direct && !exporting && !props.updateRegion().isEmpty()) {
+            // Labels are placed (prepare ran), so the index sees them where
+            // they are drawn.
+            if (!drawIndex)
+                drawIndex.reset(new DrawIndex(*this, PaintReach));
             const QTransform toNet = transform.inverted();
+            QRegion area;
             for (const QRect &rect : props.updateRegion())
                 area += toNet.mapRect(QRectF(rect)).toAlignedRect();
-        }
-
-        for (const Connectable *node : std::as_const(nodes)) {
-            if (!partial || meets(area, node->boundingRect()))
-                node->draw(&painter, props);
-        }
-        for (const Arc *arc : std::as_const(arcs)) {
-            // An arc without both ends draws nothing but its diagnostic.
-            if (!partial || !arc->source || !arc->target || meets(area, arcExtent(arc)))
-                arc->draw(&painter, props);
-        }
-        if (partial) {
-            QRegion reach;
-            for (const QRect &rect : area)
-                reach += rect.adjusted(-PaintReach, -PaintReach, PaintReach, PaintReach);
-            labelPlacer->drawLabels(&painter, props, reach);
+            const DrawIndex::Hits hits = drawIndex->find(area);
+            for (int index : hits.nodes)
+                nodes.at(index)->draw(&painter, props);
+            for (int index : hits.arcs)
+                arcs.at(index)->draw(&painter, props);
+            labelPlacer->drawLabels(&painter, props, hits.names, hits.roles);
         } else {
+            for (const Connectable *node : std::as_const(nodes))
+                node->draw(&painter, props);
+            for (const Arc *arc : std::as_const(arcs))
+                arc->draw(&painter, props);
             labelPlacer->drawLabels(&painter, props);
         }
         painter.end();

@@ -506,29 +506,42 @@ void tst_NetDrawing::partialRepaintMatchesFullDrawing()
     QCOMPARE(net.pageSize(props), size);
     QCOMPARE(net.bounds, before);
 
-    QImage full = blankImage(size.width(), size.height());
-    net.draw(&full, props, false);
-    for (ProbeNode *probe : std::as_const(probes))
-        probe->draws = 0;
-
     const QRegion region = QRegion(300, 200, 220, 170) + QRegion(900, 600, 50, 300);
-    QImage partial = blankImage(size.width(), size.height());
-    DrawProps scrolled = props;
-    scrolled.setUpdateRegion(region);
-    net.draw(&partial, scrolled, false);
+    const auto compare = [&](const DrawProps &drawing) {
+        const QSize size = net.pageSize(drawing);
+        QImage full = blankImage(size.width(), size.height());
+        net.draw(&full, drawing, false);
+        for (ProbeNode *probe : std::as_const(probes))
+            probe->draws = 0;
 
-    int drawn = 0;
-    for (ProbeNode *probe : std::as_const(probes))
-        drawn += probe->draws;
-    QVERIFY2(drawn > 0 && drawn < 20, qPrintable(QString::number(drawn)));
-    for (const QRect &rect : region) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            for (int x = rect.left(); x <= rect.right(); ++x) {
-                if (partial.pixel(x, y) != full.pixel(x, y))
-                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+        QImage partial = blankImage(size.width(), size.height());
+        DrawProps scrolled = drawing;
+        scrolled.setUpdateRegion(region);
+        net.draw(&partial, scrolled, false);
+
+        int drawn = 0;
+        for (ProbeNode *probe : std::as_const(probes))
+            drawn += probe->draws;
+        QVERIFY2(drawn > 0 && drawn < 20, qPrintable(QString::number(drawn)));
+        for (const QRect &rect : region) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    if (partial.pixel(x, y) != full.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+                }
             }
         }
-    }
+    };
+    compare(props);
+
+    // New preferences move the labels: the next partial repaint draws them
+    // where they are now.
+    DrawProps bigger = props;
+    QFont font = bigger.font(QStringLiteral("Name"));
+    font.setPixelSize(24);
+    bigger.setFont(QStringLiteral("Name"), font);
+    net.setDirty(Net::AllStale, true);
+    compare(bigger);
 }
 
 // A screen of two device pixels per unit gets a picture of device pixels,

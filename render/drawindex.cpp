@@ -1,0 +1,166 @@
+#include "render/drawindex.h"
+
+#include "model/arc.h"
+#include "model/connectable.h"
+#include "model/net.h"
+#include "render/labelplacer.h"
+
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// An extent over more cells goes to the list every query looks at; a query
+// over more cells than the page has items looks at everything instead.
+constexpr std::int64_t MaxCellsPerExtent = 1024;
+
+} // namespace
+
+void DrawIndexDeleter::operator()(DrawIndex *index) const
+{
+    delete index;
+}
+
+DrawIndex::DrawIndex(const Net &net, int reach)
+    : m_reach(reach)
+{
+    const auto &names = net.labelPlacer->placedNameLabels();
+    const auto &roles = net.labelPlacer->placedRoleLabels();
+    const qint64 items = net.nodes.size() + net.arcs.size() + names.size() + roles.size();
+    // Cells of about four items' share of the page each.
+    if (items > 0 && net.bounds.isValid()) {
+        const double share = double(net.bounds.width()) * double(net.bounds.height()) / double(items);
+        const double wanted = 2 * std::sqrt(share);
+        while (m_cellSize < wanted && m_cellSize < (1 << 20))
+            m_cellSize *= 2;
+        while (m_cellSize > 64 && m_cellSize / 2 >= wanted)
+            m_cellSize /= 2;
+    }
+
+    for (int i = 0; i < net.nodes.size(); ++i)
+        add(NodeItem, i, net.nodes.at(i)->boundingRect());
+    for (int i = 0; i < net.arcs.size(); ++i) {
+        const QList<QPointF> points = net.arcs.at(i)->points();
+        if (points.isEmpty()) {
+            m_always.push_back(int(m_extents.size()));
+            m_extents.push_back(QRect());
+            m_itemOfExtent.push_back((ArcItem << KindShift) | i);
+            continue;
+        }
+        add(ArcItem, i, QPolygonF(points).boundingRect().toAlignedRect());
+    }
+    for (int i = 0; i < names.size(); ++i)
+        add(NameItem, i, names.at(i).rect);
+    for (int i = 0; i < roles.size(); ++i)
+        add(RoleItem, i, roles.at(i).rect);
+    pack();
+}
+
+std::uint64_t DrawIndex::key(std::int64_t cx, std::int64_t cy)
+{
+    return (std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy);
+}
+
+std::int64_t DrawIndex::cellOf(std::int64_t v) const
+{
+    return v >= 0 ? v / m_cellSize : -((-v + m_cellSize - 1) / m_cellSize);
+}
+
+void DrawIndex::add(Kind kind, int index, const QRect &extent)
+{
+    // A degenerate extent (a straight arc has no height) still paints.
+    const QRect normal = extent.normalized();
+    const QRect grown(QPoint(normal.left() - m_reach, normal.top() - m_reach),
+                      QPoint(qMax(normal.right(), normal.left()) + m_reach,
+                             qMax(normal.bottom(), normal.top()) + m_reach));
+    const int position = int(m_extents.size());
+    m_extents.push_back(grown);
+    m_itemOfExtent.push_back((kind << KindShift) | index);
+    const std::int64_t x0 = cellOf(grown.left()), x1 = cellOf(grown.right());
+    const std::int64_t y0 = cellOf(grown.top()), y1 = cellOf(grown.bottom());
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > MaxCellsPerExtent) {
+        m_always.push_back(position);
+        return;
+    }
+    for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        for (std::int64_t cy = y0; cy <= y1; ++cy)
+            m_entries.emplace_back(key(cx, cy), position);
+    }
+}
+
+void DrawIndex::pack()
+{
+    std::sort(m_entries.begin(), m_entries.end());
+    m_items.reserve(m_entries.size());
+    m_cells.reserve(qsizetype(m_entries.size() / 2));
+    for (size_t i = 0; i < m_entries.size();) {
+        const std::uint64_t cell = m_entries[i].first;
+        const int begin = int(m_items.size());
+        for (; i < m_entries.size() && m_entries[i].first == cell; ++i)
+            m_items.push_back(m_entries[i].second);
+        m_cells.insert(cell, qMakePair(begin, int(m_items.size())));
+    }
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    m_stamps.assign(m_extents.size(), 0);
+}
+
+DrawIndex::Hits DrawIndex::find(const QRegion &area) const
+{
+    Hits hits;
+    ++m_stamp;
+    const auto take = [&](int position) {
+        if (m_stamps[size_t(position)] == m_stamp)
+            return;
+        m_stamps[size_t(position)] = m_stamp;
+        const QRect &extent = m_extents[size_t(position)];
+        // Arcs without both ends have no extent and are always asked.
+        if (!extent.isNull() && !area.intersects(extent))
+            return;
+        const int item = m_itemOfExtent[size_t(position)];
+        const int index = item & ((1 << KindShift) - 1);
+        switch (item >> KindShift) {
+        case NodeItem:
+            hits.nodes.append(index);
+            break;
+        case ArcItem:
+            hits.arcs.append(index);
+            break;
+        case NameItem:
+            hits.names.append(index);
+            break;
+        default:
+            hits.roles.append(index);
+            break;
+        }
+    };
+
+    for (int position : m_always)
+        take(position);
+    std::int64_t cells = 0;
+    for (const QRect &rect : area)
+        cells += (cellOf(rect.right()) - cellOf(rect.left()) + 1) * (cellOf(rect.bottom()) - cellOf(rect.top()) + 1);
+    if (cells > qint64(m_extents.size())) {
+        for (int position = 0; position < int(m_extents.size()); ++position)
+            take(position);
+    } else {
+        for (const QRect &rect : area) {
+            for (std::int64_t cx = cellOf(rect.left()); cx <= cellOf(rect.right()); ++cx) {
+                for (std::int64_t cy = cellOf(rect.top()); cy <= cellOf(rect.bottom()); ++cy) {
+                    const auto cell = m_cells.constFind(key(cx, cy));
+                    if (cell == m_cells.constEnd())
+                        continue;
+                    for (int i = cell->first; i < cell->second; ++i)
+                        take(m_items[size_t(i)]);
+                }
+            }
+        }
+    }
+    std::sort(hits.nodes.begin(), hits.nodes.end());
+    std::sort(hits.arcs.begin(), hits.arcs.end());
+    std::sort(hits.names.begin(), hits.names.end());
+    std::sort(hits.roles.begin(), hits.roles.end());
+    return hits;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <vector>
+
+class Net;
+
+// Where each node, arc and placed label of a prepared page may paint, in
+// cells, so that a repaint of part of a page too large to keep as a picture
+// visits only what meets the repainted area instead of the whole page. A
+// net keeps one while its elements and labels stay where they are.
+class DrawIndex
+{
+public:
+    // `reach` is how far, in net units, an element's paint may go beyond
+    // its extent (pens, arrow heads, shadows, anti-aliasing).
+    DrawIndex(const Net &net, int reach);
+
+    // The positions in the net's lists (nodes, arcs, placed name labels,
+    // placed role labels) of what may paint inside `area` (net
+    // coordinates), each in list order.
+    struct Hits {
+        QList<int> nodes;
+        QList<int> arcs;
+        QList<int> names;
+        QList<int> roles;
+    };
+    Hits find(const QRegion &area) const;
+
+private:
+    enum Kind { NodeItem, ArcItem, NameItem, RoleItem };
+    static constexpr int KindShift = 29;
+
+    void add(Kind kind, int index, const QRect &extent);
+    void pack();
+    static std::uint64_t key(std::int64_t cx, std::int64_t cy);
+    std::int64_t cellOf(std::int64_t v) const;
+
+    int m_reach;
+    int m_cellSize = 256;
+    // Each item's extent, grown by the reach; an item is kind << KindShift
+    // plus its position in its list.
+    std::vector<QRect> m_extents;
+    std::vector<int> m_itemOfExtent;
+    std::vector<std::pair<std::uint64_t, int>> m_entries;
+    std::vector<int> m_items;
+    QHash<std::uint64_t, QPair<int, int>> m_cells;
+    // Extents over too many cells, and arcs without both ends (which paint
+    // nothing but are asked anyway, for their diagnostic): every query
+    // looks at them. Entries are positions in m_extents.
+    std::vector<int> m_always;
+    // Query stamps, so that an extent over several cells is looked at once.
+    mutable std::vector<std::uint32_t> m_stamps;
+    mutable std::uint32_t m_stamp = 0;
+};
