@@ -15,23 +15,6 @@
 
 namespace {
 
-const char HierarchyPnml[] = R"(<pnml><net id="n">
-  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
-  <page id="pg1"><name><text>Check stock</text></name><graphics><position x="140" y="40"/></graphics>
-    <transition id="t1"><graphics><position x="40" y="40"/></graphics></transition>
-    <page id="p3"><graphics><position x="140" y="40"/></graphics>
-      <place id="p4"><graphics><position x="40" y="40"/></graphics></place>
-    </page>
-  </page>
-</net></pnml>
-)";
-
-const char SmallPnml[] = R"(<pnml><net id="n">
-  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
-  <transition id="t1"><graphics><position x="140" y="40"/></graphics></transition>
-</net></pnml>
-)";
-
 struct Run {
     int exitCode = -1;
     bool crashed = false;
@@ -103,7 +86,8 @@ private slots:
     void corpusConvertsCleanly();
 
 private:
-    QString file(const QString &name, const char *contents = SmallPnml) const;
+    // A document of tests/data copied into the test's folder as `name`.
+    QString file(const QString &name, const char *fixture = "conversion-small.pnml") const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -114,10 +98,10 @@ void tst_Cli::init()
     QVERIFY(m_dir->isValid());
 }
 
-QString tst_Cli::file(const QString &name, const char *contents) const
+QString tst_Cli::file(const QString &name, const char *fixture) const
 {
     const QString path = m_dir->filePath(name);
-    return writeFile(path, contents) ? path : QString();
+    return QFile::copy(QFINDTESTDATA(QStringLiteral("data/") + QLatin1String(fixture)), path) ? path : QString();
 }
 
 void tst_Cli::usageErrors_data()
@@ -200,10 +184,12 @@ void tst_Cli::convertsEveryPage_data()
 
     QTest::newRow("defaults: pdf, pages joined by _")
         << QStringList() << QStringList{ QStringLiteral("orders.pdf"), QStringLiteral("orders_Check_stock.pdf"),
+                                         QStringLiteral("orders_Check_stock_In_Out.pdf"),
                                          QStringLiteral("orders_Check_stock_p3.pdf") };
     QTest::newRow("formats and delimiter")
         << QStringList{ QStringLiteral("-f"), QStringLiteral("SVG, png"), QStringLiteral("-d"), QStringLiteral("+") }
-        << QStringList{ QStringLiteral("orders+Check_stock+p3.png"), QStringLiteral("orders+Check_stock+p3.svg"),
+        << QStringList{ QStringLiteral("orders+Check_stock+In_Out.png"), QStringLiteral("orders+Check_stock+In_Out.svg"),
+                        QStringLiteral("orders+Check_stock+p3.png"), QStringLiteral("orders+Check_stock+p3.svg"),
                         QStringLiteral("orders+Check_stock.png"), QStringLiteral("orders+Check_stock.svg"),
                         QStringLiteral("orders.png"), QStringLiteral("orders.svg") };
     QTest::newRow("no pages") << QStringList{ QStringLiteral("--no-pages"), QStringLiteral("--format=eps") }
@@ -215,7 +201,7 @@ void tst_Cli::convertsEveryPage()
     QFETCH(QStringList, options);
     QFETCH(QStringList, files);
 
-    const QString input = file(QStringLiteral("orders.v2.pnml"), HierarchyPnml);
+    const QString input = file(QStringLiteral("orders.v2.pnml"), "conversion-pages.pnml");
     const QString outDir = m_dir->filePath(QStringLiteral("new/out"));
     const Run run = convert(options + QStringList{ QStringLiteral("-o"), outDir, input });
     QCOMPARE(run.exitCode, 0);
@@ -305,13 +291,13 @@ void tst_Cli::failuresExitOne()
     QFETCH(QStringList, written);
 
     file(QStringLiteral("small.pnml"));
-    file(QStringLiteral("broken.pnml"), "<pnml><net id=\"x\"><place id=\"a\">");
-    file(QStringLiteral("plain.txt"), "not a directory");
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("broken.pnml")), "<pnml><net id=\"x\"><place id=\"a\">"));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("plain.txt")), "not a directory"));
     // Two nodes 200,000 units apart: some 40 GB of pixels.
-    file(QStringLiteral("far.pnml"), R"(<pnml><net id="n">
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("far.pnml")), R"(<pnml><net id="n">
       <place id="p1"><graphics><position x="0" y="0"/></graphics></place>
       <place id="p2"><graphics><position x="200000" y="200000"/></graphics></place>
-    </net></pnml>)");
+    </net></pnml>)"));
 
     const Run run = convert(arguments, m_dir->path());
     QVERIFY(!run.crashed);

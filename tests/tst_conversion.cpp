@@ -15,31 +15,6 @@
 
 namespace {
 
-// Top level: a place and two pages. "Check stock" holds a transition and
-// two pages of its own, one without a name (known by its id p3) and one
-// whose name has a slash; "Empty" holds nothing.
-const char HierarchyPnml[] = R"(<?xml version="1.0"?>
-<pnml><net id="n">
-  <place id="p1"><name><text>Start</text></name><graphics><position x="40" y="40"/></graphics></place>
-  <page id="pg1"><name><text>Check stock</text></name><graphics><position x="140" y="40"/></graphics>
-    <transition id="t1"><graphics><position x="40" y="40"/></graphics></transition>
-    <page id="p3"><graphics><position x="140" y="40"/></graphics>
-      <place id="p4"><graphics><position x="40" y="40"/></graphics></place>
-    </page>
-    <page id="pg5"><name><text>In/Out</text></name><graphics><position x="240" y="40"/></graphics>
-      <place id="p6"><graphics><position x="40" y="40"/></graphics></place>
-    </page>
-  </page>
-  <page id="pg2"><name><text>Empty</text></name><graphics><position x="240" y="40"/></graphics></page>
-</net></pnml>
-)";
-
-const char SmallPnml[] = R"(<pnml><net id="n">
-  <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
-  <transition id="t1"><graphics><position x="140" y="40"/></graphics></transition>
-</net></pnml>
-)";
-
 // Answers the run's questions from a script and records what it is told.
 class ScriptedObserver : public BatchObserver
 {
@@ -135,7 +110,8 @@ private slots:
 
 private:
     BatchJob job(const QStringList &files, const QStringList &formats = { QStringLiteral("PDF") }) const;
-    QString input(const QString &name, const char *pnml) const;
+    // A document of tests/data copied into the input folder as `name`.
+    QString input(const QString &name, const char *fixture) const;
     QStringList outputFiles() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -160,10 +136,10 @@ BatchJob tst_Conversion::job(const QStringList &files, const QStringList &format
     return job;
 }
 
-QString tst_Conversion::input(const QString &name, const char *pnml) const
+QString tst_Conversion::input(const QString &name, const char *fixture) const
 {
     const QString path = m_dir->filePath(QStringLiteral("in/") + name);
-    return writeFile(path, pnml) ? path : QString();
+    return QFile::copy(QFINDTESTDATA(QStringLiteral("data/") + QLatin1String(fixture)), path) ? path : QString();
 }
 
 QStringList tst_Conversion::outputFiles() const
@@ -243,7 +219,7 @@ void tst_Conversion::outputNames()
 
 void tst_Conversion::walkIsDepthFirst()
 {
-    const QString path = input(QStringLiteral("orders.old.pnml"), HierarchyPnml);
+    const QString path = input(QStringLiteral("orders.old.pnml"), "conversion-pages.pnml");
     ScriptedObserver observer;
     BatchConverter converter(job({ path }, { QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG"),
                                              QStringLiteral("PNG") }),
@@ -273,7 +249,7 @@ void tst_Conversion::walkIsDepthFirst()
 
 void tst_Conversion::withoutPages()
 {
-    const QString path = input(QStringLiteral("orders.pnml"), HierarchyPnml);
+    const QString path = input(QStringLiteral("orders.pnml"), "conversion-pages.pnml");
     ScriptedObserver observer;
     BatchJob noPages = job({ path });
     noPages.exportPages = false;
@@ -285,7 +261,7 @@ void tst_Conversion::withoutPages()
 
 void tst_Conversion::zoomScalesImages()
 {
-    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString path = input(QStringLiteral("small.pnml"), "conversion-small.pnml");
     ScriptedObserver observer;
     BatchJob zoomed = job({ path }, { QStringLiteral("PNG") });
     zoomed.zoomPercent = 150;
@@ -323,7 +299,7 @@ void tst_Conversion::overwritePolicy()
     QFETCH(QStringList, questions);
     QFETCH(QStringList, kept);
 
-    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString path = input(QStringLiteral("small.pnml"), "conversion-small.pnml");
     // Two existing files; the PNG is new and never asked about.
     for (const QString &name : { QStringLiteral("small.pdf"), QStringLiteral("small.svg") })
         QVERIFY(writeFile(m_dir->filePath(QStringLiteral("out/") + name), "older"));
@@ -349,10 +325,12 @@ void tst_Conversion::overwritePolicy()
 
 void tst_Conversion::failedInputsDoNotStopTheRun()
 {
-    const QString good = input(QStringLiteral("good.pnml"), SmallPnml);
+    const QString good = input(QStringLiteral("good.pnml"), "conversion-small.pnml");
     const QString missing = m_dir->filePath(QStringLiteral("in/missing.pnml"));
-    const QString broken = input(QStringLiteral("broken.pnml"), "<pnml><net id=\"x\"><place id=\"a\">");
-    const QString noNet = input(QStringLiteral("nonet.pnml"), "<pnml></pnml>");
+    const QString broken = m_dir->filePath(QStringLiteral("in/broken.pnml"));
+    QVERIFY(writeFile(broken, "<pnml><net id=\"x\"><place id=\"a\">"));
+    const QString noNet = m_dir->filePath(QStringLiteral("in/nonet.pnml"));
+    QVERIFY(writeFile(noNet, "<pnml></pnml>"));
     ScriptedObserver observer;
     BatchConverter converter(job({ good, missing, broken, noNet }), &observer);
     QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
@@ -400,7 +378,7 @@ void tst_Conversion::outputDirectory()
     QFETCH(QStringList, warnings);
 
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("plain.txt")), "not a directory"));
-    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString path = input(QStringLiteral("small.pnml"), "conversion-small.pnml");
     ScriptedObserver observer;
     observer.answers = answers;
     BatchJob directed = job({ path });
@@ -426,7 +404,7 @@ void tst_Conversion::outputDirectory()
 
 void tst_Conversion::emptyOutputDirectoryIsTheCurrentOne()
 {
-    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString path = input(QStringLiteral("small.pnml"), "conversion-small.pnml");
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     ScriptedObserver observer;
@@ -444,7 +422,7 @@ void tst_Conversion::emptyOutputDirectoryIsTheCurrentOne()
 
 void tst_Conversion::unwritableFormatIsReported()
 {
-    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString path = input(QStringLiteral("small.pnml"), "conversion-small.pnml");
     ScriptedObserver observer;
     BatchConverter converter(job({ path }, { QStringLiteral("NOSUCHFORMAT"), QStringLiteral("PDF") }), &observer);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*nosuchformat")));
@@ -461,9 +439,10 @@ void tst_Conversion::unwritableFormatIsReported()
 
 void tst_Conversion::documentFollowsTheWalk()
 {
-    const QString orders = input(QStringLiteral("orders.pnml"), HierarchyPnml);
-    const QString broken = input(QStringLiteral("broken.pnml"), "<pnml><net>");
-    const QString small = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString orders = input(QStringLiteral("orders.pnml"), "conversion-pages.pnml");
+    const QString broken = m_dir->filePath(QStringLiteral("in/broken.pnml"));
+    QVERIFY(writeFile(broken, "<pnml><net>"));
+    const QString small = input(QStringLiteral("small.pnml"), "conversion-small.pnml");
     ScriptedObserver observer;
     RecordingDocument document;
     BatchJob documented = job({ orders, broken, small });
@@ -502,7 +481,7 @@ void tst_Conversion::documentNotReplaced()
     QFETCH(QString, document);
     QFETCH(QString, message);
 
-    const QString path = input(QStringLiteral("small.pnml"), SmallPnml);
+    const QString path = input(QStringLiteral("small.pnml"), "conversion-small.pnml");
     ScriptedObserver observer;
     observer.answers = { false };
     RecordingDocument writer;
