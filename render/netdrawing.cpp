@@ -7,11 +7,16 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 
+#include <QCache>
+#include <QCoreApplication>
+#include <QHashFunctions>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QSet>
 #include <QTransform>
+
 
 namespace {
 
@@ -51,6 +56,91 @@ DeviceGeometry deviceGeometry(const QPaintDevice *device)
     return geometry;
 }
 
+// Pages too large for one picture are kept as square tiles of this many
+// device pixels, made as they come into view. Larger tiles pay for more
+// page outside the window on every first view; smaller ones for more
+// tiles per repaint.
+constexpr int TileSize = 256;
+// What the tiles of all nets may hold, in KiB. A desktop viewer can spare
+// this much: it is some 16 million pixels, two or three screens' worth even
+// on a large monitor, so scrolling back and forth over the last screens
+// never draws the page again.
+constexpr int TileCacheKiB = 64 * 1024;
+
+// A tile is the picture of one square of one net's page at one scale and
+// pixel density. The scale and density are part of the key so that a tile
+// made for another one is never shown, even if nothing marked the page
+// stale; tiles left so behind age out of the cache.
+struct TileKey {
+    QString net;
+    double scale = 1.0;
+    double ratio = 1.0;
+    int column = 0;
+    int row = 0;
+
+    bool operator==(const TileKey &other) const
+    {
+        return net == other.net && scale == other.scale && ratio == other.ratio && column == other.column
+            && row == other.row;
+    }
+};
+
+size_t qHash(const TileKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.net, key.column, key.row);
+}
+
+using TileCache = QCache<TileKey, QPixmap>;
+
+void clearTiles();
+
+TileCache &tileCache()
+{
+    static TileCache cache(TileCacheKiB);
+    // Pixmaps are to go before the application does.
+    static const bool cleanUp = (qAddPostRoutine(clearTiles), true);
+    Q_UNUSED(cleanUp);
+    return cache;
+}
+
+void clearTiles()
+{
+    tileCache().clear();
+}
+
+void dropTiles(const QString &net)
+{
+    TileCache &cache = tileCache();
+    const QList<TileKey> keys = cache.keys();
+    for (const TileKey &key : keys) {
+        if (key.net == net)
+            cache.remove(key);
+    }
+}
+
+// The painter set up for a drawing of the page whose device origin lies at
+// `origin` device pixels of the whole page: the background filled over
+// `fill` (logical units) and the net's transformation.
+QTransform beginPage(QPainter *painter, const DrawProps &props, const QRect &bounds, const QRectF &fill,
+                     const QPointF &origin)
+{
+    const bool antiAlias = props.option(QStringLiteral("AntiAlias"));
+    painter->setRenderHint(QPainter::Antialiasing, antiAlias);
+    painter->setRenderHint(QPainter::TextAntialiasing, antiAlias);
+    painter->setBrushOrigin(-origin);
+    painter->fillRect(fill, props.brush(QStringLiteral("Background")));
+
+    // Half a unit more puts one-unit lines at whole coordinates on pixel
+    // centres. A tile's origin moves the page by whole device pixels, so
+    // the tile's pixels are those of the whole drawing.
+    QTransform transform;
+    transform.translate(-origin.x(), -origin.y());
+    transform.scale(props.scale(), props.scale());
+    transform.translate(Margin - bounds.left() + 0.5, Margin - bounds.top() + 0.5);
+    painter->setTransform(transform);
+    return transform;
+}
+
 } // namespace
 
 void Net::prepare(const DrawProps &props, QPainter *painter)
@@ -76,8 +166,10 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
             bounds = bounds.united(node->boundingRect());
         bounds = bounds.united(labelPlacer->genBoundingRect(props, painter));
     }
-    if (dirtyFlags)
+    if (dirtyFlags) {
         QPixmapCache::remove(cacheKey());
+        dropTiles(cacheKey());
+    }
     dirtyFlags = 0;
 }
 
@@ -96,21 +188,97 @@ QPoint Net::mapFromWidget(const QPoint &point, const DrawProps &props)
     return QPoint(qRound(point.x() / s) + bounds.left() - Margin, qRound(point.y() / s) + bounds.top() - Margin);
 }
 
+namespace {
+
+// The screen path of a page too large for one picture: the tiles meeting
+// the region being repainted (the whole device without one), made where
+// missing, copied onto the device clipped to the region.
+void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
+{
+    const DeviceGeometry geometry = deviceGeometry(device);
+    const QRect page(QPoint(0, 0), geometry.pixels);
+    const QRegion region = props.updateRegion().isEmpty()
+        ? QRegion(QRectF(QPointF(0, 0), geometry.logical).toAlignedRect())
+        : props.updateRegion();
+    // The tiles meeting the region, in device pixels; a region's rectangle
+    // may cover part of a pixel at a fractional density.
+    QList<QPoint> wanted;
+    QSet<QPoint> seen;
+    for (const QRect &rect : region) {
+        const QRect pixels =
+            QRectF(QPointF(rect.topLeft()) * geometry.ratio, QSizeF(rect.size()) * geometry.ratio).toAlignedRect()
+                & page;
+        if (pixels.isEmpty())
+            continue;
+        for (int row = pixels.top() / TileSize; row <= pixels.bottom() / TileSize; ++row) {
+            for (int column = pixels.left() / TileSize; column <= pixels.right() / TileSize; ++column) {
+                const QPoint tile(column, row);
+                if (!seen.contains(tile)) {
+                    seen.insert(tile);
+                    wanted.append(tile);
+                }
+            }
+        }
+    }
+    if (wanted.isEmpty())
+        return;
+
+    QPainter painter;
+    if (!painter.begin(device))
+        return;
+    painter.setClipRegion(region);
+    TileCache &cache = tileCache();
+    const qreal tileLogical = TileSize / geometry.ratio;
+    for (const QPoint &tile : std::as_const(wanted)) {
+        const TileKey key{net->cacheKey(), props.scale(), geometry.ratio, tile.x(), tile.y()};
+        const QPoint origin = tile * TileSize;
+        QPixmap pixmap;
+        if (const QPixmap *kept = cache.object(key)) {
+            pixmap = *kept;
+        } else {
+            pixmap = QPixmap(TileSize, TileSize);
+            pixmap.setDevicePixelRatio(geometry.ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter tilePainter(&pixmap);
+            const QTransform transform = beginPage(&tilePainter, props, net->bounds,
+                                                   QRectF(0, 0, tileLogical, tileLogical),
+                                                   QPointF(origin) / geometry.ratio);
+            // Labels are placed (prepare ran), so the index sees them where
+            // they are drawn.
+            if (!net->drawIndex)
+                net->drawIndex.reset(new DrawIndex(*net, PaintReach));
+            const QRect area = transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
+            const DrawIndex::Hits hits = net->drawIndex->find(QRegion(area));
+            for (int index : hits.nodes)
+                net->nodes.at(index)->draw(&tilePainter, props);
+            for (int index : hits.arcs)
+                net->arcs.at(index)->draw(&tilePainter, props);
+            net->labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
+            tilePainter.end();
+            cache.insert(key, new QPixmap(pixmap), TileSize * TileSize * 4 / 1024);
+        }
+        painter.drawPixmap(QRectF(QPointF(origin) / geometry.ratio, QSizeF(tileLogical, tileLogical)), pixmap,
+                           QRectF(0, 0, TileSize, TileSize));
+    }
+}
+
+} // namespace
+
 // The screen path keeps one picture of the whole page and copies from it.
-// A page too large to keep is drawn straight onto the widget instead, and
-// then a repaint must not cost the whole page:
-// - only the elements and labels whose area meets the region being
-//   repainted are drawn (the widget clips to that region anyway, so the
-//   pixels are the same), found through the net's DrawIndex, made once per
-//   placement, so that the cost follows what is in view, not the page;
+// A page too large for that picture is kept as tiles instead, made as they
+// come into view, so that a repaint costs what is in view, not the page:
+// - a missing tile draws only the elements and labels whose area meets it,
+//   found through the net's DrawIndex, made once per placement;
+// - the tiles go when the picture would (prepare() finds the page stale),
+//   and are made for one scale and pixel density;
 // - the page is not marked for placement again afterwards. Drawing straight
 //   onto a device marks it because export places the labels with the
 //   device's own font metrics, and the screen must get its own placement
 //   back. Here the labels were placed by prepare() without a painter, with
-//   the screen's metrics, and the painter's prepare() below finds nothing
-//   stale, so placing them again on the next scroll step would only repeat
-//   the same placement over the whole page.
-// Export and printing, which ask for the direct path, behave as before.
+//   the screen's metrics, so placing them again on the next scroll step
+//   would only repeat the same placement over the whole page and throw the
+//   tiles away.
+// Export and printing, which ask for the direct path, draw the whole page.
 void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
 {
     qDebug("Net::draw()");
@@ -122,8 +290,10 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
 
     const DeviceGeometry geometry = deviceGeometry(device);
     const qint64 pictureKiB = qint64(geometry.pixels.width()) * geometry.pixels.height() * 4 / 1024;
-    if (pictureKiB > MaxPictureKiB)
-        direct = true;
+    if (!direct && pictureKiB > MaxPictureKiB) {
+        drawTiles(this, device, props);
+        return;
+    }
     const QRectF target(QPointF(0, 0), geometry.logical);
 
     QPixmap picture;
@@ -148,40 +318,12 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
             picture.fill(Qt::transparent);
             painter.begin(&picture);
         }
-        const bool antiAlias = props.option(QStringLiteral("AntiAlias"));
-        painter.setRenderHint(QPainter::Antialiasing, antiAlias);
-        painter.setRenderHint(QPainter::TextAntialiasing, antiAlias);
-        painter.fillRect(target, props.brush(QStringLiteral("Background")));
-
-        // Half a unit more puts one-unit lines at whole coordinates on
-        // pixel centres.
-        QTransform transform;
-        transform.scale(props.scale(), props.scale());
-        transform.translate(Margin - bounds.left() + 0.5, Margin - bounds.top() + 0.5);
-        painter.setTransform(transform);
-
-        if (direct && !exporting && !props.updateRegion().isEmpty()) {
-            // Labels are placed (prepare ran), so the index sees them where
-            // they are drawn.
-            if (!drawIndex)
-                drawIndex.reset(new DrawIndex(*this, PaintReach));
-            const QTransform toNet = transform.inverted();
-            QRegion area;
-            for (const QRect &rect : props.updateRegion())
-                area += toNet.mapRect(QRectF(rect)).toAlignedRect();
-            const DrawIndex::Hits hits = drawIndex->find(area);
-            for (int index : hits.nodes)
-                nodes.at(index)->draw(&painter, props);
-            for (int index : hits.arcs)
-                arcs.at(index)->draw(&painter, props);
-            labelPlacer->drawLabels(&painter, props, hits.names, hits.roles);
-        } else {
-            for (const Connectable *node : std::as_const(nodes))
-                node->draw(&painter, props);
-            for (const Arc *arc : std::as_const(arcs))
-                arc->draw(&painter, props);
-            labelPlacer->drawLabels(&painter, props);
-        }
+        beginPage(&painter, props, bounds, target, QPointF(0, 0));
+        for (const Connectable *node : std::as_const(nodes))
+            node->draw(&painter, props);
+        for (const Arc *arc : std::as_const(arcs))
+            arc->draw(&painter, props);
+        labelPlacer->drawLabels(&painter, props);
         painter.end();
         if (!direct)
             QPixmapCache::insert(cacheKey(), picture);
@@ -199,3 +341,4 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
     if (exporting)
         setDirty(PlacementStale, true);
 }
+

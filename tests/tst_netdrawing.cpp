@@ -136,9 +136,10 @@ private slots:
     void antiAliasOption();
     void screenPaintsCopyTheCachedPicture();
     void clippedToTheUpdateRegion();
-    void largeDeviceIsDrawnDirectly();
+    void largeDeviceIsKeptAsTiles();
     void exportThenScreenPlacesAgain();
     void largePageScrollsWithoutPlacingAgain();
+    void partialRepaintMatchesFullDrawing_data();
     void partialRepaintMatchesFullDrawing();
     void highDensityScreen();
     void highDensitySizeLimitCountsDevicePixels();
@@ -398,17 +399,23 @@ void tst_NetDrawing::clippedToTheUpdateRegion()
     QVERIFY(cached(net));   // the picture is whole
 }
 
-void tst_NetDrawing::largeDeviceIsDrawnDirectly()
+// A device too large for the picture cache gets the page from tiles, which
+// stay for the next paint.
+void tst_NetDrawing::largeDeviceIsKeptAsTiles()
 {
     Net net;
     ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red);
     QImage large = blankImage(1500, 1000);   // 5859 KiB
     net.draw(&large, m_props, false);
     QVERIFY(!cached(net));
+    QCOMPARE(node->draws, 1);
     QCOMPARE(large.pixelColor(25, 25), Red);
     QCOMPARE(large.pixelColor(1400, 900), White);
-    net.draw(&large, m_props, false);
-    QCOMPARE(node->draws, 2);
+    QCOMPARE(large.pixelColor(1499, 999), White);   // the last, partly used tile
+    QImage again = blankImage(1500, 1000);
+    net.draw(&again, m_props, false);
+    QCOMPARE(node->draws, 1);
+    QCOMPARE(again, large);
 
     // Just below the limit the picture is kept.
     QImage fits = blankImage(1280, 1024);   // 5120 KiB
@@ -443,8 +450,8 @@ void tst_NetDrawing::exportThenScreenPlacesAgain()
     QCOMPARE(placer->placements, 3);
 }
 
-// A page too large to keep as a picture is drawn onto the screen each time;
-// its labels keep their places from one scroll step to the next.
+// A page too large to keep as a picture keeps its labels' places, and its
+// tiles, from one scroll step to the next.
 void tst_NetDrawing::largePageScrollsWithoutPlacingAgain()
 {
     Net net;
@@ -453,22 +460,52 @@ void tst_NetDrawing::largePageScrollsWithoutPlacingAgain()
     QImage large = blankImage(1500, 1000);
     for (int paint = 0; paint < 3; ++paint)
         net.draw(&large, m_props, false);
-    QCOMPARE(node->draws, 3);
+    QCOMPARE(node->draws, 1);
     QCOMPARE(placer->placements, 1);
     QCOMPARE(net.dirtyFlags, 0);
 
-    // An export in between still gets the screen placement back afterwards.
+    // An export in between still gets the screen placement back afterwards,
+    // and tiles drawn with it.
     QImage exported = blankImage(200, 200);
     net.draw(&exported, m_props, true);
+    QCOMPARE(node->draws, 2);
     net.draw(&large, m_props, false);
     QCOMPARE(placer->placements, 3);
     QCOMPARE(placer->measuredOn, -1);
+    QCOMPARE(node->draws, 3);
 }
 
-// On the large page's screen path only what meets the repainted region is
-// drawn, and the repainted pixels are those of a whole drawing.
+void tst_NetDrawing::partialRepaintMatchesFullDrawing_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<bool>("antiAlias");
+    QTest::addColumn<int>("tolerance");
+
+    // Qt draws lines one device pixel wide and anti-aliased through a path
+    // of its own that cuts them at the device's edges and then steps along
+    // them in fixed point, so such a line crossing a tile's edge may cover
+    // a pixel a few steps of 255 more or less than on the whole page (whose
+    // own steps drift along a long line). Every other drawing is the same
+    // to the bit; a misplaced or missing element differs by far more.
+    QTest::newRow("scale 1") << 1.0 << 1.0 << true << 4;
+    QTest::newRow("scale 1, aliased") << 1.0 << 1.0 << false << 0;
+    QTest::newRow("scale 1.5") << 1.5 << 1.0 << true << 0;
+    QTest::newRow("scale 1.5, aliased") << 1.5 << 1.0 << false << 0;
+    QTest::newRow("scale 1, two pixels per unit") << 1.0 << 2.0 << true << 0;
+}
+
+// On the large page's screen path the repainted pixels are those of a whole
+// drawing, across tile borders; a tile draws only what meets it, a repaint
+// of tiles already made draws nothing, and the tiles go when the page is
+// marked stale or zoomed.
 void tst_NetDrawing::partialRepaintMatchesFullDrawing()
 {
+    QFETCH(double, scale);
+    QFETCH(double, ratio);
+    QFETCH(bool, antiAlias);
+    QFETCH(int, tolerance);
+
     Net net;
     QList<ProbeNode *> probes;
     for (int row = 0; row < 10; ++row) {
@@ -488,12 +525,13 @@ void tst_NetDrawing::partialRepaintMatchesFullDrawing()
         net.addArc(std::move(arc));
     }
     DrawProps props = m_props;
-    props.setOption(QStringLiteral("AntiAlias"), true);
-    const QSize size = net.pageSize(props);
+    props.setOption(QStringLiteral("AntiAlias"), antiAlias);
+    props.setScale(scale);
+    QSize size = net.pageSize(props);
     QVERIFY(qint64(size.width()) * size.height() * 4 / 1024 > 5120);
 
     // An arc whose line runs two pixels below the first repainted rectangle
-    // while its arrow head reaches into it.
+    // while its arrow head reaches into it (at scale 1).
     const QRect before = net.bounds;
     const int lineY = 371 - 20 + before.top();
     ProbeNode *from = addProbe(&net, 200, lineY, 1, 1, Blue);
@@ -506,33 +544,82 @@ void tst_NetDrawing::partialRepaintMatchesFullDrawing()
     QCOMPARE(net.pageSize(props), size);
     QCOMPARE(net.bounds, before);
 
-    const QRegion region = QRegion(300, 200, 220, 170) + QRegion(900, 600, 50, 300);
-    const auto compare = [&](const DrawProps &drawing) {
-        const QSize size = net.pageSize(drawing);
-        QImage full = blankImage(size.width(), size.height());
-        net.draw(&full, drawing, false);
-        for (ProbeNode *probe : std::as_const(probes))
+    // Rectangles over tile borders (every 256 device pixels) and a corner
+    // where four tiles meet.
+    const QRegion region = QRegion(200, 200, 320, 170) + QRegion(700, 600, 120, 300);
+    const auto image = [&](const QSize &size) {
+        QImage image = blankImage(qRound(size.width() * ratio), qRound(size.height() * ratio));
+        image.setDevicePixelRatio(ratio);
+        return image;
+    };
+    const auto drawn = [&] {
+        int drawn = 0;
+        for (ProbeNode *probe : std::as_const(probes)) {
+            drawn += probe->draws;
             probe->draws = 0;
-
-        QImage partial = blankImage(size.width(), size.height());
+        }
+        return drawn;
+    };
+    const auto repaint = [&](const DrawProps &drawing) {
+        QImage partial = image(net.pageSize(drawing));
         DrawProps scrolled = drawing;
         scrolled.setUpdateRegion(region);
         net.draw(&partial, scrolled, false);
-
-        int drawn = 0;
-        for (ProbeNode *probe : std::as_const(probes))
-            drawn += probe->draws;
-        QVERIFY2(drawn > 0 && drawn < 20, qPrintable(QString::number(drawn)));
+        return partial;
+    };
+    const auto compare = [&](const QImage &partial, const QImage &full) {
+        const QRect pixels = QRect(QPoint(0, 0), full.size());
         for (const QRect &rect : region) {
-            for (int y = rect.top(); y <= rect.bottom(); ++y) {
-                for (int x = rect.left(); x <= rect.right(); ++x) {
-                    if (partial.pixel(x, y) != full.pixel(x, y))
-                        QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+            const QRect inside = QRect(rect.topLeft() * ratio, rect.size() * ratio) & pixels;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    const QRgb a = partial.pixel(x, y);
+                    const QRgb b = full.pixel(x, y);
+                    if (qAbs(qRed(a) - qRed(b)) > tolerance || qAbs(qGreen(a) - qGreen(b)) > tolerance
+                        || qAbs(qBlue(a) - qBlue(b)) > tolerance || qAlpha(a) != qAlpha(b))
+                        QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs: %3 against %4").arg(x).arg(y).arg(a, 8, 16).arg(b, 8, 16)));
                 }
             }
         }
+        // Outside the region the device keeps what it had.
+        QCOMPARE(partial.pixelColor(QPoint(150, 150) * ratio), QColor(Qt::transparent));
     };
-    compare(props);
+    // A whole drawing straight onto an image, then the screen path: the
+    // export marks the placement stale, so the screen starts without tiles.
+    const auto check = [&](const DrawProps &drawing) {
+        QImage full = image(net.pageSize(drawing));
+        net.draw(&full, drawing, true);
+        drawn();
+        const QImage partial = repaint(drawing);
+        const int first = drawn();
+        // Ten tiles of a page of some twenty-five at scale 1.
+        QVERIFY2(first > 0 && first < probes.size(), qPrintable(QString::number(first)));
+        compare(partial, full);
+        QCOMPARE(repaint(drawing), partial);
+        QCOMPARE(drawn(), 0);
+    };
+    check(props);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A node changed and the page marked stale: the repaint shows it.
+    // Inside the node at (200, 200), clear of its label.
+    ProbeNode *inView = probes.at(2 * 15 + 2);
+    const QPointF inside = (QPointF(187, 187) - before.topLeft() + QPointF(20.5, 20.5)) * scale;
+    QVERIFY(region.contains(inside.toPoint()));
+    const QPoint pixel = (inside * ratio).toPoint();
+    QCOMPARE(repaint(props).pixelColor(pixel), inView->fill);
+    inView->fill = Red;
+    net.setDirty(Net::PictureStale);
+    QCOMPARE(repaint(props).pixelColor(pixel), Red);
+    QCOMPARE(drawn() > 0, true);
+
+    // Zoomed: the tiles of the other scale are not shown.
+    DrawProps zoomed = props;
+    zoomed.setScale(scale * 1.25);
+    QImage zoomedFull = image(net.pageSize(zoomed));
+    net.draw(&zoomedFull, zoomed, true);
+    compare(repaint(zoomed), zoomedFull);
 
     // New preferences move the labels: the next partial repaint draws them
     // where they are now.
@@ -541,7 +628,7 @@ void tst_NetDrawing::partialRepaintMatchesFullDrawing()
     font.setPixelSize(24);
     bigger.setFont(QStringLiteral("Name"), font);
     net.setDirty(Net::AllStale, true);
-    compare(bigger);
+    check(bigger);
 }
 
 // A screen of two device pixels per unit gets a picture of device pixels,
