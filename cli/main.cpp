@@ -87,8 +87,11 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         verbose = verbose || qstrcmp(argv[i], "--verbose") == 0;
     // Diagnostics are for developers; a script reads only our own lines.
-    if (!verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    // Rules given before the application object exists are reset when it
+    // starts, and Qt warns while starting (about XDG_RUNTIME_DIR, say), so
+    // the rules go through the environment unless the user set some.
+    if (!verbose && qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false;*.warning=false");
 
     // Conversion draws with QtGui; a server has no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
