@@ -9,7 +9,8 @@
 //   python3 ../shared/tools/gen_net.py 5000 -o /tmp/n10k   (10,000 nodes)
 //   python3 ../shared/tools/gen_net.py 50 -o /tmp/n100     (100 nodes)
 // The small page fits the picture cache, so its repaints only copy pixels;
-// the big one is too large to cache and is drawn afresh every time.
+// the big one is too large for it and is kept as tiles, made as they come
+// into view.
 
 #include "app/drawwidget.h"
 #include "model/net.h"
@@ -40,6 +41,7 @@ struct Measurement {
     double firstPaintMs = 0;
     double repaintMs = 0;
     double worstMs = 0;
+    double coldMs = 0;
     double scrollStepMs = 0;
 };
 
@@ -111,6 +113,21 @@ bool measure(const QString &path, const QSize &window, int repaints, Measurement
     }
     result->repaintMs = total / repaints;
 
+    // The same window repaints with nothing kept of the page: the big page
+    // makes the window's tiles, the small one its whole picture. (The
+    // repaints above find what the scroll's own paint made.)
+    total = 0;
+    for (const QPoint &position : positions) {
+        scrollTo(position);
+        QCoreApplication::processEvents();
+        const QRegion visible = widget->visibleRegion();
+        read.net->setDirty(Net::PictureStale);
+        timer.restart();
+        widget->repaint(visible);
+        total += timer.nsecsElapsed() / 1e6;
+    }
+    result->coldMs = total / repaints;
+
     // A scroll step as the wheel makes it: the area moves the pixels it has
     // and repaints the strip that comes into view.
     scrollTo(QPoint(0, 0));
@@ -131,6 +148,7 @@ void print(const char *label, const QString &path, const Measurement &m)
                 m.page.width(), m.page.height());
     std::printf("      first paint %8.2f ms, window repaint %8.3f ms (worst %.3f ms), 40 px scroll step %.3f ms\n",
                 m.firstPaintMs, m.repaintMs, m.worstMs, m.scrollStepMs);
+    std::printf("      window repaint with nothing kept %8.3f ms\n", m.coldMs);
 }
 
 } // namespace
@@ -173,5 +191,6 @@ int main(int argc, char **argv)
     print("small", files.at(1), small);
     const double ratio = small.repaintMs > 0 ? big.repaintMs / small.repaintMs : 0;
     std::printf("repaint big / small: %.2f (target: at most 3)\n", ratio);
+    std::printf("repaint with nothing kept big / small: %.2f\n", small.coldMs > 0 ? big.coldMs / small.coldMs : 0);
     return 0;
 }

@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QTransform>
 
-
 namespace {
 
 // Net units kept free around the drawing on every side.
