@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -25,3 +27,17 @@ inline QStringList corpusFiles()
         if (corpusFiles().isEmpty())                                                           \
             QSKIP("The shared PNML corpus (../shared/corpus) is not beside this checkout.");   \
     } while (false)
+
+// Writes a fixture; false when the file could not be written whole.
+inline bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// The file's bytes, or nothing when it cannot be read.
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -5,6 +5,8 @@
 
 #include "modalanswerer.h"
 
+#include "testutil.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -56,12 +58,6 @@ QCheckBox *formatBox(const QDialog &dialog, const char *group, const QString &te
             return box;
     }
     return nullptr;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 ModalAnswerer::Answer press(QMessageBox::StandardButton which)

@@ -1,6 +1,8 @@
 #include "batch/batchconverter.h"
 #include "batch/batchobserver.h"
 
+#include "testutil.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,12 +81,6 @@ public:
     QStringList questions;
     QList<bool> answers;
 };
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 QString readText(const QString &path)
 {

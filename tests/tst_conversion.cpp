@@ -6,6 +6,8 @@
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
 
+#include "testutil.h"
+
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -69,18 +71,6 @@ public:
     }
     void writeEnd(QTextStream &out) override { out << "end\n"; }
 };
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -133,18 +133,6 @@ const char AwkwardPnml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </net></pnml>
 )";
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList exampleFiles()
 {
     const QDir dir(QStringLiteral(MARULA_EXAMPLES_DIR));
