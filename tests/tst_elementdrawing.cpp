@@ -4,6 +4,8 @@
 #include "model/transition.h"
 #include "render/drawprops.h"
 
+#include "drawtestutil.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -19,19 +21,6 @@ namespace {
 // Not a colour any element uses, so that anything drawn shows against it.
 const QColor Canvas(200, 220, 255);
 
-DrawProps drawProps()
-{
-    DrawProps props;
-    props.setDefaults();
-    for (const QString &name : { QStringLiteral("Name"), QStringLiteral("Role") }) {
-        QFont font = props.font(name);
-        font.setFamily(QStringLiteral("DejaVu Sans"));
-        props.setFont(name, font);
-    }
-    props.setOption(QStringLiteral("AntiAlias"), false);
-    return props;
-}
-
 // Draws without anti-aliasing, net point (x, y) on the centre of pixel
 // (x, y), as the page drawing does with its margin.
 QImage render(const std::function<void(QPainter *, const DrawProps &)> &paint, QSize size = QSize(400, 300))
@@ -40,7 +29,7 @@ QImage render(const std::function<void(QPainter *, const DrawProps &)> &paint, Q
     image.fill(Canvas);
     QPainter painter(&image);
     painter.translate(0.5, 0.5);
-    paint(&painter, drawProps());
+    paint(&painter, dejaVuProps(AntiAliasing::Off));
     painter.end();
     return image;
 }
@@ -266,7 +255,7 @@ void tst_ElementDrawing::headOnSegmentOfNoLength()
     generator.setOutputDevice(&svg);
     generator.setSize(QSize(300, 200));
     QPainter painter(&generator);
-    arc.draw(&painter, drawProps());
+    arc.draw(&painter, dejaVuProps(AntiAliasing::Off));
     painter.end();
     QVERIFY(!svg.data().isEmpty());
     QVERIFY2(!svg.data().contains("nan"), svg.data().constData());

@@ -6,23 +6,13 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 
+#include "drawtestutil.h"
+
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-DrawProps drawProps()
-{
-    DrawProps props;
-    props.setDefaults();
-    for (const QString &name : { QStringLiteral("Name"), QStringLiteral("Role") }) {
-        QFont font = props.font(name);
-        font.setFamily(QStringLiteral("DejaVu Sans"));
-        props.setFont(name, font);
-    }
-    return props;
-}
 
 // Pending labels as "x,y:text", easy to compare and to read in a failure.
 QStringList describe(const QList<LabelPlacer::PendingLabel> &labels)
@@ -112,7 +102,7 @@ void tst_ElementLabels::placeLabels()
     place->setName(name);
     place->placeType = placeType;
     place->initialMarking = marking;
-    DrawProps props = drawProps();
+    DrawProps props = dejaVuProps(AntiAliasing::On);
     props.setOption(QStringLiteral("ShowIdsPlaces"), showIds);
     LabelPlacer placer;
     place->addLabels(&placer, props);
@@ -179,7 +169,7 @@ void tst_ElementLabels::transitionLabels()
     transition.setName(name);
     for (const QString &role : roles)
         transition.addRole(role);
-    DrawProps props = drawProps();
+    DrawProps props = dejaVuProps(AntiAliasing::On);
     props.setOption(QStringLiteral("ShowIdsTransitions"), showIds);
     props.setString(QStringLiteral("HiddenRoles"), hiddenRoles);
     LabelPlacer placer;
@@ -219,7 +209,7 @@ void tst_ElementLabels::arcLines()
     arc.count = 1;
     arc.setBendPoints(bendPoints);
     LabelPlacer placer;
-    arc.addLabels(&placer, drawProps());
+    arc.addLabels(&placer, dejaVuProps(AntiAliasing::On));
     QCOMPARE(placer.lines(), lines);
     QVERIFY(placer.obstacles().isEmpty());
     QVERIFY(placer.pendingNameLabels().isEmpty());
@@ -276,7 +266,7 @@ void tst_ElementLabels::arcLabels()
     arc.reverseCount = reverseCount;
     arc.setBendPoints(bendPoints);
     LabelPlacer placer;
-    arc.addLabels(&placer, drawProps());
+    arc.addLabels(&placer, dejaVuProps(AntiAliasing::On));
     QCOMPARE(describe(placer.pendingNameLabels()), labels);
     QVERIFY(placer.pendingRoleLabels().isEmpty());
 }
@@ -292,7 +282,7 @@ void tst_ElementLabels::arcWithMissingEndAddsNothing()
     arc.addBendPoint(QPoint(250, 50));
     LabelPlacer placer;
     QTest::ignoreMessage(QtDebugMsg, "No source or target for arc a3");
-    arc.addLabels(&placer, drawProps());
+    arc.addLabels(&placer, dejaVuProps(AntiAliasing::On));
     QVERIFY(placer.lines().isEmpty());
     QVERIFY(placer.pendingNameLabels().isEmpty());
 }
@@ -304,20 +294,20 @@ void tst_ElementLabels::commentLabel()
     comment.y = 70;
     comment.setText(QStringLiteral("Two\nlines"));
     LabelPlacer placer;
-    comment.addLabels(&placer, drawProps());
+    comment.addLabels(&placer, dejaVuProps(AntiAliasing::On));
     QCOMPARE(describe(placer.pendingNameLabels()), QStringList{ "40,70:Two\nlines" });
     QVERIFY(placer.obstacles().isEmpty());
 
     Comment empty;
     LabelPlacer emptyPlacer;
-    empty.addLabels(&emptyPlacer, drawProps());
+    empty.addLabels(&emptyPlacer, dejaVuProps(AntiAliasing::On));
     QVERIFY(emptyPlacer.pendingNameLabels().isEmpty());
 }
 
 // What the elements register decides where the placer puts their labels.
 void tst_ElementLabels::placedBesideTheirElements()
 {
-    const DrawProps props = drawProps();
+    const DrawProps props = dejaVuProps(AntiAliasing::On);
     LabelPlacer placer;
 
     // A place at (100, 100) covers up to y = 109: its name goes below it.

@@ -5,6 +5,9 @@
 #include "model/transition.h"
 #include "render/drawprops.h"
 
+#include "drawtestutil.h"
+#include "testutil.h"
+
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -46,19 +49,6 @@ std::unique_ptr<Net> makeNet(const QPoint &placeAt = QPoint(40, 60), const QPoin
     return net;
 }
 
-DrawProps defaultProps()
-{
-    DrawProps props;
-    props.setDefaults();
-    QFont name(QStringLiteral("DejaVu Sans"));
-    name.setPixelSize(11);
-    props.setFont(QStringLiteral("Name"), name);
-    name.setItalic(true);
-    props.setFont(QStringLiteral("Role"), name);
-    props.setOption(QStringLiteral("AntiAlias"), false);
-    return props;
-}
-
 // Where a net point lands on a device that shows the page at `scale`,
 // offset by `origin` device pixels.
 QPointF toDevice(const QPoint &point, const QRect &bounds, double scale, const QPointF &origin = QPointF())
@@ -71,18 +61,6 @@ bool sameColour(const QColor &a, const QColor &b, int tolerance = 6)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
            && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 // Runs a helper program; false (with the reason) when it is missing or fails.
@@ -213,7 +191,7 @@ void tst_Export::imageMatchesPageSize()
     QFETCH(QColor, background);
 
     auto net = makeNet();
-    DrawProps props = defaultProps();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
     props.setScale(scale);
     const QString path = m_dir->filePath(QStringLiteral("net.") + format.toLower());
     QVERIFY(Export::writeImage(net.get(), &props, path, format));
@@ -242,7 +220,7 @@ void tst_Export::pngTransparency()
     QFETCH(bool, transparency);
 
     auto net = makeNet();
-    DrawProps props = defaultProps();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
     props.setOption(QStringLiteral("ExportTransparency"), transparency);
     const QString path = m_dir->filePath(QStringLiteral("transparency.png"));
     QVERIFY(Export::writeImage(net.get(), &props, path, QStringLiteral("PNG")));
@@ -270,7 +248,7 @@ void tst_Export::pngTransparency()
 void tst_Export::svgMatchesPageSize()
 {
     auto net = makeNet();
-    DrawProps props = defaultProps();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
     props.setScale(1.5);
     const QString path = m_dir->filePath(QStringLiteral("net.svg"));
     QVERIFY(Export::writeSVG(net.get(), &props, path));
@@ -309,7 +287,7 @@ void tst_Export::pdfFitsThePage()
     QFETCH(QPoint, transitionAt);
 
     auto net = makeNet(QPoint(40, 60), transitionAt);
-    DrawProps props = defaultProps();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
     props.setScale(scale);
     const QString path = m_dir->filePath(QStringLiteral("net.pdf"));
     QVERIFY(Export::writePDF(net.get(), &props, path));
@@ -344,7 +322,7 @@ void tst_Export::pdfFitsThePage()
 void tst_Export::epsBoxIsTheDrawing()
 {
     auto net = makeNet(QPoint(40, 60), QPoint(340, 160));
-    DrawProps props = defaultProps();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
     props.setScale(1.5);
     const QString path = m_dir->filePath(QStringLiteral("net.eps"));
     QVERIFY(Export::writeEPS(net.get(), &props, path));
@@ -409,7 +387,7 @@ void tst_Export::writersFailWithoutLeavingFiles()
     }
     const QString path = dir + QStringLiteral("/out.") + format.toLower();
     auto net = makeNet();
-    const DrawProps props = defaultProps();
+    const DrawProps props = fixedFontProps(AntiAliasing::Off);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::write")));
     bool written = false;
     if (format == QLatin1String("PDF"))
@@ -433,7 +411,7 @@ void tst_Export::tooLargeImageFailsCleanly()
     // Tens of gigabytes of pixels: refused before anything is allocated,
     // and the file that was there stays.
     auto net = makeNet(QPoint(0, 0), QPoint(120000, 90000));
-    DrawProps props = defaultProps();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
     const QSize size = net->pageSize(props);
     QVERIFY(qint64(size.width()) * size.height() * 4 > Export::maxImageBytes);
 
@@ -456,7 +434,7 @@ void tst_Export::tooLargeImageFailsCleanly()
 void tst_Export::writersLeaveThePropsAlone()
 {
     auto net = makeNet();
-    DrawProps props = defaultProps();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
     props.setScale(1.5);
     const QBrush background = props.brush(QStringLiteral("Background"));
     const QBrush shadow = props.brush(QStringLiteral("Shadow"));

@@ -9,6 +9,8 @@
 #include "render/labelgrid.h"
 #include "testutil.h"
 
+#include "drawtestutil.h"
+
 #include <QImage>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -17,19 +19,6 @@
 #include <QTest>
 
 namespace {
-
-DrawProps fixedFontProps()
-{
-    DrawProps props;
-    props.setDefaults();
-    QFont name(QStringLiteral("DejaVu Sans"));
-    name.setPixelSize(11);
-    QFont role = name;
-    role.setItalic(true);
-    props.setFont(QStringLiteral("Name"), name);
-    props.setFont(QStringLiteral("Role"), role);
-    return props;
-}
 
 // Where a label sits with nothing around it: centred on its anchor.
 QRect alone(const DrawProps &props, const QPoint &anchor, const QString &text)
@@ -152,7 +141,7 @@ private slots:
     void gridAgreesWithScanOnCorpus();
 
 private:
-    DrawProps m_props = fixedFontProps();
+    DrawProps m_props = fixedFontProps(AntiAliasing::On);
 };
 
 void tst_LabelPlacer::init()

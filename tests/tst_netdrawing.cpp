@@ -5,6 +5,8 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 
+#include "drawtestutil.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -72,19 +74,6 @@ const QColor Red(220, 0, 0);
 const QColor Blue(0, 0, 200);
 const QColor White(255, 255, 255);
 
-DrawProps testProps()
-{
-    DrawProps props;
-    props.setDefaults();
-    props.setOption(QStringLiteral("AntiAlias"), false);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
-    props.setFont(QStringLiteral("Name"), font);
-    font.setItalic(true);
-    props.setFont(QStringLiteral("Role"), font);
-    return props;
-}
-
 ProbeNode *addProbe(Net *net, int x, int y, int w, int h, const QColor &fill, const QString &label = QString())
 {
     auto node = std::make_unique<ProbeNode>(x, y, w, h, fill, label);
@@ -147,7 +136,7 @@ private slots:
     void pictureOfAnotherSizeIsNotReused();
 
 private:
-    DrawProps m_props = testProps();
+    DrawProps m_props = fixedFontProps(AntiAliasing::Off);
 };
 
 void tst_NetDrawing::init()
