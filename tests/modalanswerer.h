@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QColorDialog>
 #include <QDialog>
 #include <QList>
 #include <QMessageBox>
@@ -93,3 +95,35 @@ private:
     QList<Seen> m_seen;
     QPointer<QWidget> m_last;
 };
+
+// Runs `answer` once on the next modal dialog other than `notThis`. It polls
+// from timers, so it also reaches a dialog opened inside another dialog's
+// event loop, and gives up after 5 s.
+inline void answerNextModal(const ModalAnswerer::Answer &answer, QPointer<QWidget> notThis = nullptr,
+                            int triesLeft = 500)
+{
+    QTimer::singleShot(10, qApp, [answer, notThis, triesLeft] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != notThis)
+            answer(modal);
+        else if (triesLeft > 0)
+            answerNextModal(answer, notThis, triesLeft - 1);
+    });
+}
+
+// Picks `color` in the colour dialog and accepts (any other dialog is
+// rejected); remembers in `initial`, when given, the colour it opened with.
+inline ModalAnswerer::Answer pickColor(const QColor &color, QColor *initial = nullptr)
+{
+    return [color, initial](QWidget *widget) {
+        auto *dialog = qobject_cast<QColorDialog *>(widget);
+        if (!dialog) {
+            static_cast<QDialog *>(widget)->reject();
+            return;
+        }
+        if (initial)
+            *initial = dialog->currentColor();
+        dialog->setCurrentColor(color);
+        dialog->accept();
+    };
+}

@@ -6,6 +6,8 @@
 #include "prefs/styledbutton.h"
 #include "render/drawprops.h"
 
+#include "modalanswerer.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -27,41 +29,12 @@
 
 namespace {
 
-using Answer = std::function<void(QWidget *)>;
-
 const QStringList OptionNames = {
     QStringLiteral("AntiAlias"),          QStringLiteral("ShowNames"),
     QStringLiteral("ShowRoles"),          QStringLiteral("ShowIdsTransitions"),
     QStringLiteral("ShowIdsPlaces"),      QStringLiteral("ExportTransparency"),
 };
 const QString HiddenRoles = QStringLiteral("HiddenRoles");
-
-// Runs `answer` on the next modal dialog other than `notThis`. It polls
-// from timers, so it also reaches a dialog opened inside another dialog's
-// event loop, and gives up after 5 s.
-void answerNextModal(const Answer &answer, QPointer<QWidget> notThis = nullptr, int triesLeft = 500)
-{
-    QTimer::singleShot(10, qApp, [answer, notThis, triesLeft] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal != notThis)
-            answer(modal);
-        else if (triesLeft > 0)
-            answerNextModal(answer, notThis, triesLeft - 1);
-    });
-}
-
-Answer pickColor(const QColor &color)
-{
-    return [color](QWidget *widget) {
-        auto *dialog = qobject_cast<QColorDialog *>(widget);
-        if (!dialog) {
-            static_cast<QDialog *>(widget)->reject();
-            return;
-        }
-        dialog->setCurrentColor(color);
-        dialog->accept();
-    };
-}
 
 QListWidgetItem *itemNamed(QListWidget *list, const QString &name)
 {

@@ -1,5 +1,7 @@
 #include "prefs/styledbutton.h"
 
+#include "modalanswerer.h"
+
 #include <QColorDialog>
 #include <QSignalSpy>
 #include <QStyle>
@@ -9,34 +11,6 @@
 #include <functional>
 
 namespace {
-
-// Runs `answer` on the next modal dialog. It polls from timers, so it also
-// reaches a dialog that runs its own event loop, and gives up after 5 s.
-void answerNextModal(const std::function<void(QWidget *)> &answer, int triesLeft = 500)
-{
-    QTimer::singleShot(10, qApp, [answer, triesLeft] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            answer(modal);
-        else if (triesLeft > 0)
-            answerNextModal(answer, triesLeft - 1);
-    });
-}
-
-// Picks `color` in the colour dialog and accepts; remembers the colour the
-// dialog opened with.
-std::function<void(QWidget *)> pickColor(const QColor &color, QColor *initial)
-{
-    return [color, initial](QWidget *widget) {
-        auto *dialog = qobject_cast<QColorDialog *>(widget);
-        if (!dialog) {
-            static_cast<QDialog *>(widget)->reject();
-            return;
-        }
-        *initial = dialog->currentColor();
-        dialog->setCurrentColor(color);
-        dialog->accept();
-    };
-}
 
 // A button that can tell the test its own style option.
 class ProbedButton : public StyledButton
