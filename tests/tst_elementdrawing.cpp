@@ -84,6 +84,22 @@ std::unique_ptr<Transition> makeTransition(int x, int y, int type = Transition::
 
 const QColor Black(0, 0, 0);
 
+// An arc of one token from a place at (100, 100) to a transition at
+// (200, 100): its line runs from (110, 100) on the place's outline to
+// (184, 100) on the transition's.
+struct StraightArc {
+    StraightArc()
+    {
+        arc.source = place.get();
+        arc.target = transition.get();
+        arc.count = 1;
+    }
+
+    const std::unique_ptr<Place> place = makePlace(100, 100);
+    const std::unique_ptr<Transition> transition = makeTransition(200, 100);
+    Arc arc;
+};
+
 } // namespace
 
 class tst_ElementDrawing : public QObject
@@ -144,15 +160,11 @@ void tst_ElementDrawing::arcHeads()
 
     // The arc runs from (110, 100) on the place to (184, 100) on the
     // transition; a head is 9 long and 6 wide at its base.
-    const auto place = makePlace(100, 100);
-    const auto transition = makeTransition(200, 100);
-    Arc arc;
-    arc.source = place.get();
-    arc.target = transition.get();
-    arc.count = count;
-    arc.reverseCount = reverseCount;
-    arc.arcType = arcType;
-    const QImage image = render(arc);
+    StraightArc straight;
+    straight.arc.count = count;
+    straight.arc.reverseCount = reverseCount;
+    straight.arc.arcType = arcType;
+    const QImage image = render(straight.arc);
 
     COMPARE_PIXEL(image, QPoint(150, 100), Black);   // the line
     COMPARE_PIXEL(image, QPoint(150, 101), Canvas);
@@ -172,14 +184,9 @@ void tst_ElementDrawing::arcHeads()
 
 void tst_ElementDrawing::resetArcIsDashedWithoutHead()
 {
-    const auto place = makePlace(100, 100);
-    const auto transition = makeTransition(200, 100);
-    Arc arc;
-    arc.source = place.get();
-    arc.target = transition.get();
-    arc.count = 1;
-    arc.arcType = Arc::Reset;
-    const QImage image = render(arc);
+    StraightArc straight;
+    straight.arc.arcType = Arc::Reset;
+    const QImage image = render(straight.arc);
 
     // Five on, five off, from the place's outline at x = 110.
     for (int x : { 112, 122, 132, 162 })
@@ -194,14 +201,9 @@ void tst_ElementDrawing::inhibitorDiscAtSource()
 {
     // A disc of diameter 8 touching the place's outline at (110, 100): its
     // centre is (114, 100).
-    const auto place = makePlace(100, 100);
-    const auto transition = makeTransition(200, 100);
-    Arc arc;
-    arc.source = place.get();
-    arc.target = transition.get();
-    arc.count = 1;
-    arc.arcType = Arc::Inhibitor;
-    const QImage image = render(arc);
+    StraightArc straight;
+    straight.arc.arcType = Arc::Inhibitor;
+    const QImage image = render(straight.arc);
 
     for (const QPoint &pixel : { QPoint(114, 100), QPoint(114, 103), QPoint(114, 97), QPoint(111, 102),
                                  QPoint(117, 98) })
@@ -237,12 +239,8 @@ void tst_ElementDrawing::arcWithMissingEndDrawsNothing()
 // write into the file.
 void tst_ElementDrawing::headOnSegmentOfNoLength()
 {
-    const auto place = makePlace(100, 100);
-    const auto transition = makeTransition(200, 100);
-    Arc arc;
-    arc.source = place.get();
-    arc.target = transition.get();
-    arc.count = 1;
+    StraightArc straight;
+    Arc &arc = straight.arc;
     arc.reverseCount = 1;
     arc.addBendPoint(QPoint(110, 100));
     const QImage image = render(arc);
