@@ -1,6 +1,7 @@
 #include "model/net.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
+#include "processutil.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -12,44 +13,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    bool crashed = false;
-    bool timedOut = false;
-    QString out;
-    QString err;
-    qint64 milliseconds = 0;
-};
-
-Run convert(const QStringList &arguments, const QString &workingDir = QString(),
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), int timeout = 60000)
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(MARULA_CONVERT_EXE));
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingDir);
-    process.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
-    process.start();
-    Run run;
-    if (!process.waitForFinished(timeout)) {
-        run.timedOut = true;
-        process.kill();
-        process.waitForFinished();
-    }
-    run.milliseconds = timer.elapsed();
-    run.crashed = process.exitStatus() != QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-} // namespace
 
 class tst_Cli : public QObject
 {
@@ -128,7 +91,7 @@ void tst_Cli::usageErrors()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
 
-    const Run run = convert(arguments, m_dir->path());
+    const ConvertRun run = runConvert(arguments, m_dir->path());
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -149,18 +112,18 @@ void tst_Cli::helpAndVersion()
 {
     QFETCH(QString, option);
     QFETCH(QString, output);
-    const Run run = convert({ option });
+    const ConvertRun run = runConvert({ option });
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains(output), qPrintable(run.out));
+    QVERIFY2(QString::fromUtf8(run.out).contains(output), run.out.constData());
 }
 
 void tst_Cli::dumpStillWorks()
 {
     const QString path = file(QStringLiteral("small.pnml"));
-    Run run = convert({ QStringLiteral("--dump"), path });
+    ConvertRun run = runConvert({ QStringLiteral("--dump"), path });
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.contains(QStringLiteral("\"p1\"")));
-    run = convert({ QStringLiteral("--dump"), m_dir->filePath(QStringLiteral("missing.pnml")) });
+    QVERIFY(run.out.contains("\"p1\""));
+    run = runConvert({ QStringLiteral("--dump"), m_dir->filePath(QStringLiteral("missing.pnml")) });
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.startsWith(QStringLiteral("Cannot read file ")));
 }
@@ -191,7 +154,7 @@ void tst_Cli::convertsEveryPage()
 
     const QString input = file(QStringLiteral("orders.v2.pnml"), "conversion-pages.pnml");
     const QString outDir = m_dir->filePath(QStringLiteral("new/out"));
-    const Run run = convert(options + QStringList{ QStringLiteral("-o"), outDir, input });
+    const ConvertRun run = runConvert(options + QStringList{ QStringLiteral("-o"), outDir, input });
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QDir(outDir).entryList(QDir::Files, QDir::Name), files);
     // One line per file written, naming it.
@@ -206,7 +169,7 @@ void tst_Cli::zoom()
     const QString input = file(QStringLiteral("small.pnml"));
     for (const char *percent : { "100", "250" }) {
         const QString outDir = m_dir->filePath(QLatin1String(percent));
-        QCOMPARE(convert({ QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("-z"),
+        QCOMPARE(runConvert({ QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("-z"),
                            QLatin1String(percent), QStringLiteral("-o"), outDir, input })
                      .exitCode,
                  0);
@@ -223,7 +186,7 @@ void tst_Cli::overwriteNever()
     const QString input = file(QStringLiteral("small.pnml"));
     const QString existing = m_dir->filePath(QStringLiteral("small.pdf"));
     QVERIFY(writeFile(existing, "older"));
-    Run run = convert({ QStringLiteral("--overwrite"), QStringLiteral("never"), QStringLiteral("-f"),
+    ConvertRun run = runConvert({ QStringLiteral("--overwrite"), QStringLiteral("never"), QStringLiteral("-f"),
                         QStringLiteral("pdf,svg"), QStringLiteral("small.pnml") },
                       m_dir->path());
     QCOMPARE(run.exitCode, 0);
@@ -232,7 +195,7 @@ void tst_Cli::overwriteNever()
     QVERIFY2(run.err.contains(QStringLiteral("Not saving to ``small.pdf'', file already exists.")), qPrintable(run.err));
 
     // The default replaces it.
-    run = convert({ input }, m_dir->path());
+    run = runConvert({ input }, m_dir->path());
     QCOMPARE(run.exitCode, 0);
     QVERIFY(readAll(existing).startsWith("%PDF-"));
 }
@@ -240,13 +203,13 @@ void tst_Cli::overwriteNever()
 void tst_Cli::quiet()
 {
     const QString good = file(QStringLiteral("small.pnml"));
-    Run run = convert({ QStringLiteral("-q"), good }, m_dir->path());
+    ConvertRun run = runConvert({ QStringLiteral("-q"), good }, m_dir->path());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("small.pdf"))));
 
     // Failures are still told.
-    run = convert({ QStringLiteral("--quiet"), QStringLiteral("missing.pnml"), good }, m_dir->path());
+    run = runConvert({ QStringLiteral("--quiet"), QStringLiteral("missing.pnml"), good }, m_dir->path());
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("Cannot read file missing.pnml:\n")), qPrintable(run.err));
 }
@@ -287,7 +250,7 @@ void tst_Cli::failuresExitOne()
       <place id="p2"><graphics><position x="200000" y="200000"/></graphics></place>
     </net></pnml>)"));
 
-    const Run run = convert(arguments, m_dir->path());
+    const ConvertRun run = runConvert(arguments, m_dir->path());
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -322,7 +285,7 @@ void tst_Cli::styleFromSettings()
     environment.insert(QStringLiteral("HOME"), m_dir->path());
 
     const QString input = file(QStringLiteral("small.pnml"));
-    const Run run = convert({ QStringLiteral("--style"), style, QStringLiteral("-f"), QStringLiteral("png"), input },
+    const ConvertRun run = runConvert({ QStringLiteral("--style"), style, QStringLiteral("-f"), QStringLiteral("png"), input },
                             m_dir->path(), environment);
     QCOMPARE(run.exitCode, 0);
     const QImage image(m_dir->filePath(QStringLiteral("small.png")));
@@ -345,7 +308,7 @@ void tst_Cli::corpusConvertsCleanly()
                                QStringLiteral("png") };
     for (const QString &path : corpusFiles()) {
         const QString outDir = m_dir->filePath(QFileInfo(path).completeBaseName());
-        const Run run = convert({ QStringLiteral("-f"), formats.join(QLatin1Char(',')), QStringLiteral("-o"), outDir,
+        const ConvertRun run = runConvert({ QStringLiteral("-f"), formats.join(QLatin1Char(',')), QStringLiteral("-o"), outDir,
                                   path },
                                 QString(), QProcessEnvironment::systemEnvironment(), 10 * 60 * 1000);
         const QString name = QFileInfo(path).fileName();

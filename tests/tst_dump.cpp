@@ -1,3 +1,4 @@
+#include "processutil.h"
 #include "testutil.h"
 
 #include <QJsonArray>
@@ -8,24 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-Run runConvert(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(MARULA_CONVERT_EXE), arguments);
-    process.waitForFinished(120000);
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
 
 QString example(const char *name)
 {
@@ -47,7 +30,7 @@ private slots:
 
 void tst_Dump::dumpsTheModel()
 {
-    const Run run = runConvert({ QStringLiteral("--dump"), example("order-handling.pnml") });
+    const ConvertRun run = runConvert({ QStringLiteral("--dump"), example("order-handling.pnml") });
     QCOMPARE(run.exitCode, 0);
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(run.out, &error).object();
@@ -60,7 +43,7 @@ void tst_Dump::dumpsTheModel()
     QVERIFY(first.value("description").isNull());
     QCOMPARE(first.value("emitter").toBool(), true);
 
-    const Run empty = runConvert({ QStringLiteral("--dump"), QStringLiteral(MARULA_SHARED_DIR "/corpus/jl-empty-page.pnml") });
+    const ConvertRun empty = runConvert({ QStringLiteral("--dump"), QStringLiteral(MARULA_SHARED_DIR "/corpus/jl-empty-page.pnml") });
     if (empty.exitCode == 0) {
         const QJsonObject page = QJsonDocument::fromJson(empty.out).object().value("net").toObject().value("nodes").toArray().first().toObject();
         QCOMPARE(page.value("kind").toString(), QStringLiteral("page"));
@@ -102,7 +85,7 @@ void tst_Dump::failures()
         argument.replace(QLatin1String("FILE"), path).replace(QLatin1String("MISSING"), missing);
     message.replace(QLatin1String("MISSING"), missing);
 
-    const Run run = runConvert(arguments);
+    const ConvertRun run = runConvert(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -112,7 +95,7 @@ void tst_Dump::everyCorpusFileDumpsOrFailsCleanly()
 {
     SKIP_WITHOUT_CORPUS();
     for (const QString &path : corpusFiles()) {
-        const Run run = runConvert({ QStringLiteral("--dump"), path });
+        const ConvertRun run = runConvert({ QStringLiteral("--dump"), path });
         if (run.exitCode == 1) {
             QVERIFY2(run.err.contains(QLatin1String("Parse error at line ")), qPrintable(path + run.err));
             continue;

@@ -7,6 +7,7 @@
 #include "model/place.h"
 #include "model/transition.h"
 
+#include "processutil.h"
 #include "testutil.h"
 
 #include <QProcess>
@@ -163,15 +164,9 @@ BatchJob::Latex allDetails(const QString &file)
 // with status 0.
 bool convert(const QString &dir, const QStringList &arguments, QString *failure)
 {
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.start(QStringLiteral(MARULA_CONVERT_EXE), arguments);
-    if (!process.waitForFinished(300000)) {
-        *failure = QStringLiteral("marula-convert did not finish");
-        return false;
-    }
-    *failure = QString::fromLocal8Bit(process.readAllStandardError());
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const ConvertRun run = runConvert(arguments, dir, QProcessEnvironment::systemEnvironment(), 300000);
+    *failure = run.timedOut ? QStringLiteral("marula-convert did not finish") : run.err;
+    return run.exitCode == 0;
 }
 
 } // namespace
