@@ -1,6 +1,8 @@
 #include "batch/batchconverter.h"
 #include "batch/batchobserver.h"
 
+#include "observerutil.h"
+
 #include "testutil.h"
 
 #include <QRegularExpression>
@@ -47,39 +49,21 @@ const char SmallPnml[] = R"(<pnml><net id="n">
 </net></pnml>
 )";
 
-// Answers the run's questions from a script (yes once the script is used
-// up) and records what it is told.
-class ScriptedObserver : public BatchObserver
+// Records the outputs of a run as "written NAME", "failed NAME" or
+// "kept NAME"; agrees to create directories as its script says.
+class ScriptedObserver : public ScriptedObserverBase
 {
 public:
-    void log(LogStyle style, const QString &text) override
-    {
-        const char *mark = style == LogStyle::Heading ? "H " : style == LogStyle::Error ? "E " : "";
-        lines.append(QString::fromLatin1(mark) + text);
-    }
-    void progress(int percent) override { progressValues.append(percent); }
     void outputFinished(const QString &path, Outcome outcome) override
     {
         const char *mark = outcome == Outcome::Written ? "written " : outcome == Outcome::Failed ? "failed " : "kept ";
         outputs.append(QString::fromLatin1(mark) + QFileInfo(path).fileName());
     }
-    bool createOutputDirectory(const QString &) override { return next(); }
-    bool replaceFile(const QString &path, FileKind kind) override
-    {
-        questions.append((kind == FileKind::Document ? QStringLiteral("replace document ") : QStringLiteral("replace "))
-                         + QFileInfo(path).fileName());
-        return next();
-    }
+    bool createOutputDirectory(const QString &) override { return nextAnswer(); }
     void outputDirectoryNotCreated(const QString &) override { }
     void inputUnreadable(const QString &, const QString &) override { }
 
-    bool next() { return answers.isEmpty() || answers.takeFirst(); }
-
-    QStringList lines;
-    QList<int> progressValues;
     QStringList outputs;
-    QStringList questions;
-    QList<bool> answers;
 };
 
 QString readText(const QString &path)

@@ -6,6 +6,7 @@
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
 
+#include "observerutil.h"
 #include "testutil.h"
 
 #include <QImage>
@@ -17,16 +18,11 @@
 
 namespace {
 
-// Answers the run's questions from a script and records what it is told.
-class ScriptedObserver : public BatchObserver
+// Also records outputs, parse failures, the directories it is asked to
+// create (answered from the same script) and warnings.
+class ScriptedObserver : public ScriptedObserverBase
 {
 public:
-    void log(LogStyle style, const QString &text) override
-    {
-        const char *mark = style == LogStyle::Heading ? "H " : style == LogStyle::Error ? "E " : "";
-        lines.append(QString::fromLatin1(mark) + text);
-    }
-    void progress(int percent) override { progressValues.append(percent); }
     void outputFinished(const QString &path, Outcome outcome) override
     {
         outputs.append(QFileInfo(path).fileName());
@@ -36,13 +32,7 @@ public:
     bool createOutputDirectory(const QString &dir) override
     {
         questions.append(QStringLiteral("create ") + dir);
-        return answers.isEmpty() || answers.takeFirst();
-    }
-    bool replaceFile(const QString &path, FileKind kind) override
-    {
-        questions.append((kind == FileKind::Image ? QStringLiteral("replace ") : QStringLiteral("replace document "))
-                         + QFileInfo(path).fileName());
-        return answers.isEmpty() || answers.takeFirst();
+        return nextAnswer();
     }
     void outputDirectoryNotCreated(const QString &dir) override { warnings.append(QStringLiteral("not created ") + dir); }
     void inputUnreadable(const QString &path, const QString &error) override
@@ -50,13 +40,9 @@ public:
         warnings.append(QStringLiteral("unreadable ") + path + QStringLiteral(": ") + error);
     }
 
-    QStringList lines;
-    QList<int> progressValues;
     QStringList outputs;
     QList<Outcome> outcomes;
     QStringList parseFailures;
-    QStringList questions;
-    QList<bool> answers;
     QStringList warnings;
 };
 
