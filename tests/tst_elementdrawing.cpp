@@ -5,6 +5,7 @@
 #include "render/drawprops.h"
 
 #include "drawtestutil.h"
+#include "modelutil.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -62,25 +63,6 @@ QString describe(const QImage &image, const QPoint &pixel)
 
 #define COMPARE_PIXEL(image, pixel, colour)                                                          \
     QVERIFY2(near((image).pixelColor(pixel), (colour)), qPrintable(describe((image), (pixel))))
-
-std::unique_ptr<Place> makePlace(int x, int y, int width = 20, int height = 20)
-{
-    auto place = std::make_unique<Place>();
-    place->x = x;
-    place->y = y;
-    place->width = width;
-    place->height = height;
-    return place;
-}
-
-std::unique_ptr<Transition> makeTransition(int x, int y, int type = Transition::And)
-{
-    auto transition = std::make_unique<Transition>();
-    transition->x = x;
-    transition->y = y;
-    transition->transitionType = type;
-    return transition;
-}
 
 const QColor Black(0, 0, 0);
 

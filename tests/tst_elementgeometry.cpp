@@ -3,34 +3,14 @@
 #include "model/place.h"
 #include "model/transition.h"
 
+#include "modelutil.h"
+
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
 
 namespace {
-
-std::unique_ptr<Place> makePlace(int x, int y, int width = 20, int height = 20, int type = Place::Channel)
-{
-    auto place = std::make_unique<Place>();
-    place->x = x;
-    place->y = y;
-    place->width = width;
-    place->height = height;
-    place->placeType = type;
-    return place;
-}
-
-std::unique_ptr<Transition> makeTransition(int x, int y, int type = Transition::And, int width = 32, int height = 32)
-{
-    auto transition = std::make_unique<Transition>();
-    transition->x = x;
-    transition->y = y;
-    transition->width = width;
-    transition->height = height;
-    transition->transitionType = type;
-    return transition;
-}
 
 bool fuzzyEqual(const QPointF &a, const QPointF &b)
 {

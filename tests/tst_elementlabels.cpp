@@ -7,6 +7,7 @@
 #include "render/labelplacer.h"
 
 #include "drawtestutil.h"
+#include "modelutil.h"
 
 #include <QtTest>
 
@@ -21,22 +22,6 @@ QStringList describe(const QList<LabelPlacer::PendingLabel> &labels)
     for (const LabelPlacer::PendingLabel &label : labels)
         result.append(QStringLiteral("%1,%2:%3").arg(label.anchor.x()).arg(label.anchor.y()).arg(label.text));
     return result;
-}
-
-std::unique_ptr<Place> makePlace(int x, int y)
-{
-    auto place = std::make_unique<Place>();
-    place->x = x;
-    place->y = y;
-    return place;
-}
-
-std::unique_ptr<Transition> makeTransition(int x, int y)
-{
-    auto transition = std::make_unique<Transition>();
-    transition->x = x;
-    transition->y = y;
-    return transition;
 }
 
 } // namespace
