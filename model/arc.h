@@ -37,6 +37,10 @@ public:
     int reverseCount = 0;
     int arcType = Ordinary;
     int accessFlags = 0;
+    // The arc's inscription as the file gives it (a weight of a
+    // place/transition net or the term of a high-level net), drawn as a
+    // label; null when the file gives none.
+    QString inscription;
 
 private:
     // Fills `shape` turned so that its body points from `tip` towards

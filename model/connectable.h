@@ -36,6 +36,9 @@ public:
 
     int x = 0;
     int y = 0;
+    // True once the file gave the node a position; pages whose nodes have
+    // none are laid out automatically.
+    bool hasPosition = false;
     int width = -1;
     int height = -1;
     int kind;

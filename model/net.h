@@ -76,6 +76,12 @@ public:
     // The pages among the nodes, in the order they were added; not owned here.
     QList<Page *> pages;
     QRect bounds;
+    // A top-level net's own name and id from the file (null when not given).
+    QString name;
+    QString id;
+    // True when the node positions of this page were computed by automatic
+    // layout because the file gave none.
+    bool laidOut = false;
     // The net one level up; null for the top-level net.
     Net *parent = nullptr;
     std::unique_ptr<LabelPlacer> labelPlacer;

@@ -39,4 +39,10 @@ public:
     int uncolored = 1;
     int referenceUse = UnusedReference;
     int initialMarking = 0;
+    // Texts of high-level nets, drawn as labels: the initial marking term
+    // and the sort (null when the file gives none).
+    QString markingText;
+    QString sortText;
+    // The marking a process-mining export expects at the end; -1 for none.
+    int finalMarking = -1;
 };

@@ -32,6 +32,10 @@ public:
     int timeDeviation = 0;
     int fixedCost = 0;
     int variableCost = 0;
+    // The guard of a high-level net, drawn as a label; null when none.
+    QString condition;
+    // Reference transitions: the transition this one stands for; not owned.
+    Transition *reference = nullptr;
 
 private:
     QStringList m_roles;

@@ -10,6 +10,8 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <cstdarg>
+
 Q_LOGGING_CATEGORY(lcPnml, "marula.pnml")
 
 using Element = PnmlHandler::Element;
@@ -113,6 +115,7 @@ PnmlHandler::~PnmlHandler() = default;
 bool PnmlHandler::parse(QIODevice *device)
 {
     QXmlStreamReader xml(device);
+    m_xml = &xml;
     // Prefixed names match nothing, but an undeclared prefix must not make
     // an otherwise readable file fail.
     xml.setNamespaceProcessing(false);
@@ -134,9 +137,32 @@ bool PnmlHandler::parse(QIODevice *device)
         if (!goOn)
             xml.raiseError(m_errorString.isNull() ? m_stopText : m_errorString);
     }
+    m_xml = nullptr;
     if (xml.hasError())
         return fatalError(xml.lineNumber(), xml.columnNumber() + 1, xml.errorString());
     return true;
+}
+
+void PnmlHandler::diagnose(const char *format, ...)
+{
+    ++m_diagnosticCount;
+    const bool keep = m_diagnostics.size() < MaxKeptDiagnostics;
+    if (!keep && !lcPnml().isWarningEnabled())
+        return;
+    va_list args;
+    va_start(args, format);
+    const QString message = QString::vasprintf(format, args);
+    va_end(args);
+    qCWarning(lcPnml, "%s", qPrintable(message));
+    if (!keep)
+        return;
+    PnmlDiagnostic diagnostic;
+    if (m_xml) {
+        diagnostic.line = m_xml->lineNumber();
+        diagnostic.column = m_xml->columnNumber() + 1;
+    }
+    diagnostic.message = message;
+    m_diagnostics.append(diagnostic);
 }
 
 bool PnmlHandler::fatalError(qint64 line, qint64 column, const QString &message)
@@ -244,7 +270,7 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
     case Element::PathGraphics:
         return startPathGraphics();
     case Element::Unknown:
-        qCWarning(lcPnml, "Unhandled start-element: %s", qPrintable(qName.toString()));
+        diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));
         return true;
     default:
         return true;
@@ -338,12 +364,14 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
             return stopWithoutReason(QStringLiteral("position without its transition"));
         m_currentTransition->x = point.x();
         m_currentTransition->y = point.y();
+        m_currentTransition->hasPosition = true;
         return true;
     case PlaceContext:
         if (!m_currentPlace)
             return stopWithoutReason(QStringLiteral("position without its place"));
         m_currentPlace->x = point.x();
         m_currentPlace->y = point.y();
+        m_currentPlace->hasPosition = true;
         return true;
     case ArcContext:
         if (!m_currentArc)
@@ -355,6 +383,7 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
             return stopWithoutReason(QStringLiteral("position without its page"));
         topPage()->x = point.x();
         topPage()->y = point.y();
+        topPage()->hasPosition = true;
         return true;
     case CommentContext:
         if (!m_currentComment)
@@ -400,7 +429,7 @@ bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
         m_currentComment->height = height;
         return true;
     default:
-        qCWarning(lcPnml, "dimension not supported for this objecttype");
+        diagnose("dimension not supported for this objecttype");
         return true;
     }
 }
@@ -408,7 +437,7 @@ bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
 bool PnmlHandler::startPathGraphics()
 {
     if (m_context != PlaceContext) {
-        qCWarning(lcPnml, "pathgraphics not supported for this objecttype");
+        diagnose("pathgraphics not supported for this objecttype");
         return true;
     }
     if (!m_currentPlace)
@@ -477,7 +506,7 @@ bool PnmlHandler::endElement(QStringView qName)
         endRole();
         return true;
     case Element::Unknown:
-        qCWarning(lcPnml, "Unhandled end-element: %s", qPrintable(qName.toString()));
+        diagnose("Unhandled end-element: %s", qPrintable(qName.toString()));
         return true;
     default:
         return true;
@@ -658,7 +687,7 @@ bool PnmlHandler::endInitialMarking()
     if (m_elementStack.isEmpty())
         return stopWithoutReason(QStringLiteral("initialMarking outside any element"));
     if (m_context != PlaceContext) {
-        qCWarning(lcPnml, "initialMarking found in non-place object?");
+        diagnose("initialMarking found in non-place object?");
         return true;
     }
     if (m_currentPlace && parentElement() == Element::Place)
@@ -687,14 +716,14 @@ void PnmlHandler::endType()
         else if (keyword == QLatin1String("and"))
             m_currentTransition->transitionType = Transition::And;
         else
-            qCWarning(lcPnml, "Type ``%s'' not implemented for transitions", qPrintable(keyword));
+            diagnose("Type ``%s'' not implemented for transitions", qPrintable(keyword));
     } else if (m_context == PlaceContext && m_currentPlace) {
         if (keyword == QLatin1String("store"))
             m_currentPlace->placeType = Place::Store;
         else if (keyword == QLatin1String("channel"))
             m_currentPlace->placeType = Place::Channel;
         else
-            qCWarning(lcPnml, "Type ``%s'' not implemented for places", qPrintable(keyword));
+            diagnose("Type ``%s'' not implemented for places", qPrintable(keyword));
     } else if (m_context == ArcContext && m_currentArc) {
         if (keyword == QLatin1String("reset")) {
             m_currentArc->arcType = Arc::Reset;
@@ -724,7 +753,7 @@ bool PnmlHandler::endTokenCaseSensitive()
     if (m_elementStack.isEmpty())
         return stopWithoutReason(QStringLiteral("tokenCaseSensitive outside any element"));
     if (m_context != PlaceContext) {
-        qCWarning(lcPnml, "tokenCaseSensitive found outside place or store?");
+        diagnose("tokenCaseSensitive found outside place or store?");
         return true;
     }
     const Element parent = parentElement();
@@ -751,7 +780,7 @@ bool PnmlHandler::endDescription()
         break;
     case ArcContext:
     case RoleContext:
-        qCWarning(lcPnml, "Description tag not implemented for this object type");
+        diagnose("Description tag not implemented for this object type");
         break;
     case PageContext:
         if (topPage() && parent == Element::Page)
@@ -762,7 +791,7 @@ bool PnmlHandler::endDescription()
             m_currentComment->setText(m_collectedText);
         break;
     default:
-        qCWarning(lcPnml, "Description tag without context?");
+        diagnose("Description tag without context?");
         break;
     }
     return true;
@@ -774,9 +803,9 @@ bool PnmlHandler::endQuery(Element element)
         return stopWithoutReason(QStringLiteral("query outside any element"));
     if (m_context != TransitionContext) {
         if (element == Element::PreQuery)
-            qCWarning(lcPnml, "prequery found in non-transition object?");
+            diagnose("prequery found in non-transition object?");
         else
-            qCWarning(lcPnml, "postquery found in non-transition object?");
+            diagnose("postquery found in non-transition object?");
         return true;
     }
     if (m_currentTransition && parentElement() == Element::Transition) {

@@ -14,11 +14,20 @@ class Page;
 class Place;
 class QIODevice;
 class QXmlStreamAttributes;
+class QXmlStreamReader;
 class Transition;
 
 // Diagnostics about what the reader skips or cannot use. Real files are full
 // of elements this reader does not know, so the channel can be switched off.
 Q_DECLARE_LOGGING_CATEGORY(lcPnml)
+
+// One thing the reader skipped or could not use, with where it stood in the
+// document (line and column from 1; 0 when not known).
+struct PnmlDiagnostic {
+    qint64 line = 0;
+    qint64 column = 0;
+    QString message;
+};
 
 // Builds the net model from a PNML document, one start tag, end tag and
 // chunk of character data at a time. One handler serves one parse.
@@ -53,6 +62,12 @@ public:
     QString netName() const;
     QString errorMessage() const { return m_errorMessage; }
 
+    // What the reader skipped or could not use, in document order. Only the
+    // first MaxKeptDiagnostics are kept; diagnosticCount() counts them all.
+    static constexpr int MaxKeptDiagnostics = 10000;
+    const QList<PnmlDiagnostic> &diagnostics() const { return m_diagnostics; }
+    qint64 diagnosticCount() const { return m_diagnosticCount; }
+
     // Element kinds the reader knows; every other name is Unknown.
     enum class Element {
         Unknown, Pnml, Net, Page, Place, ReferencePlace, Transition, Arc, Graphics,
@@ -74,6 +89,9 @@ public:
 
 private:
     bool stop(const QString &reason);
+    // Records a diagnostic at the reader's current place and logs it to
+    // lcPnml (printf-style, like qWarning).
+    void diagnose(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
     bool stopWithoutReason(const QString &explanation);
     Net *openNet() const;
     Page *topPage() const { return m_pageStack.isEmpty() ? nullptr : m_pageStack.last(); }
@@ -124,4 +142,7 @@ private:
     // What the user reads for a stop that sets no errorString.
     QString m_stopText;
     QString m_errorMessage;
+    QXmlStreamReader *m_xml = nullptr;
+    QList<PnmlDiagnostic> m_diagnostics;
+    qint64 m_diagnosticCount = 0;
 };

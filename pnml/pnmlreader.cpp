@@ -15,7 +15,10 @@ PnmlReadResult readPnmlFile(const QString &path)
         return result;
     }
     PnmlHandler handler;
-    if (!handler.parse(&file)) {
+    const bool parsed = handler.parse(&file);
+    result.diagnostics = handler.diagnostics();
+    result.diagnosticCount = handler.diagnosticCount();
+    if (!parsed) {
         result.status = PnmlReadResult::ParseError;
         result.error = handler.errorMessage();
         return result;

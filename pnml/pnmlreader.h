@@ -1,8 +1,12 @@
 #pragma once
 
+#include "pnml/pnmlhandler.h"
+
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class Net;
 
@@ -14,9 +18,16 @@ struct PnmlReadResult {
     std::unique_ptr<Net> net;
     // The name of the top-level net (null when it has none).
     QString netName;
+    // The nets the document holds before the last one (which is `net`), in
+    // document order.
+    std::vector<std::unique_ptr<Net>> precedingNets;
     // FileError: the device's error text. ParseError: the reader's message
     // "Parse error at line ..., column ...:" and the reason.
     QString error;
+    // What the reader skipped or could not use (the first
+    // PnmlHandler::MaxKeptDiagnostics of them), and how many there were.
+    QList<PnmlDiagnostic> diagnostics;
+    qint64 diagnosticCount = 0;
 };
 
 // Reads a PNML file into the net model; the caller owns the net.
