@@ -12,7 +12,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTextStream>
 
@@ -35,7 +34,7 @@ int usageError(const QString &text)
     return UsageError;
 }
 
-int dump(const QString &path)
+int dump(const QString &path, JsonLayout layout)
 {
     PnmlReadResult read = readPnmlFile(path);
     switch (read.status) {
@@ -48,9 +47,15 @@ int dump(const QString &path)
     case PnmlReadResult::Ok:
         break;
     }
-    const QByteArray json = QJsonDocument(netToJson(read.net.get(), read.netName)).toJson(QJsonDocument::Indented);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    return std::fflush(stdout) == 0 ? Success : Failure;
+    QFile out;
+    QString error;
+    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || !writeNetJson(&out, read.net.get(), read.netName, layout, &error)) {
+        printError(QStringLiteral("Cannot write the net model to standard output: %1.")
+                       .arg(error.isEmpty() ? out.errorString() : error));
+        return Failure;
+    }
+    return Success;
 }
 
 // The formats of a comma-separated list, upper case as the batch dialog's
@@ -113,7 +118,8 @@ int main(int argc, char *argv[])
         "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
         "for each net, sub-net (page) and format, named after the input file and the\n"
         "path of page names. Needs no display.\n"
-        "--dump FILE prints the net model of FILE as JSON on stdout instead.\n"
+        "--dump FILE prints the net model of FILE as JSON on stdout instead, on one\n"
+        "line, or indented with --pretty.\n"
         "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
         "usage error."));
     parser.addHelpOption();
@@ -149,6 +155,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption dumpOption(QStringLiteral("dump"),
                                         QStringLiteral("Print the net model of <file> as JSON and exit."),
                                         QStringLiteral("file"));
+    const QCommandLineOption prettyOption(QStringLiteral("pretty"),
+                                          QStringLiteral("With --dump: indent the JSON for reading."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Show the reader's diagnostics (elements it skips)."));
     const QCommandLineOption latexOption(QStringLiteral("latex"),
@@ -168,7 +176,7 @@ int main(int argc, char *argv[])
                                              QStringLiteral("Print each transition's pre- and postset, stores, "
                                                             "inhibitors and resets."));
     parser.addOptions({ outputDirOption, formatOption, zoomOption, noPagesOption, delimiterOption, overwriteOption,
-                        styleOption, quietOption, dumpOption, verboseOption, latexOption, latexTextWidthOption,
+                        styleOption, quietOption, dumpOption, prettyOption, verboseOption, latexOption, latexTextWidthOption,
                         latexDescriptionsOption, latexQueriesOption, latexRolesOption, latexSetsOption });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
 
@@ -187,7 +195,7 @@ int main(int argc, char *argv[])
             printError(QStringLiteral("--dump takes exactly one file."));
             return UsageError;
         }
-        return dump(parser.value(dumpOption));
+        return dump(parser.value(dumpOption), parser.isSet(prettyOption) ? JsonLayout::Indented : JsonLayout::Compact);
     }
 
     BatchJob job;

@@ -6,7 +6,12 @@
 #include "model/page.h"
 #include "model/place.h"
 
+#include <QBuffer>
+#include <QIODevice>
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <vector>
 
 namespace {
 
@@ -23,8 +28,18 @@ QJsonArray pointsValue(const QList<QPoint> &points)
     return result;
 }
 
-QJsonObject netValue(const Net &net);
+// Every object below is small and flat but for its holes: keys whose value
+// (a whole net, or a list as long as the net) the walk streams in place of
+// the null the object holds there. The keys of a hole are listed beside the
+// function that makes the object.
 
+const QLatin1String rootNetKey("net");
+const QLatin1String arcsKey("arcs");
+const QLatin1String commentsKey("comments");
+const QLatin1String nodesKey("nodes");
+const QLatin1String subNetKey("subNet");
+
+// A node's keys; a page's "subNet" is a hole.
 QJsonObject nodeValue(const Connectable &node)
 {
     QJsonObject result{
@@ -63,10 +78,8 @@ QJsonObject nodeValue(const Connectable &node)
     result.insert(QStringLiteral("timeDeviation"), transition.timeDeviation);
     result.insert(QStringLiteral("fixedCost"), transition.fixedCost);
     result.insert(QStringLiteral("variableCost"), transition.variableCost);
-    if (page) {
-        result.insert(QStringLiteral("subNet"),
-                      page->subNet ? QJsonValue(netValue(*page->subNet)) : QJsonValue(QJsonValue::Null));
-    }
+    if (page)
+        result.insert(subNetKey, QJsonValue::Null);
     return result;
 }
 
@@ -97,34 +110,344 @@ QJsonObject commentValue(const Comment &comment)
     };
 }
 
+// A net's keys; "arcs", "comments" and "nodes" are holes.
 QJsonObject netValue(const Net &net)
 {
     QJsonObject roles;
     for (auto it = net.roles.cbegin(); it != net.roles.cend(); ++it)
         roles.insert(it.key(), stringValue(it.value()));
-    QJsonArray nodes;
-    for (const Connectable *node : net.nodes)
-        nodes.append(nodeValue(*node));
-    QJsonArray arcs;
-    for (const Arc *arc : net.arcs)
-        arcs.append(arcValue(*arc));
-    QJsonArray comments;
-    for (const Comment *comment : net.comments)
-        comments.append(commentValue(*comment));
     return QJsonObject{
         { QStringLiteral("roles"), roles },
-        { QStringLiteral("nodes"), nodes },
-        { QStringLiteral("arcs"), arcs },
-        { QStringLiteral("comments"), comments },
+        { nodesKey, QJsonValue::Null },
+        { arcsKey, QJsonValue::Null },
+        { commentsKey, QJsonValue::Null },
     };
+}
+
+// The document's keys; "net" is a hole.
+QJsonObject rootValue(const QString &netName)
+{
+    return QJsonObject{
+        { QStringLiteral("name"), stringValue(netName) },
+        { rootNetKey, QJsonValue::Null },
+    };
+}
+
+// Writes JSON text through a buffer of bounded size, in the layout
+// QJsonDocument::toJson() gives, so that both forms read the same.
+class JsonStream
+{
+public:
+    JsonStream(QIODevice *device, JsonLayout layout)
+        : m_device(device), m_indented(layout == JsonLayout::Indented)
+    {
+        m_buffer.reserve(BufferSize + 4096);
+    }
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    // Starts the next member of the object being written.
+    void key(QStringView name)
+    {
+        nextItem();
+        string(name);
+        if (m_indented)
+            m_buffer.append(": ", 2);
+        else
+            m_buffer.append(':');
+    }
+
+    // Starts the next element of the array being written.
+    void element() { nextItem(); }
+
+    // A whole value; its nesting is the data's own (a point list at most).
+    void value(const QJsonValue &value)
+    {
+        switch (value.type()) {
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            m_buffer.append("null", 4);
+            break;
+        case QJsonValue::Bool:
+            if (value.toBool())
+                m_buffer.append("true", 4);
+            else
+                m_buffer.append("false", 5);
+            break;
+        case QJsonValue::Double:
+            number(value);
+            break;
+        case QJsonValue::String:
+            string(value.toString());
+            break;
+        case QJsonValue::Array: {
+            const QJsonArray array = value.toArray();
+            beginArray();
+            for (const QJsonValue &item : array) {
+                element();
+                this->value(item);
+            }
+            endArray();
+            break;
+        }
+        case QJsonValue::Object: {
+            const QJsonObject object = value.toObject();
+            beginObject();
+            for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+                key(it.key());
+                this->value(it.value());
+            }
+            endObject();
+            break;
+        }
+        }
+        flushIfFull();
+    }
+
+    // Ends the document with a newline and hands over what is left.
+    bool finish(QString *error)
+    {
+        m_buffer.append('\n');
+        flush();
+        if (m_failed && error)
+            *error = m_error;
+        return !m_failed;
+    }
+
+private:
+    static constexpr qsizetype BufferSize = 64 * 1024;
+
+    void open(char bracket)
+    {
+        m_buffer.append(bracket);
+        if (m_indented)
+            m_buffer.append('\n');
+        m_hasItems.push_back(false);
+    }
+
+    void close(char bracket)
+    {
+        const bool hadItems = m_hasItems.back();
+        m_hasItems.pop_back();
+        if (m_indented) {
+            if (hadItems)
+                m_buffer.append('\n');
+            indent();
+        }
+        m_buffer.append(bracket);
+        flushIfFull();
+    }
+
+    void nextItem()
+    {
+        if (m_hasItems.back()) {
+            m_buffer.append(',');
+            if (m_indented)
+                m_buffer.append('\n');
+        }
+        m_hasItems.back() = true;
+        if (m_indented)
+            indent();
+        flushIfFull();
+    }
+
+    void indent()
+    {
+        // Written in pieces: deep pages indent by more than the buffer holds.
+        qsizetype spaces = 4 * qsizetype(m_hasItems.size());
+        while (spaces > 0) {
+            const qsizetype piece = qMin(spaces, BufferSize);
+            m_buffer.append(piece, ' ');
+            spaces -= piece;
+            flushIfFull();
+        }
+    }
+
+    void number(const QJsonValue &value)
+    {
+        const double d = value.toDouble();
+        const qint64 integer = value.toInteger(0);
+        if (double(integer) == d)
+            m_buffer.append(QByteArray::number(integer));
+        else if (qIsFinite(d))
+            m_buffer.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+        else
+            m_buffer.append("null", 4);
+    }
+
+    // Quoted and escaped as QJsonDocument does: control characters and the
+    // quote and backslash escaped, other text as UTF-8, and a lone surrogate
+    // (which UTF-8 cannot carry) as \uXXXX.
+    void string(QStringView text)
+    {
+        static const char hex[] = "0123456789abcdef";
+        m_buffer.append('"');
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < 0x80) {
+                if (u >= 0x20 && u != '"' && u != '\\') {
+                    m_buffer.append(char(u));
+                    continue;
+                }
+                m_buffer.append('\\');
+                switch (u) {
+                case '"': m_buffer.append('"'); break;
+                case '\\': m_buffer.append('\\'); break;
+                case '\b': m_buffer.append('b'); break;
+                case '\f': m_buffer.append('f'); break;
+                case '\n': m_buffer.append('n'); break;
+                case '\r': m_buffer.append('r'); break;
+                case '\t': m_buffer.append('t'); break;
+                default: {
+                    const char escape[] = { 'u', '0', '0', hex[u >> 4], hex[u & 0xf] };
+                    m_buffer.append(escape, sizeof escape);
+                    break;
+                }
+                }
+            } else if (u < 0x800) {
+                m_buffer.append(char(0xc0 | (u >> 6)));
+                m_buffer.append(char(0x80 | (u & 0x3f)));
+            } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                const char32_t c = QChar::surrogateToUcs4(u, text[++i].unicode());
+                const char bytes[] = { char(0xf0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3f)),
+                                       char(0x80 | ((c >> 6) & 0x3f)), char(0x80 | (c & 0x3f)) };
+                m_buffer.append(bytes, sizeof bytes);
+            } else if (QChar::isSurrogate(u)) {
+                const char escape[] = { '\\', 'u', hex[u >> 12], hex[(u >> 8) & 0xf], hex[(u >> 4) & 0xf], hex[u & 0xf] };
+                m_buffer.append(escape, sizeof escape);
+            } else {
+                const char bytes[] = { char(0xe0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3f)), char(0x80 | (u & 0x3f)) };
+                m_buffer.append(bytes, sizeof bytes);
+            }
+            if (m_buffer.size() >= BufferSize)
+                flush();
+        }
+        m_buffer.append('"');
+    }
+
+    void flushIfFull()
+    {
+        if (m_buffer.size() >= BufferSize)
+            flush();
+    }
+
+    void flush()
+    {
+        if (!m_failed && !m_buffer.isEmpty() && m_device->write(m_buffer) != m_buffer.size()) {
+            m_failed = true;
+            m_error = m_device->errorString();
+        }
+        m_buffer.clear();
+    }
+
+    QIODevice *m_device;
+    bool m_indented;
+    bool m_failed = false;
+    QString m_error;
+    QByteArray m_buffer;
+    // For each open object or array: whether an item was written yet.
+    std::vector<bool> m_hasItems;
+};
+
+// One open object or node list of the walk. Pages nest without bound, so the
+// walk keeps these on a list of its own rather than on the call stack.
+struct Frame {
+    enum Kind { Root, NetObject, Node, NodeList };
+    explicit Frame(Kind kind) : kind(kind) { }
+    Kind kind;
+    const Net *net = nullptr;     // NetObject, NodeList: the net
+    const Page *page = nullptr;   // Node: the page, or null for another node
+    QJsonObject object;           // Root, NetObject, Node: the keys
+    qsizetype next = 0;           // the next key, or the next node of the list
+};
+
+Frame objectFrame(Frame::Kind kind, QJsonObject object)
+{
+    Frame frame(kind);
+    frame.object = std::move(object);
+    return frame;
 }
 
 } // namespace
 
+bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, JsonLayout layout, QString *error)
+{
+    JsonStream out(device, layout);
+    std::vector<Frame> stack;
+    stack.push_back(objectFrame(Frame::Root, rootValue(netName)));
+    out.beginObject();
+
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.kind == Frame::NodeList) {
+            if (top.next == top.net->nodes.size()) {
+                out.endArray();
+                stack.pop_back();
+                continue;
+            }
+            const Connectable *node = top.net->nodes.at(top.next++);
+            Frame frame = objectFrame(Frame::Node, nodeValue(*node));
+            if (!node->isPlace())
+                frame.page = dynamic_cast<const Page *>(node);
+            out.element();
+            out.beginObject();
+            stack.push_back(std::move(frame));   // `top` is not used past here
+            continue;
+        }
+
+        if (top.next == top.object.size()) {
+            out.endObject();
+            stack.pop_back();
+            continue;
+        }
+        const auto it = top.object.constBegin() + top.next++;
+        const QString key = it.key();
+        out.key(key);
+        if (top.kind == Frame::Root && key == rootNetKey && net) {
+            Frame frame = objectFrame(Frame::NetObject, netValue(*net));
+            frame.net = net;
+            out.beginObject();
+            stack.push_back(std::move(frame));
+        } else if (top.kind == Frame::Node && key == subNetKey && top.page && top.page->subNet) {
+            const Net *subNet = top.page->subNet.get();
+            Frame frame = objectFrame(Frame::NetObject, netValue(*subNet));
+            frame.net = subNet;
+            out.beginObject();
+            stack.push_back(std::move(frame));
+        } else if (top.kind == Frame::NetObject && key == nodesKey) {
+            Frame frame(Frame::NodeList);
+            frame.net = top.net;
+            out.beginArray();
+            stack.push_back(std::move(frame));
+        } else if (top.kind == Frame::NetObject && key == arcsKey) {
+            out.beginArray();
+            for (const Arc *arc : top.net->arcs) {
+                out.element();
+                out.value(arcValue(*arc));
+            }
+            out.endArray();
+        } else if (top.kind == Frame::NetObject && key == commentsKey) {
+            out.beginArray();
+            for (const Comment *comment : top.net->comments) {
+                out.element();
+                out.value(commentValue(*comment));
+            }
+            out.endArray();
+        } else {
+            out.value(it.value());
+        }
+    }
+    return out.finish(error);
+}
+
 QJsonObject netToJson(const Net *net, const QString &netName)
 {
-    return QJsonObject{
-        { QStringLiteral("name"), stringValue(netName) },
-        { QStringLiteral("net"), net ? QJsonValue(netValue(*net)) : QJsonValue(QJsonValue::Null) },
-    };
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeNetJson(&buffer, net, netName, JsonLayout::Compact);
+    return QJsonDocument::fromJson(buffer.data()).object();
 }

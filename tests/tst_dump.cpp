@@ -1,6 +1,15 @@
+#include "model/arc.h"
+#include "model/comment.h"
+#include "model/net.h"
+#include "model/netjson.h"
+#include "model/page.h"
+#include "model/place.h"
+#include "modelutil.h"
+#include "pnml/pnmlreader.h"
 #include "processutil.h"
 #include "testutil.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +24,208 @@ QString example(const char *name)
     return QStringLiteral(MARULA_EXAMPLES_DIR "/") + QLatin1String(name);
 }
 
+// The dump as it was built before it streamed: a document in memory, made
+// by recursion. The streamed dump must hold every value it holds.
+namespace reference {
+
+QJsonValue stringValue(const QString &text)
+{
+    return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QJsonArray pointsValue(const QList<QPoint> &points)
+{
+    QJsonArray result;
+    for (const QPoint &point : points)
+        result.append(QJsonArray{ point.x(), point.y() });
+    return result;
+}
+
+QJsonObject netValue(const Net &net);
+
+QJsonObject nodeValue(const Connectable &node)
+{
+    QJsonObject result{
+        { QStringLiteral("id"), stringValue(node.id()) },
+        { QStringLiteral("name"), stringValue(node.name()) },
+        { QStringLiteral("description"), stringValue(node.description()) },
+        { QStringLiteral("x"), node.x },
+        { QStringLiteral("y"), node.y },
+        { QStringLiteral("width"), node.width },
+        { QStringLiteral("height"), node.height },
+    };
+    if (node.isPlace()) {
+        const auto &place = static_cast<const Place &>(node);
+        result.insert(QStringLiteral("kind"), QStringLiteral("place"));
+        result.insert(QStringLiteral("placeType"), place.placeType);
+        result.insert(QStringLiteral("reference"),
+                      place.reference ? stringValue(place.reference->id()) : QJsonValue(QJsonValue::Null));
+        result.insert(QStringLiteral("referenceUse"), place.referenceUse);
+        result.insert(QStringLiteral("initialMarking"), place.initialMarking);
+        result.insert(QStringLiteral("uncolored"), place.uncolored);
+        result.insert(QStringLiteral("pathPoints"),
+                      place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
+        return result;
+    }
+    const auto &transition = static_cast<const Transition &>(node);
+    const auto *page = dynamic_cast<const Page *>(&node);
+    result.insert(QStringLiteral("kind"), page ? QStringLiteral("page") : QStringLiteral("transition"));
+    result.insert(QStringLiteral("transitionType"), transition.transitionType);
+    result.insert(QStringLiteral("roles"), QJsonArray::fromStringList(transition.roles()));
+    result.insert(QStringLiteral("preQuery"), stringValue(transition.preQuery));
+    result.insert(QStringLiteral("postQuery"), stringValue(transition.postQuery));
+    result.insert(QStringLiteral("emitter"), transition.emitter);
+    result.insert(QStringLiteral("collector"), transition.collector);
+    result.insert(QStringLiteral("meanTime"), transition.meanTime);
+    result.insert(QStringLiteral("timeDeviation"), transition.timeDeviation);
+    result.insert(QStringLiteral("fixedCost"), transition.fixedCost);
+    result.insert(QStringLiteral("variableCost"), transition.variableCost);
+    if (page) {
+        result.insert(QStringLiteral("subNet"),
+                      page->subNet ? QJsonValue(netValue(*page->subNet)) : QJsonValue(QJsonValue::Null));
+    }
+    return result;
+}
+
+QJsonObject arcValue(const Arc &arc)
+{
+    return QJsonObject{
+        { QStringLiteral("id"), stringValue(arc.id()) },
+        { QStringLiteral("name"), stringValue(arc.name()) },
+        { QStringLiteral("source"), arc.source ? stringValue(arc.source->id()) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("target"), arc.target ? stringValue(arc.target->id()) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("count"), arc.count },
+        { QStringLiteral("reverseCount"), arc.reverseCount },
+        { QStringLiteral("arcType"), arc.arcType },
+        { QStringLiteral("accessFlags"), arc.accessFlags },
+        { QStringLiteral("bendPoints"), pointsValue(arc.bendPoints()) },
+    };
+}
+
+QJsonObject commentValue(const Comment &comment)
+{
+    return QJsonObject{
+        { QStringLiteral("id"), stringValue(comment.id()) },
+        { QStringLiteral("text"), stringValue(comment.text()) },
+        { QStringLiteral("x"), comment.x },
+        { QStringLiteral("y"), comment.y },
+        { QStringLiteral("width"), comment.width },
+        { QStringLiteral("height"), comment.height },
+    };
+}
+
+QJsonObject netValue(const Net &net)
+{
+    QJsonObject roles;
+    for (auto it = net.roles.cbegin(); it != net.roles.cend(); ++it)
+        roles.insert(it.key(), stringValue(it.value()));
+    QJsonArray nodes;
+    for (const Connectable *node : net.nodes)
+        nodes.append(nodeValue(*node));
+    QJsonArray arcs;
+    for (const Arc *arc : net.arcs)
+        arcs.append(arcValue(*arc));
+    QJsonArray comments;
+    for (const Comment *comment : net.comments)
+        comments.append(commentValue(*comment));
+    return QJsonObject{
+        { QStringLiteral("roles"), roles },
+        { QStringLiteral("nodes"), nodes },
+        { QStringLiteral("arcs"), arcs },
+        { QStringLiteral("comments"), comments },
+    };
+}
+
+QJsonObject netToJson(const Net *net, const QString &netName)
+{
+    return QJsonObject{
+        { QStringLiteral("name"), stringValue(netName) },
+        { QStringLiteral("net"), net ? QJsonValue(netValue(*net)) : QJsonValue(QJsonValue::Null) },
+    };
+}
+
+} // namespace reference
+
+// Empty when every value of `expected` is in `actual` (which may hold more
+// keys), else the path of the first difference.
+QString missingFrom(const QJsonValue &expected, const QJsonValue &actual)
+{
+    if (expected.isObject() && actual.isObject()) {
+        const QJsonObject want = expected.toObject();
+        const QJsonObject have = actual.toObject();
+        for (auto it = want.constBegin(); it != want.constEnd(); ++it) {
+            const auto found = have.constFind(it.key());
+            if (found == have.constEnd())
+                return QLatin1Char('.') + it.key() + QLatin1String(" is missing");
+            const QString difference = missingFrom(it.value(), found.value());
+            if (!difference.isEmpty())
+                return QLatin1Char('.') + it.key() + difference;
+        }
+        return QString();
+    }
+    if (expected.isArray() && actual.isArray()) {
+        const QJsonArray want = expected.toArray();
+        const QJsonArray have = actual.toArray();
+        if (want.size() != have.size())
+            return QStringLiteral(" has %1 items, not %2").arg(have.size()).arg(want.size());
+        for (auto w = want.constBegin(), h = have.constBegin(); w != want.constEnd(); ++w, ++h) {
+            const QString difference = missingFrom(*w, *h);
+            if (!difference.isEmpty())
+                return QStringLiteral("[%1]").arg(w - want.constBegin()) + difference;
+        }
+        return QString();
+    }
+    return expected == actual ? QString() : QStringLiteral(" differs");
+}
+
+QByteArray streamed(const Net *net, const QString &netName, JsonLayout layout)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    if (!writeNetJson(&buffer, net, netName, layout, &error))
+        qWarning("dump failed: %s", qPrintable(error));
+    return buffer.data();
+}
+
+// Checks that the streamed dump holds every value of the dump as it was
+// built before and, unless `valuesOnly`, that it is in both layouts
+// QJsonDocument's text of the same document (so keys come sorted and strings
+// are escaped alike).
+void compareWithReference(const Net *net, const QString &netName, const QString &what, bool valuesOnly = false)
+{
+    const QByteArray compact = streamed(net, netName, JsonLayout::Compact);
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(compact, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(what + error.errorString()));
+    const QString difference = missingFrom(reference::netToJson(net, netName), parsed.object());
+    QVERIFY2(difference.isEmpty(), qPrintable(what + QLatin1String(": $") + difference));
+    if (valuesOnly)
+        return;
+    QVERIFY2(compact == parsed.toJson(QJsonDocument::Compact) + '\n', qPrintable(what));
+    QVERIFY2(streamed(net, netName, JsonLayout::Indented) == parsed.toJson(QJsonDocument::Indented), qPrintable(what));
+}
+
+// Pages nested `depth` levels below the top-level net, each holding a place
+// and the next page.
+std::unique_ptr<Net> nestedNet(int depth)
+{
+    auto top = std::make_unique<Net>();
+    Net *net = top.get();
+    for (int level = 0; level < depth; ++level) {
+        net->addNode(makePlace(10, 10));
+        auto page = std::make_unique<Page>();
+        page->setId(QStringLiteral("page%1").arg(level));
+        page->subNet = std::make_unique<Net>();
+        page->subNet->parent = net;
+        Page *raw = page.get();
+        net->addNode(std::move(page));
+        net->addPage(raw);
+        net = raw->subNet.get();
+    }
+    return top;
+}
+
 } // namespace
 
 class tst_Dump : public QObject
@@ -26,6 +237,10 @@ private slots:
     void failures_data();
     void failures();
     void everyCorpusFileDumpsOrFailsCleanly();
+    void streamedDumpHoldsWhatTheDocumentHeld();
+    void stringsAreEscapedAsJsonWants();
+    void deepPagesDumpOnASmallStack();
+    void aFullDiskFailsTheDump();
 };
 
 void tst_Dump::dumpsTheModel()
@@ -106,6 +321,92 @@ void tst_Dump::everyCorpusFileDumpsOrFailsCleanly()
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(path + error.errorString()));
         QVERIFY2(json.object().contains(QLatin1String("net")), qPrintable(path));
     }
+}
+
+void tst_Dump::streamedDumpHoldsWhatTheDocumentHeld()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false\nmarula.pnml.debug=false"));
+    QStringList files = corpusFiles();
+    const QDir examples(QStringLiteral(MARULA_EXAMPLES_DIR));
+    const QDir data(QStringLiteral(MARULA_EXAMPLES_DIR "/../tests/data"));
+    for (const QDir &dir : { examples, data }) {
+        for (const QString &name : dir.entryList({ QStringLiteral("*.pnml") }))
+            files.append(dir.filePath(name));
+    }
+    int compared = 0;
+    for (const QString &path : files) {
+        const PnmlReadResult read = readPnmlFile(path);
+        if (read.status != PnmlReadResult::Ok)
+            continue;
+        // The layout is the same code for every size: compared byte for
+        // byte on the files that take no time.
+        compareWithReference(read.net.get(), read.netName, path, QFileInfo(path).size() > 1000000);
+        if (QTest::currentTestFailed())
+            return;
+        ++compared;
+    }
+    QVERIFY(compared >= 2);
+    compareWithReference(nullptr, QString(), QStringLiteral("no net"));
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void tst_Dump::stringsAreEscapedAsJsonWants()
+{
+    Net net;
+    net.roles.insert(QStringLiteral("r\"1"), QString());
+    auto place = makePlace(-5, 7);
+    // Every escape JSON has, a control character without one, text beyond
+    // ASCII in two, three and four bytes, and a lone surrogate.
+    place->setName(QStringLiteral("q\" b\\ \b\f\n\r\t \x01 \u00e9 \u4e2d ") + QString::fromUcs4(U"\U0001F600")
+                   + QChar(0xd800) + QLatin1String("end"));
+    place->setId(QString(""));
+    net.addNode(std::move(place));
+    compareWithReference(&net, QStringLiteral("n\u00e4me"), QStringLiteral("escapes"));
+    const QJsonObject parsed = QJsonDocument::fromJson(streamed(&net, QString(), JsonLayout::Compact)).object();
+    const QString name = parsed.value("net").toObject().value("nodes").toArray().at(0).toObject().value("name").toString();
+    QVERIFY2(name.startsWith(QStringLiteral("q\" b\\ \b\f\n\r\t \x01 \u00e9 \u4e2d ") + QString::fromUcs4(U"\U0001F600")),
+             qPrintable(name));
+}
+
+void tst_Dump::deepPagesDumpOnASmallStack()
+{
+    // Far deeper than QJsonDocument can read back, on a thread whose stack
+    // would not hold a recursion as deep.
+    const int depth = 20000;
+    std::unique_ptr<Net> net = nestedNet(depth);
+    QByteArray json;
+    bool ok = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        QBuffer buffer(&json);
+        buffer.open(QIODevice::WriteOnly);
+        ok = writeNetJson(&buffer, net.get(), QStringLiteral("deep"), JsonLayout::Compact);
+    }));
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    QVERIFY(ok);
+    // Every level's page is there once, and the document closes every level.
+    QCOMPARE(json.count("\"kind\":\"page\""), qsizetype(depth));
+    QVERIFY(json.contains("\"id\":\"page19999\""));
+    QVERIFY(json.endsWith("}\n"));
+    QCOMPARE(json.count('{'), json.count('}'));
+    QCOMPARE(json.count('['), json.count(']'));
+}
+
+void tst_Dump::aFullDiskFailsTheDump()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("No /dev/full on this system.");
+    QProcess process;
+    process.setProgram(QStringLiteral(MARULA_CONVERT_EXE));
+    process.setArguments({ QStringLiteral("--dump"), example("order-handling.pnml") });
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.startsWith(QLatin1String("Cannot write the net model to standard output: ")), qPrintable(err));
 }
 
 QTEST_MAIN(tst_Dump)
