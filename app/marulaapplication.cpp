@@ -3,7 +3,9 @@
 #include "app/mainwindow.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QStringList>
 
 #include <new>
 
@@ -70,13 +72,29 @@ int marulaMain(int argc, char **argv)
     MarulaApplication::setOrganizationDomain(QStringLiteral("kestrelmoor.org"));
     MarulaApplication::setApplicationName(QStringLiteral("marula"));
 
+    // The reader's notes about what it skips run to hundreds of lines for
+    // files of other tools; the viewer shows them in its Messages window,
+    // and the terminal gets them only when asked for. QT_LOGGING_RULES
+    // still wins over this.
+    QStringList files;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QFile::decodeName(argv[i]);
+        if (argument == QLatin1String("--verbose"))
+            verbose = true;
+        else
+            files.append(argument);
+    }
+    if (!verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("marula.*.debug=false\nmarula.*.info=false\nmarula.*.warning=false"));
+
     return runGuarded([&] {
         // The window lives inside the guard, so it is gone before a
         // critical problem is shown.
         MainWindow window;
         window.show();
-        if (argc == 2)
-            window.loadFile(QFile::decodeName(argv[1]));
+        if (files.size() == 1)
+            window.loadFile(files.first());
         return app.runEventLoop();
     });
 }
