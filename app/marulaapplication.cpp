@@ -63,6 +63,14 @@ int runGuarded(const std::function<int()> &body)
     }
 }
 
+void setTerminalLogging(bool verbose)
+{
+    if (verbose)
+        QLoggingCategory::setFilterRules(QString());
+    else
+        QLoggingCategory::setFilterRules(QStringLiteral("marula.*.debug=false\nmarula.*.info=false\nmarula.*.warning=false"));
+}
+
 int marulaMain(int argc, char **argv)
 {
     // The application object takes the options it knows (-style, ...) out
@@ -72,10 +80,6 @@ int marulaMain(int argc, char **argv)
     MarulaApplication::setOrganizationDomain(QStringLiteral("kestrelmoor.org"));
     MarulaApplication::setApplicationName(QStringLiteral("marula"));
 
-    // The reader's notes about what it skips run to hundreds of lines for
-    // files of other tools; the viewer shows them in its Messages window,
-    // and the terminal gets them only when asked for. QT_LOGGING_RULES
-    // still wins over this.
     QStringList files;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
@@ -85,8 +89,7 @@ int marulaMain(int argc, char **argv)
         else
             files.append(argument);
     }
-    if (!verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("marula.*.debug=false\nmarula.*.info=false\nmarula.*.warning=false"));
+    setTerminalLogging(verbose);
 
     return runGuarded([&] {
         // The window lives inside the guard, so it is gone before a
