@@ -578,6 +578,8 @@ void MainWindow::setUpShortcuts()
     ui->actionFitToWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
     ui->actionParentPage->setShortcuts({ QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up) });
     ui->actionFind->setShortcuts(standard(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    findChild<QDockWidget *>(QStringLiteral("overviewDock"))->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    findChild<QDockWidget *>(QStringLiteral("messagesDock"))->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     // The tool bar's buttons name their keys too.
     for (QAction *action : ui->toolBar->actions()) {
         if (!action->shortcut().isEmpty())

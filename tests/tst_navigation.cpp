@@ -640,8 +640,10 @@ void tst_Navigation::findStepsToElement()
 void tst_Navigation::overviewFollowsAndMovesView()
 {
     MainWindow window;
-    window.findChild<QDockWidget *>(QStringLiteral("overviewDock"))->show();
     showWide(&window);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     auto *overview = window.findChild<OverviewWidget *>();
     QVERIFY(overview->isVisible());
 
@@ -685,7 +687,10 @@ void tst_Navigation::messagesListDiagnostics()
             toggle = entry;
     }
     QVERIFY(toggle);
-    toggle->trigger();
+    QCOMPARE(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, toggle->shortcut());
     QVERIFY(dock->isVisible());
     const QString log = window.findChild<QPlainTextEdit *>(QStringLiteral("messagesView"))->toPlainText();
     // The unknown <capacity> is on line 8, <priority> on line 12.
