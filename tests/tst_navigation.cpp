@@ -647,12 +647,14 @@ void tst_Navigation::overviewFollowsAndMovesView()
     auto *overview = window.findChild<OverviewWidget *>();
     QVERIFY(overview->isVisible());
 
+    // At another zoom too: the frame is in the page's units.
+    action(window, QStringLiteral("actionZoomIn"))->trigger();
     setScroll(window, QPoint(300, 200));
     const QRectF visible = overview->visibleRect();
     QVERIFY(distance(visible.topLeft(), netAt(window, QPoint(0, 0))) <= 1.0);
     const QWidget *viewport = scrollArea(window)->viewport();
-    QVERIFY(qAbs(visible.width() - viewport->width()) <= 1.0);
-    QVERIFY(qAbs(visible.height() - viewport->height()) <= 1.0);
+    QVERIFY(qAbs(visible.width() * 1.5 - viewport->width()) <= 1.5);
+    QVERIFY(qAbs(visible.height() * 1.5 - viewport->height()) <= 1.5);
 
     // Pressing and dragging in the overview centres the view there.
     const QPointF target(1000, 760);
