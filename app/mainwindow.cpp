@@ -523,7 +523,7 @@ void MainWindow::on_inscriptionsCheckBox_toggled(bool checked)
 {
     m_props.setOption(OptionShowInscriptions, checked);
     // The inscriptions are labels of their own: they come and go.
-    setNetsDirty(Net::LabelsStale);
+    setNetsDirty(Net::LabelsStale | Net::PlacementStale);
     m_drawWidget->updateSize();
 }
 

@@ -7,6 +7,8 @@
 #include "render/drawprops.h"
 
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
@@ -315,6 +317,12 @@ void tst_DrawWidget::wheelAndDragAskTheOwner()
     QCOMPARE(zoom.count(), 1);
     QCOMPARE(zoom.at(0).at(0).toDouble(), 1.5);
     QCOMPARE(zoom.at(0).at(1).toPointF(), at);
+    // A pinch on a touchpad, as the platform reports it.
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at,
+                              at, m_widget->mapToGlobal(at), 0.25, QPointF());
+    QApplication::sendEvent(m_widget.get(), &pinch);
+    QCOMPARE(zoom.count(), 2);
+    QCOMPARE(zoom.at(1).at(0).toDouble(), 1.25);
     // The widget zooms nothing itself.
     QCOMPARE(m_props.scale(), 1.0);
 

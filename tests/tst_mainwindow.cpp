@@ -236,6 +236,7 @@ void tst_MainWindow::firstStart()
     QVERIFY(!window.rootNet());
     QVERIFY(checkBox(window, QStringLiteral("namesCheckBox"))->isChecked());
     QVERIFY(checkBox(window, QStringLiteral("rolesCheckBox"))->isChecked());
+    QVERIFY(checkBox(window, QStringLiteral("inscriptionsCheckBox"))->isChecked());
     QVERIFY(!checkBox(window, QStringLiteral("toolTipsCheckBox"))->isChecked());
     QVERIFY(!drawWidget(window)->showToolTips());
     QCOMPARE(window.drawProps().scale(), 1.0);
@@ -589,22 +590,34 @@ void tst_MainWindow::namesAndRoles_data()
 {
     QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("viewAction");
 
-    QTest::newRow("names") << "namesCheckBox" << "ShowNames";
-    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles";
+    QTest::newRow("names") << "namesCheckBox" << "ShowNames" << "actionShowNames";
+    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles" << "actionShowRoles";
+    QTest::newRow("inscriptions") << "inscriptionsCheckBox" << "ShowInscriptions" << "actionShowInscriptions";
 }
 
 void tst_MainWindow::namesAndRoles()
 {
     QFETCH(QString, boxName);
     QFETCH(QString, option);
+    QFETCH(QString, viewAction);
 
     {
         MainWindow window;
         window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
         Net *sub = window.rootNet()->pages.at(0)->subNet.get();
         sub->dirtyFlags = 0;
+        QVERIFY(window.drawProps().option(option));
+        // The View menu's toggle and the check box are one switch.
+        QAction *toggle = action(window, viewAction);
+        QVERIFY(toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(!checkBox(window, boxName)->isChecked());
+        checkBox(window, boxName)->setChecked(true);
+        QVERIFY(toggle->isChecked());
         checkBox(window, boxName)->setChecked(false);
+        QVERIFY(!toggle->isChecked());
         QVERIFY(!window.drawProps().option(option));
         // Labels are placed again on every page.
         QVERIFY(sub->dirtyFlags & Net::PlacementStale);
