@@ -6,14 +6,36 @@
 #include "model/place.h"
 #include "render/drawprops.h"
 
+#include <QApplication>
+#include <QGestureEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPinchGesture>
+#include <QTextDocument>
 #include <QToolTip>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
 // How long the mouse has to rest before a tooltip appears.
 const int ToolTipDelay = 100;
+// One notch of the wheel zooms as much as one Zoom In command.
+const double WheelZoomStep = 1.5;
+const int WheelNotch = 120;
+
+// Tooltips are rich text, also where they hold no tag (an unnamed arc's
+// escaped id): the tooltip would take such a text for plain text and show
+// "&amp;" for "&". Texts without tags or entities read the same either way.
+QString asRichText(const QString &text)
+{
+    if (Qt::mightBeRichText(text) || !text.contains(QLatin1Char('&')))
+        return text;
+    return QStringLiteral("<qt>") + text + QStringLiteral("</qt>");
+}
 
 } // namespace
 
@@ -28,6 +50,8 @@ DrawWidget::DrawWidget(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     resize(0, 0);
     setMouseTracking(true);
+    grabGesture(Qt::PinchGesture);
+    setAccessibleName(tr("Drawing of the page"));
 }
 
 DrawWidget::~DrawWidget() = default;
@@ -36,8 +60,15 @@ void DrawWidget::setNet(Net *net)
 {
     if (net == m_net)
         return;
+    showNet(net);
+}
+
+void DrawWidget::showNet(Net *net)
+{
     m_net = net;
+    m_highlight = nullptr;
     updateSize();
+    emit netChanged(net);
 }
 
 void DrawWidget::updateSize()
@@ -46,6 +77,25 @@ void DrawWidget::updateSize()
     if (m_net)
         resize(m_net->pageSize(*m_props));
     update();
+}
+
+void DrawWidget::setHighlight(const Connectable *node)
+{
+    m_highlight = node;
+    update();
+}
+
+QPointF DrawWidget::toNet(const QPointF &widgetPos) const
+{
+    // The widget's origin shows this net point; the mapping is linear.
+    const QPoint origin = m_net->mapFromWidget(QPoint(0, 0), *m_props);
+    return QPointF(origin) + widgetPos / m_props->scale();
+}
+
+QPointF DrawWidget::toWidget(const QPointF &netPos) const
+{
+    const QPoint origin = m_net->mapFromWidget(QPoint(0, 0), *m_props);
+    return (netPos - QPointF(origin)) * m_props->scale();
 }
 
 QSize DrawWidget::sizeHint() const
@@ -69,26 +119,55 @@ Connectable *DrawWidget::clickTarget(const QPoint &widgetPos) const
     return nullptr;
 }
 
+Connectable *DrawWidget::nodeAt(const QPoint &widgetPos) const
+{
+    const QPoint point = m_net->mapFromWidget(widgetPos, *m_props);
+    for (Connectable *node : m_net->nodes) {
+        if (node->contains(point))
+            return node;
+    }
+    return nullptr;
+}
+
+void DrawWidget::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    m_panning = false;
+    m_mayPan = false;
+    if (!m_net)
+        return;
+    // A left press on an element is a click in the making; the background
+    // and the middle button drag the view.
+    m_mayPan = event->button() == Qt::MiddleButton
+        || (event->button() == Qt::LeftButton && !nodeAt(event->position().toPoint()));
+    m_pressGlobalPos = m_lastGlobalPos = event->globalPosition().toPoint();
+}
+
 void DrawWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    const bool panned = m_panning;
+    m_panning = false;
+    m_mayPan = false;
     if (!m_net)
         return;
+    if (panned) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
     Connectable *target = clickTarget(event->position().toPoint());
     if (!target)
         return;
+    Net *next = nullptr;
     if (target->kind == Connectable::PlaceKind) {
         // The reader accepts reference places only in nets with a parent.
-        if (!m_net->parent)
-            return;
-        m_net = m_net->parent;
+        next = m_net->parent;
     } else {
-        Page *page = static_cast<Page *>(target);
-        if (!page->subNet)
-            return;
-        m_net = page->subNet.get();
+        next = static_cast<Page *>(target)->subNet.get();
     }
-    updateSize();
+    if (!next)
+        return;
+    showNet(next);
     setCursor(Qt::ArrowCursor);
     QToolTip::hideText();
 }
@@ -98,12 +177,64 @@ void DrawWidget::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (!m_net)
         return;
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_mayPan && event->buttons() != Qt::NoButton) {
+        if (!m_panning
+            && (global - m_pressGlobalPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_panning = true;
+            setCursor(Qt::ClosedHandCursor);
+            m_toolTipTimer.stop();
+            QToolTip::hideText();
+        }
+        if (m_panning) {
+            const QPoint delta = global - m_lastGlobalPos;
+            m_lastGlobalPos = global;
+            if (!delta.isNull())
+                emit panRequested(delta);
+            return;
+        }
+    }
     const QPoint pos = event->position().toPoint();
     setCursor(clickTarget(pos) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (m_showToolTips) {
         m_toolTipPos = pos;
         m_toolTipTimer.start(ToolTipDelay);
     }
+}
+
+void DrawWidget::wheelEvent(QWheelEvent *event)
+{
+    // A plain wheel scrolls: the scroll area around gets the event.
+    if (!m_net || !(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    emit zoomRequested(std::pow(WheelZoomStep, double(delta) / WheelNotch), event->position());
+}
+
+bool DrawWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && m_net) {
+            emit zoomRequested(1.0 + gesture->value(), gesture->position());
+            return true;
+        }
+    } else if (event->type() == QEvent::Gesture) {
+        auto *gestures = static_cast<QGestureEvent *>(event);
+        if (auto *pinch = static_cast<QPinchGesture *>(gestures->gesture(Qt::PinchGesture))) {
+            if (m_net && (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
+                && pinch->scaleFactor() > 0)
+                emit zoomRequested(pinch->scaleFactor(), mapFromGlobal(pinch->centerPoint()));
+            gestures->accept(pinch);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void DrawWidget::paintEvent(QPaintEvent *event)
@@ -113,6 +244,16 @@ void DrawWidget::paintEvent(QPaintEvent *event)
     m_props->setUpdateRegion(event->region());
     m_net->draw(this, *m_props, false);
     m_props->setUpdateRegion(QRegion());
+
+    if (m_highlight) {
+        const QRect box = m_highlight->rect();
+        const QRectF frame(toWidget(box.topLeft()), toWidget(box.bottomRight() + QPoint(1, 1)));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame.adjusted(-5, -5, 5, 5), 4, 4);
+    }
 }
 
 void DrawWidget::showToolTip()
@@ -136,7 +277,7 @@ void DrawWidget::showToolTip()
         }
     }
     if (hit)
-        QToolTip::showText(mapToGlobal(m_toolTipPos), hit->toolTip(), this);
+        QToolTip::showText(mapToGlobal(m_toolTipPos), asRichText(hit->toolTip()), this);
     else
         QToolTip::hideText();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,8 +12,11 @@ class Net;
 // Shows one page of a net at the zoom factor of the drawing properties,
 // sized so that the surrounding scroll area can scroll. A click on a page
 // steps into its sub-net, a click on a reference place back out; resting the
-// mouse on an element shows its tooltip when tooltips are on. The widget
-// owns neither the net nor the properties.
+// mouse on an element shows its tooltip when tooltips are on. Dragging the
+// empty background with the left button, or anywhere with the middle
+// button, asks the owner to pan instead; Ctrl+wheel and pinch gestures ask
+// it to zoom about the pointer. The widget owns neither the net nor the
+// properties.
 class DrawWidget : public QWidget
 {
     Q_OBJECT
@@ -29,11 +33,32 @@ public:
     void setShowToolTips(bool show) { m_showToolTips = show; }
     bool showToolTips() const { return m_showToolTips; }
 
+    // Marks a node of the shown page with a frame (null for none). The mark
+    // goes when another page is shown.
+    void setHighlight(const Connectable *node);
+    const Connectable *highlight() const { return m_highlight; }
+
+    // Net coordinates of a widget position and back, unrounded; both need a
+    // shown net.
+    QPointF toNet(const QPointF &widgetPos) const;
+    QPointF toWidget(const QPointF &netPos) const;
+
     QSize sizeHint() const override;
 
+signals:
+    // The shown page changed, by setNet() or by a click.
+    void netChanged(Net *net);
+    // The user asks to zoom by `factor` keeping the point at `widgetPos`.
+    void zoomRequested(double factor, const QPointF &widgetPos);
+    // The user dragged the drawing by `delta` screen pixels.
+    void panRequested(const QPoint &delta);
+
 protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private slots:
@@ -44,10 +69,21 @@ private:
     // an inline one) or else a reference place to step out through; null
     // when neither is there.
     Connectable *clickTarget(const QPoint &widgetPos) const;
+    // The node under a widget position, or null.
+    Connectable *nodeAt(const QPoint &widgetPos) const;
+    void showNet(Net *net);
 
     Net *m_net = nullptr;
     DrawProps *m_props;
     bool m_showToolTips = false;
     QTimer m_toolTipTimer;
     QPoint m_toolTipPos;
+    const Connectable *m_highlight = nullptr;
+    // A press that may become a drag: where it was (screen coordinates, as
+    // the widget moves under the pointer while panning) and whether the
+    // pointer has moved far enough to be panning.
+    bool m_mayPan = false;
+    bool m_panning = false;
+    QPoint m_lastGlobalPos;
+    QPoint m_pressGlobalPos;
 };

@@ -1,28 +1,46 @@
 #include "app/mainwindow.h"
 
 #include "app/drawwidget.h"
+#include "app/overviewwidget.h"
 #include "app/versiondialog.h"
 #include "batch/batchconvertdialog.h"
 #include "export/export.h"
 #include "model/net.h"
-#include "pnml/pnmlreader.h"
+#include "model/page.h"
 #include "prefs/prefdialog.h"
 #include "ui_mainwindow.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
+
+#include <algorithm>
+#include <functional>
 
 // The resources sit in the widget library, which is static, so they have to
 // be registered by name; the macro cannot be used inside a class scope.
@@ -35,6 +53,8 @@ namespace {
 
 const QString KeyMainWindowState = QStringLiteral("General/MainWindowState");
 const QString KeyMainWindowSize = QStringLiteral("General/MainWindowSize");
+const QString KeyMainWindowGeometry = QStringLiteral("General/MainWindowGeometry");
+const QString KeyRecentFiles = QStringLiteral("General/RecentFiles");
 const QString KeyLastPath = QStringLiteral("General/LastPath");
 const QString KeyLastExportPath = QStringLiteral("General/LastExportPath");
 const QString KeyLastImageFormat = QStringLiteral("General/LastImageFormat");
@@ -42,11 +62,28 @@ const QString KeyShowToolTips = QStringLiteral("General/ShowToolTips");
 
 const QString OptionShowNames = QStringLiteral("ShowNames");
 const QString OptionShowRoles = QStringLiteral("ShowRoles");
+const QString OptionShowInscriptions = QStringLiteral("ShowInscriptions");
 
 const int StatusTimeout = 2000;
 const double ZoomStep = 1.5;
 const double MaxZoom = 10.0;
 const double MinZoom = 0.1;
+const int MaxRecentFiles = 10;
+
+bool isPnmlFile(const QUrl &url)
+{
+    return url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".pnml"), Qt::CaseInsensitive);
+}
+
+// Every net of the hierarchy below and including `net`, parents first.
+void forEachPage(Net *net, const std::function<void(Net *)> &visit)
+{
+    visit(net);
+    for (const Page *page : std::as_const(net->pages)) {
+        if (page->subNet)
+            forEachPage(page->subNet.get(), visit);
+    }
+}
 
 } // namespace
 
@@ -65,15 +102,37 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     // Replaces (and deletes) the form's placeholder.
     setCentralWidget(m_scrollArea);
 
+    connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::shownNetChanged);
+    connect(m_drawWidget, &DrawWidget::panRequested, this, &MainWindow::panBy);
+    connect(m_drawWidget, &DrawWidget::zoomRequested, this, [this](double factor, const QPointF &widgetPos) {
+        zoomAbout(m_props.scale() * factor, m_drawWidget->mapTo(m_scrollArea->viewport(), widgetPos.toPoint()));
+    });
+    for (QScrollBar *bar : { m_scrollArea->horizontalScrollBar(), m_scrollArea->verticalScrollBar() }) {
+        connect(bar, &QScrollBar::valueChanged, this, &MainWindow::updateOverview);
+        connect(bar, &QScrollBar::rangeChanged, this, &MainWindow::updateOverview);
+    }
+
+    setUpDocks();
+    setUpFindBar();
     ui->menuView->addAction(ui->dockWidget->toggleViewAction());
+    ui->menuView->addAction(findChild<QDockWidget *>(QStringLiteral("overviewDock"))->toggleViewAction());
+    ui->menuView->addAction(findChild<QDockWidget *>(QStringLiteral("messagesDock"))->toggleViewAction());
     ui->menuView->addSeparator();
     ui->menuView->addAction(ui->toolBar->toggleViewAction());
+    ui->menuView->addAction(findChild<QToolBar *>(QStringLiteral("findToolBar"))->toggleViewAction());
+    setUpStatusBar();
+    setUpShortcuts();
+    mirrorCheckBoxes();
+    setAcceptDrops(true);
 
     setNetActionsEnabled(false);
 
     const QSettings settings;
     restoreState(settings.value(KeyMainWindowState).toByteArray(), 0);
     resize(settings.value(KeyMainWindowSize, QSize(800, 600)).toSize());
+    restoreGeometry(settings.value(KeyMainWindowGeometry).toByteArray());
+    m_recentFiles = settings.value(KeyRecentFiles).toStringList();
+    updateRecentMenu();
     m_lastPath = settings.value(KeyLastPath, QDir::currentPath()).toString();
     m_lastExportPath = settings.value(KeyLastExportPath, QDir::currentPath()).toString();
     m_lastImageFormat = settings.value(KeyLastImageFormat, QStringLiteral("png")).toString();
@@ -84,6 +143,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_props.loadSettings();
     ui->namesCheckBox->setChecked(m_props.option(OptionShowNames));
     ui->rolesCheckBox->setChecked(m_props.option(OptionShowRoles));
+    ui->inscriptionsCheckBox->setChecked(m_props.option(OptionShowInscriptions));
+    updateZoomLabel();
 
     applyBackground();
 
@@ -108,7 +169,9 @@ void MainWindow::setNetActionsEnabled(bool enabled)
 {
     for (QAction *action : { ui->actionExportPDF, ui->actionExportEPS, ui->actionExportSVG,
                              ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
-                             ui->actionZoomOut, ui->actionZoomFull })
+                             ui->actionZoomOut, ui->actionZoomFull, ui->actionFitToWindow,
+                             ui->actionZoomFitWidth, ui->actionParentPage, ui->actionFind,
+                             ui->actionReload })
         action->setEnabled(enabled);
 }
 
@@ -133,20 +196,100 @@ void MainWindow::loadFile(const QString &fileName)
     m_lastModified = info.lastModified();
     m_lastPath = info.absolutePath();
 
-    // The widget lets go of the old net before it is deleted; the tree,
-    // which points into the old net too, is refilled before any event can
-    // reach it.
-    m_drawWidget->setNet(result.net.get());
-    m_net = std::move(result.net);
+    takeNets(&result);
+    showDiagnostics(result);
+    addRecentFile(fileName);
+}
 
+void MainWindow::takeNets(PnmlReadResult *result)
+{
+    const std::unique_ptr<ViewPlace> place = std::move(m_pendingPlace);
+    m_lastMatch = nullptr;
+    Net *first = result->precedingNets.empty() ? result->net.get() : result->precedingNets.front().get();
+
+    // The widget lets go of the old nets before they are deleted; the tree,
+    // which points into the old nets too, is refilled before any event can
+    // reach it.
+    m_drawWidget->setNet(first ? openingPage(first) : nullptr);
+    m_net = std::move(result->net);
+    m_precedingNets = std::move(result->precedingNets);
+    m_firstNetName = result->netName;
+    fillTree(result->netName);
+
+    if (place)
+        restorePlace(*place);
+    shownNetChanged(m_drawWidget->net());
+}
+
+void MainWindow::fillTree(const QString &firstNetName)
+{
+    m_firstNetName = firstNetName;
     ui->hierarchyTreeWidget->clear();
-    if (m_net) {
-        auto *root = new QTreeWidgetItem(ui->hierarchyTreeWidget);
-        root->setText(0, result.netName.isNull() ? tr("(root)") : result.netName);
-        root->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(m_net.get())));
-        root->setExpanded(true);
-        m_net->fillTree(root);
+    for (Net *top : topNets()) {
+        auto *item = new QTreeWidgetItem(ui->hierarchyTreeWidget);
+        item->setText(0, netTitle(top));
+        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(top)));
+        item->setExpanded(true);
+        top->fillTree(item);
     }
+}
+
+QList<Net *> MainWindow::topNets() const
+{
+    QList<Net *> nets;
+    for (const std::unique_ptr<Net> &net : m_precedingNets)
+        nets.append(net.get());
+    if (m_net)
+        nets.append(m_net.get());
+    return nets;
+}
+
+QString MainWindow::netTitle(const Net *top) const
+{
+    if (!top->name.isEmpty())
+        return top->name;
+    if (m_precedingNets.empty())
+        return m_firstNetName.isNull() ? tr("(root)") : m_firstNetName;
+    // Several nets: each must be told from the others.
+    return top->id.isEmpty() ? tr("(root)") : top->id;
+}
+
+Net *MainWindow::openingPage(Net *top)
+{
+    // Files of the standard put every node into one page at the top; a
+    // picture of that one box says nothing.
+    if (top->nodes.size() == 1 && top->pages.size() == 1 && top->arcs.isEmpty()
+        && top->comments.isEmpty() && top->pages.first()->subNet)
+        return top->pages.first()->subNet.get();
+    return top;
+}
+
+void MainWindow::showDiagnostics(const PnmlReadResult &result)
+{
+    const QString file = QFileInfo(m_fileName).fileName();
+    QStringList lines;
+    for (const PnmlDiagnostic &diagnostic : result.diagnostics) {
+        if (diagnostic.column > 0)
+            lines << QStringLiteral("%1:%2:%3: %4").arg(file).arg(diagnostic.line).arg(diagnostic.column).arg(diagnostic.message);
+        else
+            lines << QStringLiteral("%1:%2: %3").arg(file).arg(diagnostic.line).arg(diagnostic.message);
+    }
+    const qint64 count = std::max<qint64>(result.diagnosticCount, result.diagnostics.size());
+    if (count > result.diagnostics.size())
+        lines << tr("%1: %2 more messages were not kept").arg(file).arg(count - result.diagnostics.size());
+    if (lines.isEmpty())
+        lines << tr("%1: read completely, nothing to report").arg(file);
+    m_messagesView->setPlainText(lines.join(QLatin1Char('\n')));
+
+    if (count == 0) {
+        m_diagnosticsLabel->clear();
+        m_diagnosticsLabel->hide();
+        return;
+    }
+    m_diagnosticsLabel->setText(count == 1
+        ? tr("This file has 1 element Marula does not read; details in the log")
+        : tr("This file has %1 elements Marula does not read; details in the log").arg(count));
+    m_diagnosticsLabel->show();
 }
 
 void MainWindow::enterEvent(QEnterEvent *event)
@@ -169,7 +312,7 @@ void MainWindow::enterEvent(QEnterEvent *event)
     box.setDefaultButton(reload);
     box.exec();
     if (box.clickedButton() == reload)
-        loadFile(m_fileName);
+        reloadFile();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -177,6 +320,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QSettings settings;
     settings.setValue(KeyMainWindowState, saveState(0));
     settings.setValue(KeyMainWindowSize, size());
+    settings.setValue(KeyMainWindowGeometry, saveGeometry());
     settings.setValue(KeyLastPath, m_lastPath);
     settings.setValue(KeyLastExportPath, m_lastExportPath);
     settings.setValue(KeyLastImageFormat, m_lastImageFormat);
@@ -317,29 +461,37 @@ void MainWindow::on_actionZoomIn_triggered()
 {
     if (m_props.scale() * ZoomStep >= MaxZoom)
         return;
-    m_props.setScale(m_props.scale() * ZoomStep);
-    zoomChanged();
+    zoomAboutCentre(m_props.scale() * ZoomStep);
 }
 
 void MainWindow::on_actionZoomOut_triggered()
 {
     if (m_props.scale() / ZoomStep <= MinZoom)
         return;
-    m_props.setScale(m_props.scale() / ZoomStep);
-    zoomChanged();
+    zoomAboutCentre(m_props.scale() / ZoomStep);
 }
 
 void MainWindow::on_actionZoomFull_triggered()
 {
-    m_props.setScale(1.0);
-    zoomChanged();
+    zoomAboutCentre(1.0);
+}
+
+void MainWindow::on_actionFitToWindow_triggered()
+{
+    fitPage(false);
+}
+
+void MainWindow::on_actionZoomFitWidth_triggered()
+{
+    fitPage(true);
 }
 
 void MainWindow::zoomChanged()
 {
-    if (m_net)
-        m_net->setDirty(Net::PictureStale, true);
+    setNetsDirty(Net::PictureStale);
     m_drawWidget->updateSize();
+    updateZoomLabel();
+    updateOverview();
 }
 
 void MainWindow::on_actionAbout_triggered()
@@ -355,8 +507,7 @@ void MainWindow::on_actionAboutQt_triggered()
 void MainWindow::on_namesCheckBox_toggled(bool checked)
 {
     m_props.setOption(OptionShowNames, checked);
-    if (m_net)
-        m_net->setDirty(Net::PlacementStale, true);
+    setNetsDirty(Net::PlacementStale);
     // Labels take part in the page's extent, so the size may change too.
     m_drawWidget->updateSize();
 }
@@ -364,8 +515,15 @@ void MainWindow::on_namesCheckBox_toggled(bool checked)
 void MainWindow::on_rolesCheckBox_toggled(bool checked)
 {
     m_props.setOption(OptionShowRoles, checked);
-    if (m_net)
-        m_net->setDirty(Net::PlacementStale, true);
+    setNetsDirty(Net::PlacementStale);
+    m_drawWidget->updateSize();
+}
+
+void MainWindow::on_inscriptionsCheckBox_toggled(bool checked)
+{
+    m_props.setOption(OptionShowInscriptions, checked);
+    // The inscriptions are labels of their own: they come and go.
+    setNetsDirty(Net::LabelsStale | Net::PlacementStale);
     m_drawWidget->updateSize();
 }
 
@@ -386,7 +544,449 @@ void MainWindow::on_hierarchyTreeWidget_itemClicked(QTreeWidgetItem *item, int c
 void MainWindow::updateAll()
 {
     applyBackground();
-    if (m_net)
-        m_net->setDirty(Net::AllStale, true);
+    setNetsDirty(Net::AllStale);
     m_drawWidget->updateSize();
+    updateOverview();
+}
+
+void MainWindow::setNetsDirty(int flags)
+{
+    for (Net *top : topNets())
+        top->setDirty(flags, true);
+}
+
+void MainWindow::setUpShortcuts()
+{
+    // The platform's keys where it has them; some platforms bind nothing to
+    // some of these, and the usual key stands in.
+    const auto standard = [](QKeySequence::StandardKey key, const QKeySequence &fallback) {
+        const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+        return keys.isEmpty() ? QList<QKeySequence> { fallback } : keys;
+    };
+    QList<QKeySequence> zoomIn = standard(QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    // Ctrl+= is Ctrl++ without Shift on most keyboards.
+    const QKeySequence zoomInUnshifted(Qt::CTRL | Qt::Key_Equal);
+    if (!zoomIn.contains(zoomInUnshifted))
+        zoomIn.append(zoomInUnshifted);
+    ui->actionOpen->setShortcuts(standard(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    ui->actionReload->setShortcuts(standard(QKeySequence::Refresh, QKeySequence(Qt::Key_F5)));
+    ui->actionPrint->setShortcuts(standard(QKeySequence::Print, QKeySequence(Qt::CTRL | Qt::Key_P)));
+    ui->actionQuit->setShortcuts(standard(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    ui->actionZoomIn->setShortcuts(zoomIn);
+    ui->actionZoomOut->setShortcuts(standard(QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)));
+    ui->actionZoomFull->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    ui->actionFitToWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
+    ui->actionParentPage->setShortcuts({ QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up) });
+    ui->actionFind->setShortcuts(standard(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    findChild<QDockWidget *>(QStringLiteral("overviewDock"))->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    findChild<QDockWidget *>(QStringLiteral("messagesDock"))->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    // The tool bar's buttons name their keys too.
+    for (QAction *action : ui->toolBar->actions()) {
+        if (!action->shortcut().isEmpty())
+            action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text().remove(QLatin1Char('&')),
+                                                             action->shortcut().toString(QKeySequence::NativeText)));
+    }
+}
+
+void MainWindow::mirrorCheckBoxes()
+{
+    const QList<QPair<QAction *, QCheckBox *>> pairs = {
+        { ui->actionShowNames, ui->namesCheckBox },
+        { ui->actionShowRoles, ui->rolesCheckBox },
+        { ui->actionShowInscriptions, ui->inscriptionsCheckBox },
+        { ui->actionShowToolTips, ui->toolTipsCheckBox },
+    };
+    for (const auto &[action, box] : pairs) {
+        action->setChecked(box->isChecked());
+        connect(box, &QCheckBox::toggled, action, &QAction::setChecked);
+        connect(action, &QAction::toggled, box, &QCheckBox::setChecked);
+    }
+}
+
+void MainWindow::setUpStatusBar()
+{
+    m_diagnosticsLabel = new QLabel(this);
+    m_diagnosticsLabel->setObjectName(QStringLiteral("diagnosticsLabel"));
+    m_diagnosticsLabel->setToolTip(tr("View > Messages lists what the reader skipped"));
+    m_diagnosticsLabel->hide();
+    m_pathLabel = new QLabel(this);
+    m_pathLabel->setObjectName(QStringLiteral("pageLabel"));
+    m_pathLabel->setToolTip(tr("The page shown, from its net down"));
+    m_zoomLabel = new QLabel(this);
+    m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    m_zoomLabel->setToolTip(tr("Zoom"));
+    statusBar()->addPermanentWidget(m_diagnosticsLabel);
+    statusBar()->addPermanentWidget(m_pathLabel);
+    statusBar()->addPermanentWidget(m_zoomLabel);
+}
+
+void MainWindow::setUpDocks()
+{
+    auto *overviewDock = new QDockWidget(tr("Overview"), this);
+    overviewDock->setObjectName(QStringLiteral("overviewDock"));
+    m_overview = new OverviewWidget(overviewDock);
+    overviewDock->setWidget(m_overview);
+    addDockWidget(Qt::RightDockWidgetArea, overviewDock);
+    overviewDock->hide();
+    connect(m_overview, &OverviewWidget::centreRequested, this, &MainWindow::centreOn);
+    connect(overviewDock, &QDockWidget::visibilityChanged, this, &MainWindow::updateOverview);
+
+    auto *messagesDock = new QDockWidget(tr("Messages"), this);
+    messagesDock->setObjectName(QStringLiteral("messagesDock"));
+    m_messagesView = new QPlainTextEdit(messagesDock);
+    m_messagesView->setObjectName(QStringLiteral("messagesView"));
+    m_messagesView->setReadOnly(true);
+    m_messagesView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_messagesView->setAccessibleName(tr("Messages of the reader"));
+    m_messagesView->setToolTip(tr("What the reader skipped or could not use, with the file and line"));
+    messagesDock->setWidget(m_messagesView);
+    addDockWidget(Qt::BottomDockWidgetArea, messagesDock);
+    messagesDock->hide();
+}
+
+void MainWindow::setUpFindBar()
+{
+    auto *bar = new QToolBar(tr("Find"), this);
+    bar->setObjectName(QStringLiteral("findToolBar"));
+    m_findEdit = new QLineEdit(bar);
+    m_findEdit->setObjectName(QStringLiteral("findEdit"));
+    m_findEdit->setPlaceholderText(tr("Find a place, transition or page"));
+    m_findEdit->setToolTip(tr("Name or id; Enter shows the next match"));
+    m_findEdit->setAccessibleName(tr("Find"));
+    m_findEdit->setClearButtonEnabled(true);
+    m_findEdit->setMaximumWidth(300);
+    bar->addWidget(m_findEdit);
+    addToolBar(Qt::TopToolBarArea, bar);
+    bar->hide();
+    connect(m_findEdit, &QLineEdit::returnPressed, this, [this] { findNext(m_findEdit->text()); });
+}
+
+void MainWindow::on_actionFind_triggered()
+{
+    auto *bar = findChild<QToolBar *>(QStringLiteral("findToolBar"));
+    bar->show();
+    m_findEdit->setFocus(Qt::ShortcutFocusReason);
+    m_findEdit->selectAll();
+}
+
+bool MainWindow::findNext(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text != m_lastFind) {
+        m_lastFind = text;
+        m_lastMatch = nullptr;
+    }
+    QList<QPair<Net *, Connectable *>> matches;
+    for (Net *top : topNets()) {
+        forEachPage(top, [&](Net *net) {
+            for (Connectable *node : std::as_const(net->nodes)) {
+                if (node->name().contains(text, Qt::CaseInsensitive) || node->id().contains(text, Qt::CaseInsensitive))
+                    matches.append({ net, node });
+            }
+        });
+    }
+    if (matches.isEmpty()) {
+        m_lastMatch = nullptr;
+        m_drawWidget->setHighlight(nullptr);
+        statusBar()->showMessage(tr("Nothing matches \"%1\"").arg(text), StatusTimeout);
+        return false;
+    }
+    int index = 0;
+    for (int i = 0; i < matches.size(); ++i) {
+        if (matches.at(i).second == m_lastMatch) {
+            index = (i + 1) % matches.size();
+            break;
+        }
+    }
+    const auto [net, node] = matches.at(index);
+    m_lastMatch = node;
+    m_drawWidget->setNet(net);
+    m_drawWidget->setHighlight(node);
+    centreOn(QPointF(node->x, node->y));
+    statusBar()->showMessage(tr("Match %1 of %2").arg(index + 1).arg(matches.size()), StatusTimeout);
+    return true;
+}
+
+void MainWindow::zoomAboutCentre(double scale)
+{
+    const QWidget *viewport = m_scrollArea->viewport();
+    zoomAbout(scale, QPoint(viewport->width() / 2, viewport->height() / 2));
+}
+
+void MainWindow::zoomAbout(double scale, const QPoint &viewportPos)
+{
+    scale = std::clamp(scale, MinZoom, MaxZoom);
+    if (!m_drawWidget->net()) {
+        m_props.setScale(scale);
+        zoomChanged();
+        return;
+    }
+    const QPoint widgetPos = m_drawWidget->mapFrom(m_scrollArea->viewport(), viewportPos);
+    const QPointF netPos = m_drawWidget->toNet(widgetPos);
+    m_props.setScale(scale);
+    zoomChanged();
+    const QPointF after = m_drawWidget->toWidget(netPos);
+    m_scrollArea->horizontalScrollBar()->setValue(qRound(after.x() - viewportPos.x()));
+    m_scrollArea->verticalScrollBar()->setValue(qRound(after.y() - viewportPos.y()));
+}
+
+void MainWindow::fitPage(bool widthOnly)
+{
+    Net *shown = m_drawWidget->net();
+    if (!shown)
+        return;
+    // The page's extent does not change with the zoom, so its size at 100%
+    // gives the factor.
+    DrawProps unit = m_props;
+    unit.setScale(1.0);
+    const QSize page = shown->pageSize(unit);
+    if (page.isEmpty())
+        return;
+    const QSize room = m_scrollArea->maximumViewportSize();
+    double scale = double(room.width()) / page.width();
+    if (!widthOnly) {
+        scale = std::min(scale, double(room.height()) / page.height());
+    } else if (scale * page.height() > room.height()) {
+        // The vertical scroll bar will take its part of the width.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea->verticalScrollBar());
+        scale = double(room.width() - bar) / page.width();
+    }
+    m_props.setScale(std::clamp(scale, MinZoom, MaxZoom));
+    zoomChanged();
+    m_scrollArea->horizontalScrollBar()->setValue(0);
+    if (!widthOnly)
+        m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+void MainWindow::panBy(const QPoint &delta)
+{
+    QScrollBar *horizontal = m_scrollArea->horizontalScrollBar();
+    QScrollBar *vertical = m_scrollArea->verticalScrollBar();
+    horizontal->setValue(horizontal->value() - delta.x());
+    vertical->setValue(vertical->value() - delta.y());
+}
+
+void MainWindow::centreOn(const QPointF &netPos)
+{
+    if (!m_drawWidget->net())
+        return;
+    const QPointF widgetPos = m_drawWidget->toWidget(netPos);
+    const QWidget *viewport = m_scrollArea->viewport();
+    m_scrollArea->horizontalScrollBar()->setValue(qRound(widgetPos.x() - viewport->width() / 2.0));
+    m_scrollArea->verticalScrollBar()->setValue(qRound(widgetPos.y() - viewport->height() / 2.0));
+}
+
+void MainWindow::updateZoomLabel()
+{
+    m_zoomLabel->setText(QStringLiteral("%1%").arg(qRound(m_props.scale() * 100)));
+}
+
+void MainWindow::updateOverview()
+{
+    Net *shown = m_drawWidget->net();
+    m_overview->setNet(shown);
+    if (!shown) {
+        m_overview->setVisibleRect(QRectF());
+        return;
+    }
+    const QWidget *viewport = m_scrollArea->viewport();
+    const QRect visible = QRect(m_drawWidget->mapFrom(viewport, QPoint(0, 0)), viewport->size())
+                              .intersected(m_drawWidget->rect());
+    m_overview->setVisibleRect(QRectF(m_drawWidget->toNet(visible.topLeft()),
+                                      m_drawWidget->toNet(visible.topLeft() + QPoint(visible.width(), visible.height()))));
+}
+
+void MainWindow::on_actionParentPage_triggered()
+{
+    Net *shown = m_drawWidget->net();
+    if (shown && shown->parent)
+        m_drawWidget->setNet(shown->parent);
+}
+
+QTreeWidgetItem *MainWindow::treeItemFor(const Net *net) const
+{
+    if (!net)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(ui->hierarchyTreeWidget); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).value<void *>() == net)
+            return *it;
+    }
+    return nullptr;
+}
+
+void MainWindow::shownNetChanged(Net *net)
+{
+    if (QTreeWidgetItem *item = treeItemFor(net))
+        ui->hierarchyTreeWidget->setCurrentItem(item);
+    else
+        ui->hierarchyTreeWidget->clearSelection();
+
+    QStringList names;
+    for (Net *level = net; level; level = level->parent) {
+        if (!level->parent) {
+            names.prepend(netTitle(level));
+            break;
+        }
+        for (const Page *page : std::as_const(level->parent->pages)) {
+            if (page->subNet.get() == level) {
+                names.prepend(page->displayName());
+                break;
+            }
+        }
+    }
+    m_pathLabel->setText(names.join(QStringLiteral(" / ")));
+    updateOverview();
+}
+
+QStringList MainWindow::pagePath(Net *net) const
+{
+    QStringList path;
+    Net *level = net;
+    for (; level && level->parent; level = level->parent) {
+        for (const Page *page : std::as_const(level->parent->pages)) {
+            if (page->subNet.get() == level) {
+                path.prepend(page->id());
+                break;
+            }
+        }
+    }
+    if (!level)
+        return QStringList();
+    // A top-level net by its id, or by its place in the file without one.
+    const QList<Net *> tops = topNets();
+    path.prepend(level->id.isEmpty() ? QStringLiteral("#%1").arg(tops.indexOf(level)) : level->id);
+    return path;
+}
+
+Net *MainWindow::pageByPath(const QStringList &path) const
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QList<Net *> tops = topNets();
+    Net *net = nullptr;
+    for (int i = 0; i < tops.size() && !net; ++i) {
+        if (tops.at(i)->id.isEmpty() ? path.first() == QStringLiteral("#%1").arg(i) : path.first() == tops.at(i)->id)
+            net = tops.at(i);
+    }
+    if (!net)
+        return nullptr;
+    // As deep as the pages still exist.
+    for (int i = 1; i < path.size(); ++i) {
+        Net *next = nullptr;
+        for (const Page *page : std::as_const(net->pages)) {
+            if (page->id() == path.at(i) && page->subNet) {
+                next = page->subNet.get();
+                break;
+            }
+        }
+        if (!next)
+            break;
+        net = next;
+    }
+    return net;
+}
+
+MainWindow::ViewPlace MainWindow::currentPlace() const
+{
+    return { pagePath(m_drawWidget->net()),
+             QPoint(m_scrollArea->horizontalScrollBar()->value(), m_scrollArea->verticalScrollBar()->value()) };
+}
+
+void MainWindow::restorePlace(const ViewPlace &place)
+{
+    Net *net = pageByPath(place.pagePath);
+    if (!net)
+        return;
+    m_drawWidget->setNet(net);
+    m_scrollArea->horizontalScrollBar()->setValue(place.scroll.x());
+    m_scrollArea->verticalScrollBar()->setValue(place.scroll.y());
+}
+
+void MainWindow::reloadFile()
+{
+    if (m_fileName.isEmpty())
+        return;
+    m_pendingPlace = std::make_unique<ViewPlace>(currentPlace());
+    loadFile(m_fileName);
+    // A failed load leaves everything as it was, the place included.
+    m_pendingPlace.reset();
+}
+
+void MainWindow::on_actionReload_triggered()
+{
+    reloadFile();
+}
+
+void MainWindow::addRecentFile(const QString &fileName)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    m_recentFiles.removeAll(path);
+    m_recentFiles.prepend(path);
+    while (m_recentFiles.size() > MaxRecentFiles)
+        m_recentFiles.removeLast();
+    // Stored at once: another window or a crash must not lose it.
+    QSettings().setValue(KeyRecentFiles, m_recentFiles);
+    updateRecentMenu();
+}
+
+void MainWindow::updateRecentMenu()
+{
+    QMenu *menu = ui->menuRecent;
+    for (QAction *action : menu->actions()) {
+        if (action != ui->actionClearRecent)
+            delete action;
+    }
+    menu->clear();
+    for (int i = 0; i < m_recentFiles.size(); ++i) {
+        const QString path = m_recentFiles.at(i);
+        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QString shown = QDir::toNativeSeparators(path);
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *action = menu->addAction(QStringLiteral("%1 %2").arg(number, shown));
+        action->setData(path);
+        connect(action, &QAction::triggered, this, [this, path] { openRecentFile(path); });
+    }
+    if (!m_recentFiles.isEmpty())
+        menu->addSeparator();
+    menu->addAction(ui->actionClearRecent);
+    ui->actionClearRecent->setEnabled(!m_recentFiles.isEmpty());
+}
+
+void MainWindow::openRecentFile(const QString &fileName)
+{
+    if (QFileInfo::exists(fileName)) {
+        loadFile(fileName);
+        return;
+    }
+    m_recentFiles.removeAll(fileName);
+    QSettings().setValue(KeyRecentFiles, m_recentFiles);
+    updateRecentMenu();
+    statusBar()->showMessage(tr("%1 no longer exists; it was removed from the recent files.")
+                                 .arg(QDir::toNativeSeparators(fileName)));
+}
+
+void MainWindow::on_actionClearRecent_triggered()
+{
+    m_recentFiles.clear();
+    QSettings().setValue(KeyRecentFiles, m_recentFiles);
+    updateRecentMenu();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), isPnmlFile))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (isPnmlFile(url)) {
+            event->acceptProposedAction();
+            loadFile(url.toLocalFile());
+            return;
+        }
+    }
 }

@@ -1,15 +1,25 @@
 #pragma once
 
+#include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
+class Connectable;
 class DrawWidget;
 class Net;
+class OverviewWidget;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QScrollArea;
 class QTreeWidgetItem;
 
@@ -20,7 +30,8 @@ class MainWindow;
 // The viewer's only top-level window. It owns the loaded net and the
 // drawing properties, shows one page through its DrawWidget and carries
 // every command: open, zoom, names, roles, tooltips, export, print, batch
-// conversion, preferences and the About boxes.
+// conversion, preferences and the About boxes; besides the drawing it shows
+// an overview of the page, the reader's messages and a find bar.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -37,13 +48,33 @@ public:
     void setNetActionsEnabled(bool enabled);
 
     // The root net of the loaded file (null before the first load) and the
-    // drawing properties the window draws with.
+    // drawing properties the window draws with. A file with several nets
+    // has its last net here; topNets() lists them all in document order.
     Net *rootNet() const { return m_net.get(); }
+    QList<Net *> topNets() const;
     const DrawProps &drawProps() const { return m_props; }
+
+    // Reads the loaded file again and shows the same page, zoom and scroll
+    // position where they still exist.
+    void reloadFile();
+
+    // The recently opened files, most recent first.
+    QStringList recentFiles() const { return m_recentFiles; }
+
+    // Finds the next node whose name or id holds `text` (case ignored),
+    // across every page of every net, after the one found last; shows its
+    // page, centres and marks it. Returns false when nothing matches.
+    bool findNext(const QString &text);
+
+    // Zooms to `scale` (clamped to the zoom range) keeping the drawing's
+    // point at `viewportPos` of the scroll area's viewport where it is.
+    void zoomAbout(double scale, const QPoint &viewportPos);
 
 protected:
     void enterEvent(QEnterEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private slots:
     void on_actionOpen_triggered();
@@ -57,10 +88,17 @@ private slots:
     void on_actionZoomIn_triggered();
     void on_actionZoomOut_triggered();
     void on_actionZoomFull_triggered();
+    void on_actionFitToWindow_triggered();
+    void on_actionZoomFitWidth_triggered();
+    void on_actionParentPage_triggered();
+    void on_actionFind_triggered();
+    void on_actionReload_triggered();
+    void on_actionClearRecent_triggered();
     void on_actionAbout_triggered();
     void on_actionAboutQt_triggered();
     void on_namesCheckBox_toggled(bool checked);
     void on_rolesCheckBox_toggled(bool checked);
+    void on_inscriptionsCheckBox_toggled(bool checked);
     void on_toolTipsCheckBox_toggled(bool checked);
     void on_hierarchyTreeWidget_itemClicked(QTreeWidgetItem *item, int column);
 
@@ -68,8 +106,47 @@ private slots:
     void updateAll();
 
 private:
+    // Where the user is: the shown page as the id path from its top-level
+    // net, and the scroll position. The zoom stays across loads anyway.
+    struct ViewPlace {
+        QStringList pagePath;
+        QPoint scroll;
+    };
+
     void applyBackground();
     void zoomChanged();
+    // Zoom commands keep the view's centre where it is.
+    void zoomAboutCentre(double scale);
+    void fitPage(bool widthOnly);
+    void setUpShortcuts();
+    void setUpStatusBar();
+    void setUpDocks();
+    void setUpFindBar();
+    void mirrorCheckBoxes();
+    void setNetsDirty(int flags);
+    // The parts of loading after a successful read: the nets, the tree, the
+    // reader's messages and the recent files.
+    void takeNets(PnmlReadResult *result);
+    void fillTree(const QString &firstNetName);
+    void showDiagnostics(const PnmlReadResult &result);
+    void addRecentFile(const QString &fileName);
+    void updateRecentMenu();
+    void openRecentFile(const QString &fileName);
+    // The page a top-level net opens on: the content of its one page when
+    // it holds nothing else, else the net itself.
+    static Net *openingPage(Net *top);
+    QString netTitle(const Net *top) const;
+    QStringList pagePath(Net *net) const;
+    Net *pageByPath(const QStringList &path) const;
+    ViewPlace currentPlace() const;
+    void restorePlace(const ViewPlace &place);
+    QTreeWidgetItem *treeItemFor(const Net *net) const;
+    // Follows the shown page: tree selection, status bar, overview.
+    void shownNetChanged(Net *net);
+    void updateZoomLabel();
+    void updateOverview();
+    void panBy(const QPoint &delta);
+    void centreOn(const QPointF &netPos);
     // The path proposed by the export commands: the export directory and
     // the loaded file's base name with `suffix`.
     QString exportProposal(const QString &suffix) const;
@@ -85,6 +162,20 @@ private:
     // The root net of the loaded file; the drawing widget and the tree items
     // point into it.
     std::unique_ptr<Net> m_net;
+    // The nets of the file before the last one, in document order.
+    std::vector<std::unique_ptr<Net>> m_precedingNets;
+    QString m_firstNetName;
+    QStringList m_recentFiles;
+    // Set by reloadFile() for the load it starts.
+    std::unique_ptr<ViewPlace> m_pendingPlace;
+    QLabel *m_zoomLabel = nullptr;
+    QLabel *m_pathLabel = nullptr;
+    QLabel *m_diagnosticsLabel = nullptr;
+    QPlainTextEdit *m_messagesView = nullptr;
+    OverviewWidget *m_overview = nullptr;
+    QLineEdit *m_findEdit = nullptr;
+    QString m_lastFind;
+    const Connectable *m_lastMatch = nullptr;
     QString m_lastPath;
     QString m_lastExportPath;
     QString m_lastImageFormat;

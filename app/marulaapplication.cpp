@@ -3,7 +3,9 @@
 #include "app/mainwindow.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QStringList>
 
 #include <new>
 
@@ -61,6 +63,14 @@ int runGuarded(const std::function<int()> &body)
     }
 }
 
+void setTerminalLogging(bool verbose)
+{
+    if (verbose)
+        QLoggingCategory::setFilterRules(QString());
+    else
+        QLoggingCategory::setFilterRules(QStringLiteral("marula.*.debug=false\nmarula.*.info=false\nmarula.*.warning=false"));
+}
+
 int marulaMain(int argc, char **argv)
 {
     // The application object takes the options it knows (-style, ...) out
@@ -70,13 +80,24 @@ int marulaMain(int argc, char **argv)
     MarulaApplication::setOrganizationDomain(QStringLiteral("kestrelmoor.org"));
     MarulaApplication::setApplicationName(QStringLiteral("marula"));
 
+    QStringList files;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QFile::decodeName(argv[i]);
+        if (argument == QLatin1String("--verbose"))
+            verbose = true;
+        else
+            files.append(argument);
+    }
+    setTerminalLogging(verbose);
+
     return runGuarded([&] {
         // The window lives inside the guard, so it is gone before a
         // critical problem is shown.
         MainWindow window;
         window.show();
-        if (argc == 2)
-            window.loadFile(QFile::decodeName(argv[1]));
+        if (files.size() == 1)
+            window.loadFile(files.first());
         return app.runEventLoop();
     });
 }

@@ -37,6 +37,12 @@ int showCriticalProblem(QString message);
 // showCriticalProblem(). Returns the body's result, or 1 after a report.
 int runGuarded(const std::function<int()> &body);
 
+// The reader's notes about what it skips run to hundreds of lines for files
+// of other tools; the viewer shows them in its Messages window, so the
+// terminal gets the marula.* categories' debug lines, notes and warnings
+// only when `verbose` (the option --verbose). QT_LOGGING_RULES still wins.
+void setTerminalLogging(bool verbose);
+
 // The whole program: application object, settings store names, the main
 // window and the event loop, inside the guard. Returns the exit status.
 int marulaMain(int argc, char **argv);

@@ -3,6 +3,7 @@
 #include "model/connectable.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
+#include "render/renderlog.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -36,7 +37,7 @@ bool Arc::hasBothEnds() const
 {
     if (source && target)
         return true;
-    qDebug("No source or target for arc %s", id().toLatin1().constData());
+    qCDebug(lcRender, "No source or target for arc %s", id().toLatin1().constData());
     return false;
 }
 

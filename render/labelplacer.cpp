@@ -2,6 +2,7 @@
 
 #include "render/drawprops.h"
 #include "render/labelgrid.h"
+#include "render/renderlog.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -215,14 +216,14 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
             // on: move away from the anchor point itself.
             problem = QRect(ax, ay, 1, 1);
             if (roles)
-                qDebug("Only found a line problem for label ``%s'' at pos. (%d, %d)",
+                qCDebug(lcRender, "Only found a line problem for label ``%s'' at pos. (%d, %d)",
                        label.text.toLatin1().constData(), ax, ay);
         }
 
         QRect chosen = centred;
         if (problem.isNull()) {
             if (roles)
-                qDebug("Found no problem for label ``%s'' at pos. (%d, %d)",
+                qCDebug(lcRender, "Found no problem for label ``%s'' at pos. (%d, %d)",
                        label.text.toLatin1().constData(), ax, ay);
         } else {
             const int w = centred.width();
@@ -250,7 +251,7 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
                 }
             }
             if (!found) {
-                qDebug("Label ``%s'' could not be placed", label.text.toLatin1().constData());
+                qCDebug(lcRender, "Label ``%s'' could not be placed", label.text.toLatin1().constData());
                 chosen = candidates[0];
             }
         }
@@ -261,7 +262,7 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
 
 QRect LabelPlacer::genBoundingRect(const DrawProps &props, QPainter *painter)
 {
-    qDebug("LabelPlacer::genBoundingRect()");
+    qCDebug(lcRender, "LabelPlacer::genBoundingRect()");
     place(props, painter);
     QRect bounds;
     for (const PlacedLabel &label : std::as_const(m_placedNames))

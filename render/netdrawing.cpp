@@ -6,6 +6,7 @@
 #include "render/drawindex.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
+#include "render/renderlog.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <QPixmapCache>
 #include <QSet>
 #include <QTransform>
+
+Q_LOGGING_CATEGORY(lcRender, "marula.render", QtInfoMsg)
 
 namespace {
 
@@ -280,7 +283,7 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
 // Export and printing, which ask for the direct path, draw the whole page.
 void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
 {
-    qDebug("Net::draw()");
+    qCDebug(lcRender, "Net::draw()");
     const bool exporting = direct;
     if (direct)
         setDirty(PlacementStale, true);

@@ -6,6 +6,10 @@
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
 
+#include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
 
@@ -29,6 +33,8 @@ private slots:
     void handOverWhatAClickActsOn();
     void toolTipsAfterRest();
     void noToolTipsWhenOff();
+    void arcToolTipShowsTheIdItself();
+    void wheelAndDragAskTheOwner();
 
 private:
     Net *load(const char *name);
@@ -265,6 +271,76 @@ void tst_DrawWidget::noToolTipsWhenOff()
     QTest::mouseMove(m_widget.get(), toWidget(root, QPoint(place->x, place->y)));
     QTest::qWait(250);
     QVERIFY(!QToolTip::isVisible());
+}
+
+void tst_DrawWidget::arcToolTipShowsTheIdItself()
+{
+    Net *root = load("viewer-pages.pnml");
+    Arc *arc = root->arcs.last();
+    arc->setId(QStringLiteral("a&<\"1"));
+    m_widget->setNet(root);
+    m_widget->setShowToolTips(true);
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QTest::mouseMove(m_widget.get(), toWidget(root, QPoint(100, 40)));
+    QTRY_VERIFY(QToolTip::isVisible());
+
+    // What the tooltip label shows, read the way the label reads its text.
+    const QLabel *label = nullptr;
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+            label = qobject_cast<const QLabel *>(widget);
+    }
+    QVERIFY(label);
+    QTextDocument shown;
+    if (label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        shown.setHtml(label->text());
+    else
+        shown.setPlainText(label->text());
+    QCOMPARE(shown.toPlainText(), QStringLiteral("a&<\"1"));
+}
+
+void tst_DrawWidget::wheelAndDragAskTheOwner()
+{
+    Net *root = load("viewer-pages.pnml");
+    m_widget->setNet(root);
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QSignalSpy zoom(m_widget.get(), &DrawWidget::zoomRequested);
+    QSignalSpy pan(m_widget.get(), &DrawWidget::panRequested);
+
+    const QPointF at(30, 25);
+    QWheelEvent in(at, m_widget->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_widget.get(), &in);
+    QCOMPARE(zoom.count(), 1);
+    QCOMPARE(zoom.at(0).at(0).toDouble(), 1.5);
+    QCOMPARE(zoom.at(0).at(1).toPointF(), at);
+    // A pinch on a touchpad, as the platform reports it.
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at,
+                              at, m_widget->mapToGlobal(at), 0.25, QPointF());
+    QApplication::sendEvent(m_widget.get(), &pinch);
+    QCOMPARE(zoom.count(), 2);
+    QCOMPARE(zoom.at(1).at(0).toDouble(), 1.25);
+    // The widget zooms nothing itself.
+    QCOMPARE(m_props.scale(), 1.0);
+
+    // A drag from the empty background asks to pan by what the pointer
+    // moved, and the button coming up over the page does not step in.
+    Page *page = root->pages.at(0);
+    const QPoint start = toWidget(root, QPoint(page->x - 60, page->y));
+    const QPoint end = toWidget(root, QPoint(page->x, page->y));
+    QTest::mousePress(m_widget.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(m_widget.get(), start + QPoint(2, 0));
+    QCOMPARE(pan.count(), 0);
+    QTest::mouseMove(m_widget.get(), end);
+    QTest::mouseRelease(m_widget.get(), Qt::LeftButton, {}, end);
+    QPoint moved;
+    for (const QList<QVariant> &call : pan)
+        moved += call.at(0).toPoint();
+    QCOMPARE(moved, end - start);
+    QCOMPARE(m_widget->net(), root);
 }
 
 QTEST_MAIN(tst_DrawWidget)

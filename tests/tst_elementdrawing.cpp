@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include <cmath>
@@ -115,6 +116,8 @@ private slots:
 
 void tst_ElementDrawing::init()
 {
+    // Some tests expect the drawing's debug lines, which are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=true"));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
 }
 

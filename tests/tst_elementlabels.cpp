@@ -9,6 +9,7 @@
 #include "drawtestutil.h"
 #include "modelutil.h"
 
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +48,8 @@ private slots:
 
 void tst_ElementLabels::init()
 {
+    // Some tests expect the drawing's debug lines, which are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=true"));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
 }
 

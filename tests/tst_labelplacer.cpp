@@ -146,6 +146,8 @@ private:
 
 void tst_LabelPlacer::init()
 {
+    // Some tests expect the drawing's debug lines, which are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=true"));
     if (QByteArray(QTest::currentTestFunction()) != "gridAgreesWithScanOnCorpus")
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
 }
@@ -607,7 +609,7 @@ void tst_LabelPlacer::gridAgreesWithScanOnGeneratedPages()
     QFETCH(quint32, seed);
     QFETCH(int, nodes);
 
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=false"));
     LabelPlacer input;
     feedGeneratedScene(&input, seed, nodes);
     const QString difference = compareSearches(input, m_props);

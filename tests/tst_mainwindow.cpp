@@ -29,6 +29,9 @@ const QStringList NetActions = {
     QStringLiteral("actionExportSVG"), QStringLiteral("actionExportRaster"),
     QStringLiteral("actionPrint"),     QStringLiteral("actionZoomIn"),
     QStringLiteral("actionZoomOut"),   QStringLiteral("actionZoomFull"),
+    QStringLiteral("actionFitToWindow"), QStringLiteral("actionZoomFitWidth"),
+    QStringLiteral("actionParentPage"), QStringLiteral("actionFind"),
+    QStringLiteral("actionReload"),
 };
 
 QAction *action(const MainWindow &window, const QString &name)
@@ -219,15 +222,21 @@ void tst_MainWindow::firstStart()
     QCOMPARE(window.size(), QSize(800, 600));
     QCOMPARE(window.windowTitle(), QStringLiteral("Marula"));
     const QList<QAction *> actions = window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")));
-    QCOMPARE(actions.size(), 14);
-    for (const QAction *action : actions)
-        QVERIFY2(action->isEnabled() != NetActions.contains(action->objectName()),
-                 qPrintable(action->objectName()));
+    QCOMPARE(actions.size(), 24);
+    for (const QAction *action : actions) {
+        // Clearing the recent files needs some.
+        if (action->objectName() == QLatin1String("actionClearRecent"))
+            QVERIFY(!action->isEnabled());
+        else
+            QVERIFY2(action->isEnabled() != NetActions.contains(action->objectName()),
+                     qPrintable(action->objectName()));
+    }
     QCOMPARE(tree(window)->topLevelItemCount(), 0);
     QVERIFY(!drawWidget(window)->net());
     QVERIFY(!window.rootNet());
     QVERIFY(checkBox(window, QStringLiteral("namesCheckBox"))->isChecked());
     QVERIFY(checkBox(window, QStringLiteral("rolesCheckBox"))->isChecked());
+    QVERIFY(checkBox(window, QStringLiteral("inscriptionsCheckBox"))->isChecked());
     QVERIFY(!checkBox(window, QStringLiteral("toolTipsCheckBox"))->isChecked());
     QVERIFY(!drawWidget(window)->showToolTips());
     QCOMPARE(window.drawProps().scale(), 1.0);
@@ -249,13 +258,16 @@ void tst_MainWindow::formStructure()
     QCOMPARE(entryTexts(menuBar->actions()),
              (QStringList { "&File", "&Export", "&View", "&Help" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuFile"))->actions()),
-             (QStringList { "&Open", "Preferences", "Print", "-", "&Quit" }));
+             (QStringList { "&Open", "Open &Recent", "&Reload", "Preferences", "Print", "-", "&Quit" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuExport"))->actions()),
              (QStringList { "Vector image", "Raster image", "-", "Batch convert" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuVector"))->actions()),
              (QStringList { "Export PDF", "Export EPS", "Export SVG" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuView"))->actions()),
-             (QStringList { "Controls", "-", "Main toolbar" }));
+             (QStringList { "Zoom In", "Zoom Out", "Zoom to 100%", "Fit to Window", "Zoom to Fit Width", "-",
+                            "Up to Parent Page", "&Find...", "-",
+                            "Show &Names", "Show &Roles", "Show &Inscriptions", "Show &Tooltips", "-",
+                            "Controls", "Overview", "Messages", "-", "Main toolbar", "Find" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuHelp"))->actions()),
              (QStringList { "About Marula", "About Qt" }));
     const auto *toolBar = window.findChild<QToolBar *>(QStringLiteral("toolBar"));
@@ -293,12 +305,15 @@ void tst_MainWindow::everyCommandHasItsSlot()
     MainWindow window;
     const QMetaObject *meta = window.metaObject();
     for (const QAction *action : window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")))) {
-        if (action->objectName() == QLatin1String("actionQuit"))
+        // The View menu's toggles mirror the dock's check boxes, whose
+        // slots do the work.
+        if (action->objectName() == QLatin1String("actionQuit") || action->isCheckable())
             continue;
         const QByteArray slot = "on_" + action->objectName().toLatin1() + "_triggered()";
         QVERIFY2(meta->indexOfSlot(slot) >= 0, slot.constData());
     }
     for (const char *slot : { "on_namesCheckBox_toggled(bool)", "on_rolesCheckBox_toggled(bool)",
+                              "on_inscriptionsCheckBox_toggled(bool)",
                               "on_toolTipsCheckBox_toggled(bool)",
                               "on_hierarchyTreeWidget_itemClicked(QTreeWidgetItem*,int)" })
         QVERIFY2(meta->indexOfSlot(slot) >= 0, slot);
@@ -322,6 +337,10 @@ void tst_MainWindow::everyActionRuns_data()
     QTest::newRow("zoom in") << "actionZoomIn" << "" << 1.5;
     QTest::newRow("zoom out") << "actionZoomOut" << "" << 1.0 / 1.5;
     QTest::newRow("zoom to 100%") << "actionZoomFull" << "" << 1.0;
+    QTest::newRow("parent page") << "actionParentPage" << "" << 1.0;
+    QTest::newRow("find") << "actionFind" << "" << 1.0;
+    QTest::newRow("reload") << "actionReload" << "" << 1.0;
+    QTest::newRow("clear recent") << "actionClearRecent" << "" << 1.0;
     QTest::newRow("about") << "actionAbout" << "About Marula" << 1.0;
     QTest::newRow("about Qt") << "actionAboutQt" << "About Qt" << 1.0;
 }
@@ -571,22 +590,34 @@ void tst_MainWindow::namesAndRoles_data()
 {
     QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("viewAction");
 
-    QTest::newRow("names") << "namesCheckBox" << "ShowNames";
-    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles";
+    QTest::newRow("names") << "namesCheckBox" << "ShowNames" << "actionShowNames";
+    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles" << "actionShowRoles";
+    QTest::newRow("inscriptions") << "inscriptionsCheckBox" << "ShowInscriptions" << "actionShowInscriptions";
 }
 
 void tst_MainWindow::namesAndRoles()
 {
     QFETCH(QString, boxName);
     QFETCH(QString, option);
+    QFETCH(QString, viewAction);
 
     {
         MainWindow window;
         window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
         Net *sub = window.rootNet()->pages.at(0)->subNet.get();
         sub->dirtyFlags = 0;
+        QVERIFY(window.drawProps().option(option));
+        // The View menu's toggle and the check box are one switch.
+        QAction *toggle = action(window, viewAction);
+        QVERIFY(toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(!checkBox(window, boxName)->isChecked());
+        checkBox(window, boxName)->setChecked(true);
+        QVERIFY(toggle->isChecked());
         checkBox(window, boxName)->setChecked(false);
+        QVERIFY(!toggle->isChecked());
         QVERIFY(!window.drawProps().option(option));
         // Labels are placed again on every page.
         QVERIFY(sub->dirtyFlags & Net::PlacementStale);
@@ -890,6 +921,8 @@ void tst_MainWindow::aboutBox()
     QString description;
     bool logo = false;
     bool logoLeftOfVersion = false;
+    int descriptionHeight = 0;
+    int descriptionNeeds = 0;
     m_answerer.expect([&](QWidget *widget) {
         QCOMPARE(widget->windowTitle(), QStringLiteral("About Marula"));
         QCOMPARE(widget->parentWidget(), &window);
@@ -898,7 +931,11 @@ void tst_MainWindow::aboutBox()
         version = versionLabel->text();
         logo = !logoLabel->pixmap().isNull();
         logoLeftOfVersion = logoLabel->geometry().right() < versionLabel->geometry().left();
-        description = widget->findChild<QLabel *>(QStringLiteral("label"))->text();
+        const auto *descriptionLabel = widget->findChild<QLabel *>(QStringLiteral("label"));
+        description = descriptionLabel->text();
+        // The whole wrapped text fits: the last paragraph was cut before.
+        descriptionHeight = descriptionLabel->height();
+        descriptionNeeds = descriptionLabel->heightForWidth(descriptionLabel->width());
         switch (howClosed) {
         case 0:
             widget->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
@@ -920,6 +957,8 @@ void tst_MainWindow::aboutBox()
     QVERIFY(description.contains(QLatin1String("Copyright")));
     QVERIFY(description.contains(QLatin1String("GNU General Public License")));
     QVERIFY(description.contains(QLatin1String("WITHOUT ANY WARRANTY")));
+    QVERIFY2(descriptionHeight >= descriptionNeeds, qPrintable(QStringLiteral("%1 < %2").arg(descriptionHeight).arg(descriptionNeeds)));
+    QVERIFY(description.contains(QLatin1String("<a href=\"https://www.gnu.org/licenses/\">")));
 }
 
 void tst_MainWindow::corpusFilesOpen()

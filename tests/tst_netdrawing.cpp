@@ -8,6 +8,7 @@
 #include "drawtestutil.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -141,6 +142,8 @@ private:
 
 void tst_NetDrawing::init()
 {
+    // Some tests expect the drawing's debug lines, which are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=true"));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
     QPixmapCache::clear();
 }

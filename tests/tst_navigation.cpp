@@ -1,0 +1,801 @@
+#include "app/drawwidget.h"
+#include "app/mainwindow.h"
+#include "app/marulaapplication.h"
+#include "app/overviewwidget.h"
+#include "batch/batchconvertdialog.h"
+#include "model/connectable.h"
+#include "model/net.h"
+#include "model/page.h"
+#include "modalanswerer.h"
+#include "pnml/pnmlreader.h"
+#include "prefs/prefdialog.h"
+#include "render/renderlog.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QAction *action(const MainWindow &window, const QString &name)
+{
+    return window.findChild<QAction *>(name);
+}
+
+DrawWidget *drawWidget(const MainWindow &window)
+{
+    return window.findChild<DrawWidget *>();
+}
+
+QScrollArea *scrollArea(const MainWindow &window)
+{
+    return qobject_cast<QScrollArea *>(window.centralWidget());
+}
+
+QTreeWidget *tree(const MainWindow &window)
+{
+    return window.findChild<QTreeWidget *>(QStringLiteral("hierarchyTreeWidget"));
+}
+
+QLabel *statusLabel(const MainWindow &window, const QString &name)
+{
+    return window.findChild<QLabel *>(name);
+}
+
+QPoint scroll(const MainWindow &window)
+{
+    return QPoint(scrollArea(window)->horizontalScrollBar()->value(),
+                  scrollArea(window)->verticalScrollBar()->value());
+}
+
+void setScroll(const MainWindow &window, const QPoint &value)
+{
+    scrollArea(window)->horizontalScrollBar()->setValue(value.x());
+    scrollArea(window)->verticalScrollBar()->setValue(value.y());
+}
+
+// The net point shown at a position of the scroll area's viewport.
+QPointF netAt(const MainWindow &window, const QPoint &viewportPos)
+{
+    DrawWidget *widget = drawWidget(window);
+    return widget->toNet(widget->mapFrom(scrollArea(window)->viewport(), viewportPos));
+}
+
+QPoint viewportCentre(const MainWindow &window)
+{
+    const QWidget *viewport = scrollArea(window)->viewport();
+    return QPoint(viewport->width() / 2, viewport->height() / 2);
+}
+
+double distance(const QPointF &a, const QPointF &b)
+{
+    return QLineF(a, b).length();
+}
+
+Net *subNetOf(Net *net, const QString &pageId)
+{
+    for (const Page *page : net->pages) {
+        if (page->id() == pageId)
+            return page->subNet.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_Navigation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void wheelZoomKeepsPointUnderPointer_data();
+    void wheelZoomKeepsPointUnderPointer();
+    void commandZoomKeepsCentre();
+    void fitCommands_data();
+    void fitCommands();
+    void dragPansClickSteps();
+    void shortcutsTriggerActions_data();
+    void shortcutsTriggerActions();
+    void statusBarShowsZoomAndPage();
+    void recentFilesRoundTrip();
+    void missingRecentFileIsRemoved();
+    void dropOpensFile();
+    void windowAndDocksRemembered();
+    void reloadKeepsPlace();
+    void reloadOfVanishedPageShowsTop();
+    void findStepsToElement();
+    void overviewFollowsAndMovesView();
+    void messagesListDiagnostics();
+    void lonePageOpensOnContent();
+    void everyNetInTree();
+    void terminalQuietUnlessVerbose();
+    void everyFieldIsNamed();
+
+private:
+    QString dataFile(const QString &name) const;
+    QString scratchCopy(const QString &name, const QString &as = QString());
+    // Shows the window at a size smaller than the wide fixture's page.
+    void showWide(MainWindow *window);
+
+    QTemporaryDir m_settingsDir;
+    // Beside the test program: the file dialogs look at the folders above.
+    QTemporaryDir m_workDir { QCoreApplication::applicationDirPath() + QStringLiteral("/navigation-XXXXXX") };
+    ModalAnswerer m_answerer;
+};
+
+void tst_Navigation::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    QVERIFY(m_workDir.isValid());
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    QCoreApplication::setApplicationName(QStringLiteral("marula"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QVERIFY(QDir::setCurrent(m_workDir.path()));
+}
+
+void tst_Navigation::init()
+{
+    QSettings().clear();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(DrawProps|Net|LabelPlacer|Export)::")));
+}
+
+void tst_Navigation::cleanup()
+{
+    m_answerer.clear();
+}
+
+QString tst_Navigation::dataFile(const QString &name) const
+{
+    return QFINDTESTDATA(QStringLiteral("data/") + name);
+}
+
+QString tst_Navigation::scratchCopy(const QString &name, const QString &as)
+{
+    static int counter = 0;
+    const QString dir = m_workDir.filePath(QStringLiteral("scratch%1").arg(++counter));
+    QDir().mkpath(dir);
+    const QString target = dir + QLatin1Char('/') + (as.isEmpty() ? name : as);
+    if (!QFile::copy(dataFile(name), target))
+        return QString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+void tst_Navigation::showWide(MainWindow *window)
+{
+    window->resize(800, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->loadFile(dataFile(QStringLiteral("viewer-wide.pnml")));
+    QVERIFY(window->rootNet());
+    // The page is some 2000 x 1500 units, the view far smaller.
+    QVERIFY(scrollArea(*window)->horizontalScrollBar()->maximum() > 800);
+    QVERIFY(scrollArea(*window)->verticalScrollBar()->maximum() > 600);
+}
+
+void tst_Navigation::wheelZoomKeepsPointUnderPointer_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("in, left of the middle") << 120 << QPoint(150, 100) << 1.5;
+    QTest::newRow("in, lower right") << 120 << QPoint(400, 380) << 1.5;
+    QTest::newRow("out") << -120 << QPoint(300, 200) << 1.0 / 1.5;
+    QTest::newRow("half a notch") << 60 << QPoint(200, 250) << std::sqrt(1.5);
+}
+
+void tst_Navigation::wheelZoomKeepsPointUnderPointer()
+{
+    QFETCH(int, delta);
+    QFETCH(QPoint, pointer);
+    QFETCH(double, scale);
+
+    MainWindow window;
+    showWide(&window);
+    setScroll(window, QPoint(500, 400));
+    const QPointF before = netAt(window, pointer);
+
+    DrawWidget *widget = drawWidget(window);
+    const QPointF at = widget->mapFrom(scrollArea(window)->viewport(), pointer);
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+
+    QVERIFY(qAbs(window.drawProps().scale() - scale) < 1e-9);
+    const QPointF after = netAt(window, pointer);
+    QVERIFY2(distance(before, after) <= 1.0,
+             qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)")
+                            .arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
+
+    // Without Ctrl the wheel is left to the scroll area and the zoom stays.
+    QWheelEvent plain(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &plain);
+    QVERIFY(!plain.isAccepted());
+    QVERIFY(qAbs(window.drawProps().scale() - scale) < 1e-9);
+}
+
+void tst_Navigation::commandZoomKeepsCentre()
+{
+    MainWindow window;
+    showWide(&window);
+    setScroll(window, QPoint(600, 300));
+    const QPointF centre = netAt(window, viewportCentre(window));
+    action(window, QStringLiteral("actionZoomIn"))->trigger();
+    QCOMPARE(window.drawProps().scale(), 1.5);
+    QVERIFY(distance(netAt(window, viewportCentre(window)), centre) <= 1.0);
+    action(window, QStringLiteral("actionZoomOut"))->trigger();
+    action(window, QStringLiteral("actionZoomOut"))->trigger();
+    // Each step rounds the scroll position to a pixel, half a pixel at
+    // most, which is more than half a unit below 100%.
+    QVERIFY(distance(netAt(window, viewportCentre(window)), centre) <= 2.0);
+    action(window, QStringLiteral("actionZoomFull"))->trigger();
+    QCOMPARE(window.drawProps().scale(), 1.0);
+    QVERIFY(distance(netAt(window, viewportCentre(window)), centre) <= 2.0);
+}
+
+void tst_Navigation::fitCommands_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("actionName");
+
+    QTest::newRow("large page, fit") << "viewer-wide.pnml" << "actionFitToWindow";
+    QTest::newRow("large page, width") << "viewer-wide.pnml" << "actionZoomFitWidth";
+    QTest::newRow("one place, fit") << "viewer-noname.pnml" << "actionFitToWindow";
+}
+
+void tst_Navigation::fitCommands()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, actionName);
+
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.loadFile(dataFile(file));
+    action(window, QStringLiteral("actionZoomIn"))->trigger();
+    action(window, actionName)->trigger();
+
+    const double scale = window.drawProps().scale();
+    QVERIFY(scale > 0.1 && scale <= 10.0);
+    const QSize page = drawWidget(window)->size();
+    const QSize room = scrollArea(window)->maximumViewportSize();
+    QScrollBar *horizontal = scrollArea(window)->horizontalScrollBar();
+    QScrollBar *vertical = scrollArea(window)->verticalScrollBar();
+    // Nothing sticks out sideways, and the page is no smaller than it must.
+    QCOMPARE(horizontal->maximum(), 0);
+    if (actionName == QLatin1String("actionFitToWindow")) {
+        QCOMPARE(vertical->maximum(), 0);
+        if (scale < 10.0)
+            QVERIFY2(page.width() >= room.width() - 2 || page.height() >= room.height() - 2,
+                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(page.width()).arg(page.height())
+                                    .arg(room.width()).arg(room.height())));
+        else
+            QVERIFY(page.width() < room.width() && page.height() < room.height());
+    } else {
+        QVERIFY(page.width() >= scrollArea(window)->viewport()->width() - 2);
+        QVERIFY(page.height() > vertical->maximum());
+    }
+    QCOMPARE(statusLabel(window, QStringLiteral("zoomLabel"))->text(),
+             QStringLiteral("%1%").arg(qRound(scale * 100)));
+}
+
+void tst_Navigation::dragPansClickSteps()
+{
+    MainWindow window;
+    showWide(&window);
+    Net *top = window.rootNet();
+    DrawWidget *widget = drawWidget(window);
+    QCOMPARE(widget->net(), top);
+    // The page "Deep" sits at (1600, 400); show it in the view's middle.
+    setScroll(window, QPoint(1200, 150));
+    const QPoint onPage = widget->toWidget(QPointF(1600, 400)).toPoint();
+    const QPoint background = widget->toWidget(QPointF(1450, 300)).toPoint();
+    QVERIFY(scrollArea(window)->viewport()->rect().contains(widget->mapTo(scrollArea(window)->viewport(), onPage)));
+
+    // Left drag on the empty background: the drawing follows the pointer.
+    QPoint before = scroll(window);
+    QTest::mousePress(widget, Qt::LeftButton, {}, background);
+    QTest::mouseMove(widget, background + QPoint(-60, -40));
+    QCOMPARE(widget->cursor().shape(), Qt::ClosedHandCursor);
+    QCOMPARE(scroll(window), before + QPoint(60, 40));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->mapFromGlobal(QCursor::pos()));
+    QCOMPARE(widget->net(), top);
+    QCOMPARE(widget->cursor().shape(), Qt::ArrowCursor);
+
+    // Middle drag from the page: a pan, not a step into the page, though
+    // the button comes up over the page.
+    const QPoint page = widget->toWidget(QPointF(1600, 400)).toPoint();
+    before = scroll(window);
+    QTest::mousePress(widget, Qt::MiddleButton, {}, page);
+    QTest::mouseMove(widget, page + QPoint(30, 30));
+    QCOMPARE(scroll(window), before - QPoint(30, 30));
+    const QPoint release = widget->toWidget(QPointF(1600, 400)).toPoint();
+    QTest::mouseRelease(widget, Qt::MiddleButton, {}, release);
+    QCOMPARE(widget->net(), top);
+
+    // A click without moving still steps in.
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->toWidget(QPointF(1600, 400)).toPoint());
+    QCOMPARE(widget->net(), subNetOf(top, QStringLiteral("deep")));
+}
+
+void tst_Navigation::shortcutsTriggerActions_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QKeySequence>("keys");
+
+    const auto standard = [](QKeySequence::StandardKey key) { return QKeySequence::keyBindings(key).value(0); };
+    QTest::newRow("open") << "actionOpen" << standard(QKeySequence::Open);
+    QTest::newRow("print") << "actionPrint" << standard(QKeySequence::Print);
+    QTest::newRow("reload") << "actionReload" << standard(QKeySequence::Refresh);
+    QTest::newRow("zoom in") << "actionZoomIn" << standard(QKeySequence::ZoomIn);
+    QTest::newRow("zoom in, Ctrl+=") << "actionZoomIn" << QKeySequence(Qt::CTRL | Qt::Key_Equal);
+    QTest::newRow("zoom out") << "actionZoomOut" << standard(QKeySequence::ZoomOut);
+    QTest::newRow("100%") << "actionZoomFull" << QKeySequence(Qt::CTRL | Qt::Key_0);
+    QTest::newRow("fit") << "actionFitToWindow" << QKeySequence(Qt::CTRL | Qt::Key_9);
+    QTest::newRow("parent, Backspace") << "actionParentPage" << QKeySequence(Qt::Key_Backspace);
+    QTest::newRow("parent, Alt+Up") << "actionParentPage" << QKeySequence(Qt::ALT | Qt::Key_Up);
+    QTest::newRow("find") << "actionFind" << standard(QKeySequence::Find);
+    // Some platforms bind no key to Quit; Ctrl+Q stands in there.
+    QTest::newRow("quit") << "actionQuit"
+                          << (QKeySequence::keyBindings(QKeySequence::Quit).isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q)
+                                                                                      : standard(QKeySequence::Quit));
+}
+
+void tst_Navigation::shortcutsTriggerActions()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QKeySequence, keys);
+    QVERIFY(!keys.isEmpty());
+
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    drawWidget(window)->setFocus();
+
+    QAction *command = action(window, actionName);
+    QVERIFY(command->shortcuts().contains(keys));
+    // Shown in a menu, where the menu writes the key beside the text.
+    bool inMenu = false;
+    for (const QMenu *menu : window.findChildren<QMenu *>())
+        inMenu = inMenu || menu->actions().contains(command);
+    QVERIFY(inMenu);
+
+    QSignalSpy triggered(command, &QAction::triggered);
+    // Open and Print bring up their dialogs; they are cancelled.
+    m_answerer.expect(ModalAnswerer::reject());
+    QTest::keySequence(&window, keys);
+    QCOMPARE(triggered.count(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_Navigation::statusBarShowsZoomAndPage()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QLabel *zoom = statusLabel(window, QStringLiteral("zoomLabel"));
+    QLabel *page = statusLabel(window, QStringLiteral("pageLabel"));
+    QCOMPARE(zoom->text(), QStringLiteral("100%"));
+    QCOMPARE(page->text(), QStringLiteral("Viewer test"));
+    action(window, QStringLiteral("actionZoomOut"))->trigger();
+    QCOMPARE(zoom->text(), QStringLiteral("67%"));
+
+    Net *sub = window.rootNet()->pages.at(0)->subNet.get();
+    Net *deeper = sub->pages.at(0)->subNet.get();
+    drawWidget(window)->setNet(deeper);
+    QCOMPARE(page->text(), QStringLiteral("Viewer test / Sub page / pg3"));
+    // The tree follows the page shown, however it was reached.
+    QCOMPARE(tree(window)->currentItem()->text(0), QStringLiteral("pg3"));
+    action(window, QStringLiteral("actionParentPage"))->trigger();
+    QCOMPARE(drawWidget(window)->net(), sub);
+    QCOMPARE(page->text(), QStringLiteral("Viewer test / Sub page"));
+    QCOMPARE(tree(window)->currentItem()->text(0), QStringLiteral("Sub page"));
+    action(window, QStringLiteral("actionParentPage"))->trigger();
+    action(window, QStringLiteral("actionParentPage"))->trigger();
+    QCOMPARE(drawWidget(window)->net(), window.rootNet());
+}
+
+void tst_Navigation::recentFilesRoundTrip()
+{
+    QStringList copies;
+    for (int i = 0; i < 12; ++i)
+        copies << scratchCopy(QStringLiteral("viewer-noname.pnml"), QStringLiteral("recent%1.pnml").arg(i));
+    {
+        MainWindow window;
+        window.show();
+        for (const QString &copy : copies)
+            window.loadFile(copy);
+        // Opening one again moves it to the front instead of adding it.
+        window.loadFile(copies.at(5));
+        window.close();
+    }
+    QStringList expected { copies.at(5), copies.at(11), copies.at(10), copies.at(9), copies.at(8),
+                           copies.at(7), copies.at(6), copies.at(4), copies.at(3), copies.at(2) };
+
+    MainWindow window;
+    window.show();
+    QCOMPARE(window.recentFiles(), expected);
+    auto *menu = window.findChild<QMenu *>(QStringLiteral("menuRecent"));
+    QList<QAction *> entries;
+    for (QAction *entry : menu->actions()) {
+        if (!entry->isSeparator() && entry->objectName().isEmpty())
+            entries << entry;
+    }
+    QCOMPARE(entries.size(), 10);
+    QVERIFY(entries.first()->text().startsWith(QLatin1String("&1 ")));
+    QVERIFY(entries.first()->text().endsWith(QLatin1String("recent5.pnml")));
+    entries.at(3)->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("recent9.pnml - Marula"));
+    QCOMPARE(window.recentFiles().first(), copies.at(9));
+
+    action(window, QStringLiteral("actionClearRecent"))->trigger();
+    QVERIFY(window.recentFiles().isEmpty());
+    QVERIFY(QSettings().value(QStringLiteral("General/RecentFiles")).toStringList().isEmpty());
+}
+
+void tst_Navigation::missingRecentFileIsRemoved()
+{
+    const QString kept = scratchCopy(QStringLiteral("viewer-noname.pnml"), QStringLiteral("kept.pnml"));
+    const QString gone = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("gone.pnml"));
+    MainWindow window;
+    window.show();
+    window.loadFile(gone);
+    window.loadFile(kept);
+    QVERIFY(QFile::remove(gone));
+
+    auto *menu = window.findChild<QMenu *>(QStringLiteral("menuRecent"));
+    QAction *entry = nullptr;
+    for (QAction *candidate : menu->actions()) {
+        if (candidate->data().toString() == gone)
+            entry = candidate;
+    }
+    QVERIFY(entry);
+    entry->trigger();
+    QCOMPARE(m_answerer.seen().size(), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("kept.pnml - Marula"));
+    QCOMPARE(window.recentFiles(), QStringList { kept });
+    QCOMPARE(QSettings().value(QStringLiteral("General/RecentFiles")).toStringList(), QStringList { kept });
+    QVERIFY(window.statusBar()->currentMessage().contains(QLatin1String("gone.pnml")));
+    QVERIFY(window.statusBar()->currentMessage().contains(QLatin1String("removed from the recent files")));
+}
+
+void tst_Navigation::dropOpensFile()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint at = window.rect().center();
+
+    QMimeData text;
+    text.setUrls({ QUrl::fromLocalFile(m_workDir.filePath(QStringLiteral("notes.txt"))) });
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &refused);
+    QVERIFY(!refused.isAccepted());
+
+    QMimeData pnml;
+    const QString path = dataFile(QStringLiteral("viewer-pages.pnml"));
+    pnml.setUrls({ QUrl::fromLocalFile(path) });
+    QDragEnterEvent enter(at, Qt::CopyAction, &pnml, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &pnml, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(window.rootNet());
+    QCOMPARE(window.windowTitle(), QStringLiteral("viewer-pages.pnml - Marula"));
+}
+
+void tst_Navigation::windowAndDocksRemembered()
+{
+    const QRect geometry(60, 70, 720, 540);
+    {
+        MainWindow window;
+        // The overview and the messages start hidden.
+        QVERIFY(window.findChild<QDockWidget *>(QStringLiteral("overviewDock"))->isHidden());
+        QVERIFY(window.findChild<QDockWidget *>(QStringLiteral("messagesDock"))->isHidden());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(geometry);
+        window.findChild<QDockWidget *>(QStringLiteral("overviewDock"))->show();
+        QCoreApplication::processEvents();
+        window.close();
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), geometry.size());
+    QCOMPARE(window.geometry().topLeft(), geometry.topLeft());
+    QVERIFY(window.findChild<QDockWidget *>(QStringLiteral("overviewDock"))->isVisible());
+    QVERIFY(!window.findChild<QDockWidget *>(QStringLiteral("messagesDock"))->isVisible());
+}
+
+void tst_Navigation::reloadKeepsPlace()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-wide.pnml"));
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.loadFile(path);
+    drawWidget(window)->setNet(subNetOf(window.rootNet(), QStringLiteral("deep")));
+    action(window, QStringLiteral("actionZoomIn"))->trigger();
+    setScroll(window, QPoint(700, 450));
+    const QPoint place = scroll(window);
+    QCOMPARE(place, QPoint(700, 450));
+
+    // The file gains a node on the top page; the place stays.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray content = file.readAll();
+    content.replace("<arc id=\"a1\"", "<place id=\"added\"><graphics><position x=\"500\" y=\"500\"/></graphics></place>\n    <arc id=\"a1\"");
+    file.resize(0);
+    file.write(content);
+    file.close();
+
+    Net *before = window.rootNet();
+    action(window, QStringLiteral("actionReload"))->trigger();
+    QVERIFY(window.rootNet() != before);
+    QVERIFY(window.rootNet()->findById(QStringLiteral("added")));
+    QCOMPARE(drawWidget(window)->net(), subNetOf(window.rootNet(), QStringLiteral("deep")));
+    QCOMPARE(window.drawProps().scale(), 1.5);
+    QCOMPARE(scroll(window), place);
+    QCOMPARE(tree(window)->currentItem()->text(0), QStringLiteral("Deep"));
+}
+
+void tst_Navigation::reloadOfVanishedPageShowsTop()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"));
+    MainWindow window;
+    window.show();
+    window.loadFile(path);
+    Net *sub = window.rootNet()->pages.at(0)->subNet.get();
+    drawWidget(window)->setNet(sub->pages.at(0)->subNet.get());
+
+    // The innermost page is gone: the view stays as deep as pages remain.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray content = file.readAll();
+    const int start = content.indexOf("<page id=\"pg3\">");
+    const int end = content.indexOf("</page>", start) + int(qstrlen("</page>"));
+    QVERIFY(start > 0 && end > start);
+    content.remove(start, end - start);
+    file.resize(0);
+    file.write(content);
+    file.close();
+
+    window.reloadFile();
+    QCOMPARE(drawWidget(window)->net(), window.rootNet()->pages.at(0)->subNet.get());
+}
+
+void tst_Navigation::findStepsToElement()
+{
+    MainWindow window;
+    showWide(&window);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *edit = window.findChild<QLineEdit *>(QStringLiteral("findEdit"));
+    QVERIFY(edit);
+    QVERIFY(!edit->isVisible());
+
+    QTest::keySequence(&window, QKeySequence::Find);
+    QVERIFY(edit->isVisible());
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("neEDle"));
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    // On the sub-page, centred and marked.
+    Net *deep = subNetOf(window.rootNet(), QStringLiteral("deep"));
+    QCOMPARE(drawWidget(window)->net(), deep);
+    const Connectable *needle = deep->findById(QStringLiteral("needle"));
+    QCOMPARE(drawWidget(window)->highlight(), needle);
+    QVERIFY(distance(netAt(window, viewportCentre(window)), QPointF(needle->x, needle->y)) <= 2.0);
+    QCOMPARE(tree(window)->currentItem()->text(0), QStringLiteral("Deep"));
+
+    // Enter goes on to the next match, across pages and round again; ids
+    // match as names do.
+    edit->setText(QStringLiteral("north"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(drawWidget(window)->highlight(), window.rootNet()->findById(QStringLiteral("nw")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(drawWidget(window)->highlight(), window.rootNet()->findById(QStringLiteral("ne")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(drawWidget(window)->highlight(), window.rootNet()->findById(QStringLiteral("nw")));
+    QVERIFY(window.findNext(QStringLiteral("FAR")));
+    QCOMPARE(drawWidget(window)->highlight(), deep->findById(QStringLiteral("far")));
+
+    QVERIFY(!window.findNext(QStringLiteral("no such thing")));
+    QVERIFY(!drawWidget(window)->highlight());
+    QVERIFY(window.statusBar()->currentMessage().contains(QLatin1String("no such thing")));
+}
+
+void tst_Navigation::overviewFollowsAndMovesView()
+{
+    MainWindow window;
+    showWide(&window);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    auto *overview = window.findChild<OverviewWidget *>();
+    QVERIFY(overview->isVisible());
+
+    // At another zoom too: the frame is in the page's units.
+    action(window, QStringLiteral("actionZoomIn"))->trigger();
+    setScroll(window, QPoint(300, 200));
+    const QRectF visible = overview->visibleRect();
+    QVERIFY(distance(visible.topLeft(), netAt(window, QPoint(0, 0))) <= 1.0);
+    const QWidget *viewport = scrollArea(window)->viewport();
+    QVERIFY(qAbs(visible.width() * 1.5 - viewport->width()) <= 1.5);
+    QVERIFY(qAbs(visible.height() * 1.5 - viewport->height()) <= 1.5);
+
+    // Pressing and dragging in the overview centres the view there.
+    const QPointF target(1000, 760);
+    QTest::mousePress(overview, Qt::LeftButton, {}, overview->toWidget(target).toPoint());
+    // One pixel of the overview spans some ten units of the page.
+    QVERIFY(distance(netAt(window, viewportCentre(window)), target) < 20);
+    QVERIFY(distance(overview->visibleRect().center(), target) < 20);
+    const QPointF further(1300, 900);
+    QTest::mouseMove(overview, overview->toWidget(further).toPoint());
+    QVERIFY(distance(overview->visibleRect().center(), further) < 20);
+    QTest::mouseRelease(overview, Qt::LeftButton, {}, overview->toWidget(further).toPoint());
+}
+
+void tst_Navigation::messagesListDiagnostics()
+{
+    const QString path = dataFile(QStringLiteral("viewer-partial.pnml"));
+    const PnmlReadResult read = readPnmlFile(path);
+    QVERIFY(read.diagnosticCount >= 2);
+
+    MainWindow window;
+    window.show();
+    window.loadFile(path);
+    QLabel *summary = statusLabel(window, QStringLiteral("diagnosticsLabel"));
+    QVERIFY(summary->isVisible());
+    QCOMPARE(summary->text(), QStringLiteral("This file has %1 elements Marula does not read; details in the log")
+                                  .arg(read.diagnosticCount));
+
+    auto *dock = window.findChild<QDockWidget *>(QStringLiteral("messagesDock"));
+    QAction *toggle = nullptr;
+    for (QAction *entry : window.findChild<QMenu *>(QStringLiteral("menuView"))->actions()) {
+        if (entry->text() == QLatin1String("Messages"))
+            toggle = entry;
+    }
+    QVERIFY(toggle);
+    QCOMPARE(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, toggle->shortcut());
+    QVERIFY(dock->isVisible());
+    const QString log = window.findChild<QPlainTextEdit *>(QStringLiteral("messagesView"))->toPlainText();
+    // The unknown <capacity> is on line 8, <priority> on line 12.
+    QVERIFY2(log.contains(QLatin1String("viewer-partial.pnml:8:")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("capacity")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("viewer-partial.pnml:12:")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("priority")), qPrintable(log));
+
+    // A file read in full clears both.
+    window.loadFile(dataFile(QStringLiteral("viewer-noname.pnml")));
+    QVERIFY(!summary->isVisible());
+    QVERIFY(!window.findChild<QPlainTextEdit *>(QStringLiteral("messagesView"))->toPlainText().contains(QLatin1String("partial")));
+}
+
+void tst_Navigation::lonePageOpensOnContent()
+{
+    MainWindow window;
+    window.show();
+    window.loadFile(dataFile(QStringLiteral("viewer-lonepage.pnml")));
+    Net *top = window.rootNet();
+    QVERIFY(top);
+    Net *content = subNetOf(top, QStringLiteral("page0"));
+    QVERIFY(content);
+    QCOMPARE(drawWidget(window)->net(), content);
+    QCOMPARE(tree(window)->currentItem()->data(0, Qt::UserRole).value<void *>(), static_cast<void *>(content));
+    // Stepping out shows the net's own level.
+    action(window, QStringLiteral("actionParentPage"))->trigger();
+    QCOMPARE(drawWidget(window)->net(), top);
+    QCOMPARE(tree(window)->currentItem(), tree(window)->topLevelItem(0));
+
+    // A top level with nodes of its own opens on itself.
+    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QCOMPARE(drawWidget(window)->net(), window.rootNet());
+}
+
+void tst_Navigation::everyNetInTree()
+{
+    const QString path = dataFile(QStringLiteral("viewer-twonets.pnml"));
+    if (readPnmlFile(path).precedingNets.empty())
+        QSKIP("The reader keeps only the last net of a document yet");
+
+    MainWindow window;
+    window.show();
+    window.loadFile(path);
+    QTreeWidget *nets = tree(window);
+    QCOMPARE(nets->topLevelItemCount(), 2);
+    QCOMPARE(nets->topLevelItem(0)->text(0), QStringLiteral("First net"));
+    QCOMPARE(nets->topLevelItem(1)->text(0), QStringLiteral("second"));
+    const QList<Net *> tops = window.topNets();
+    QCOMPARE(tops.size(), 2);
+    QCOMPARE(tops.last(), window.rootNet());
+    // The first net of the document is shown first; each is reachable.
+    QCOMPARE(drawWidget(window)->net(), tops.first());
+    QVERIFY(tops.first()->findById(QStringLiteral("fp")));
+    emit nets->itemClicked(nets->topLevelItem(1), 0);
+    QCOMPARE(drawWidget(window)->net(), tops.last());
+    QVERIFY(tops.last()->findById(QStringLiteral("st")));
+    QCOMPARE(statusLabel(window, QStringLiteral("pageLabel"))->text(), QStringLiteral("second"));
+}
+
+void tst_Navigation::terminalQuietUnlessVerbose()
+{
+    const QLoggingCategory &reader = lcPnml();
+    const QLoggingCategory &render = lcRender();
+    setTerminalLogging(false);
+    QVERIFY(!reader.isWarningEnabled());
+    QVERIFY(!render.isDebugEnabled());
+    // Other programs' and Qt's own warnings still come through.
+    QVERIFY(QLoggingCategory("qt.core").isWarningEnabled());
+    setTerminalLogging(true);
+    QVERIFY(reader.isWarningEnabled());
+    // The drawing's debug lines stay off unless asked for by name.
+    QVERIFY(!render.isDebugEnabled());
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void tst_Navigation::everyFieldIsNamed()
+{
+    MainWindow window;
+    window.show();
+    DrawProps props;
+    props.setDefaults();
+    PrefDialog preferences(&props, &window);
+    BatchConvertDialog batch(props, &window);
+    QStringList unnamed;
+    for (QWidget *top : { static_cast<QWidget *>(&window), static_cast<QWidget *>(&preferences),
+                          static_cast<QWidget *>(&batch) }) {
+        for (QWidget *widget : top->findChildren<QWidget *>()) {
+            const bool field = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget)
+                || qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
+                || qobject_cast<QTextEdit *>(widget);
+            // The parts Qt builds inside its own widgets are not ours.
+            if (!field || widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+            if (widget->toolTip().isEmpty() && name.isEmpty())
+                unnamed << QStringLiteral("%1/%2").arg(top->objectName(), widget->objectName());
+        }
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
+}
+
+QTEST_MAIN(tst_Navigation)
+#include "tst_navigation.moc"
