@@ -127,6 +127,7 @@ void DrawProps::setDefaults()
     setOption(QStringLiteral("AntiAlias"), true);
     setOption(QStringLiteral("ShowNames"), true);
     setOption(QStringLiteral("ShowRoles"), true);
+    setOption(QStringLiteral("ShowInscriptions"), true);
     setOption(QStringLiteral("ShowIdsTransitions"), false);
     setOption(QStringLiteral("ShowIdsPlaces"), false);
     setOption(QStringLiteral("ExportTransparency"), true);

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+// One line per label would swamp a terminal on a page of thousands of
+// labels: they are off unless asked for ("marula.labels.debug=true").
+Q_LOGGING_CATEGORY(lcLabels, "marula.labels", QtInfoMsg)
+
 namespace {
 
 // Distance between a moved label and what it moved away from.
@@ -31,6 +35,19 @@ QTextOption centredOption()
 }
 
 } // namespace
+
+QString inscriptionLabel(const QString &text)
+{
+    const QString folded = text.simplified();
+    if (folded.size() <= InscriptionLabelLength)
+        return folded;
+    return folded.left(InscriptionLabelLength - 1).trimmed() + QChar(0x2026);
+}
+
+bool showsInscriptions(const DrawProps &props)
+{
+    return props.option(QStringLiteral("ShowInscriptions"));
+}
 
 // Answers the two questions a candidate rectangle raises: the union of all
 // rectangles (obstacles and labels placed so far) it meets, and whether a
@@ -106,6 +123,7 @@ LabelPlacer::~LabelPlacer() = default;
 
 void LabelPlacer::clear()
 {
+    m_unplaced = 0;
     m_measuredNames.valid = false;
     m_measuredRoles.valid = false;
     m_pendingNames.clear();
@@ -157,6 +175,7 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
         return;
     m_placedNames.clear();
     m_placedRoles.clear();
+    m_unplaced = 0;
 
     // Without a device the text is measured on a one-pixel image; its
     // metrics are those the screen picture is drawn with.
@@ -215,15 +234,15 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
             // on: move away from the anchor point itself.
             problem = QRect(ax, ay, 1, 1);
             if (roles)
-                qDebug("Only found a line problem for label ``%s'' at pos. (%d, %d)",
-                       label.text.toLatin1().constData(), ax, ay);
+                qCDebug(lcLabels, "Only found a line problem for label ``%s'' at pos. (%d, %d)",
+                        label.text.toLatin1().constData(), ax, ay);
         }
 
         QRect chosen = centred;
         if (problem.isNull()) {
             if (roles)
-                qDebug("Found no problem for label ``%s'' at pos. (%d, %d)",
-                       label.text.toLatin1().constData(), ax, ay);
+                qCDebug(lcLabels, "Found no problem for label ``%s'' at pos. (%d, %d)",
+                        label.text.toLatin1().constData(), ax, ay);
         } else {
             const int w = centred.width();
             const int h = centred.height();
@@ -250,7 +269,8 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
                 }
             }
             if (!found) {
-                qDebug("Label ``%s'' could not be placed", label.text.toLatin1().constData());
+                ++m_unplaced;
+                qCDebug(lcLabels, "Label ``%s'' could not be placed", label.text.toLatin1().constData());
                 chosen = candidates[0];
             }
         }

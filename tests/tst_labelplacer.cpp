@@ -115,6 +115,7 @@ class tst_LabelPlacer : public QObject
 
 private slots:
     void init();
+    void cleanup();
 
     void bookkeeping();
     void boundingRectOfEmptyPlacer();
@@ -148,6 +149,14 @@ void tst_LabelPlacer::init()
 {
     if (QByteArray(QTest::currentTestFunction()) != "gridAgreesWithScanOnCorpus")
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
+    // The placer's lines about single labels are checked here; they are off
+    // by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.labels.debug=true"));
+}
+
+void tst_LabelPlacer::cleanup()
+{
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void tst_LabelPlacer::bookkeeping()
@@ -342,11 +351,22 @@ void tst_LabelPlacer::labelThatFindsNoRoom()
     for (int y = -100; y <= 100; y += 3)
         placer.addLine(QPoint(-200, y), QPoint(200, y));
     placer.addLabel(QPoint(0, 0), QStringLiteral("Z"));
+    placer.addLabel(QPoint(0, 300), QStringLiteral("free"));
     QTest::ignoreMessage(QtDebugMsg, "Label ``Z'' could not be placed");
     placer.place(m_props, nullptr);
     const QRect placed = placer.placedNameLabels().at(0).rect;
     QCOMPARE(placed.top(), 5);
     QCOMPARE(placed.left(), alone(m_props, QPoint(0, 0), QStringLiteral("Z")).left());
+    QCOMPARE(placer.unplacedCount(), 1);
+
+    // Without rules the line is not written; the count is still kept.
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(!lcLabels().isDebugEnabled());
+    placer.setNeedsPlacement();
+    placer.place(m_props, nullptr);
+    QCOMPARE(placer.unplacedCount(), 1);
+    placer.clear();
+    QCOMPARE(placer.unplacedCount(), 0);
 }
 
 // A line along the right edge column of a label does not count as crossing
