@@ -57,6 +57,24 @@ QString BatchConverter::netNameOfFile(const QString &path)
     return QFileInfo(path).baseName();
 }
 
+QStringList BatchConverter::netNamesOfFile(const QString &fileNetName, const QString &delimiter,
+                                           const QList<const Net *> &nets)
+{
+    if (nets.size() == 1)
+        return { fileNetName };
+    QStringList own;
+    for (const Net *net : nets)
+        own.append(net->name.isEmpty() ? net->id : net->name);
+    QStringList names;
+    for (qsizetype i = 0; i < nets.size(); ++i) {
+        QString name = own.at(i);
+        if (name.isEmpty() || own.count(name) > 1)
+            name += (name.isEmpty() ? QString() : delimiter) + QString::number(i + 1);
+        names.append(fileNetName + delimiter + name);
+    }
+    return names;
+}
+
 QStringList BatchConverter::supportedFormats()
 {
     QStringList formats{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") };
@@ -194,12 +212,32 @@ bool BatchConverter::convertFile(const QString &path)
     case PnmlReadResult::Ok:
         m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
         if (read.net)
-            exportNet(read.net.get(), netNameOfFile(path));
+            exportNets(read, netNameOfFile(path));
         else
             m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("No net found in input file"));
         break;
     }
     return true;
+}
+
+void BatchConverter::exportNets(const PnmlReadResult &read, const QString &fileNetName)
+{
+    QList<Net *> nets;
+    for (const std::unique_ptr<Net> &net : read.precedingNets)
+        nets.append(net.get());
+    nets.append(read.net.get());
+    if (nets.size() == 1) {
+        exportNet(nets.first(), fileNetName);
+        return;
+    }
+    const QList<const Net *> views(nets.cbegin(), nets.cend());
+    const QStringList names = netNamesOfFile(fileNetName, m_job.delimiter, views);
+    for (qsizetype i = 0; i < nets.size(); ++i) {
+        const Net *net = nets.at(i);
+        m_observer->log(BatchObserver::LogStyle::Plain,
+                        QStringLiteral("Exporting net ``%1'':").arg(net->name.isEmpty() ? net->id : net->name));
+        exportNet(nets.at(i), names.at(i));
+    }
 }
 
 void BatchConverter::exportNet(Net *net, const QString &name)

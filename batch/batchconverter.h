@@ -3,6 +3,7 @@
 #include "batch/batchjob.h"
 
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -13,6 +14,7 @@ class BatchDocument;
 class BatchObserver;
 class Net;
 class Page;
+struct PnmlReadResult;
 
 // What came of a run, for an exit status or a summary line.
 struct BatchSummary {
@@ -30,8 +32,8 @@ struct BatchSummary {
     bool succeeded() const { return !stopped && failed == 0 && inputsFailed == 0; }
 };
 
-// One conversion run: reads each input file of a BatchJob and writes the
-// net, and with pages on every sub-net below it (depth first), once per
+// One conversion run: reads each input file of a BatchJob and writes every
+// net of it, and with pages every sub-net below each (depth first), once per
 // format, reporting every step to a BatchObserver. Synchronous; between
 // files and after each output file it lets Qt process pending events other
 // than user input, so a window showing the progress repaints.
@@ -60,6 +62,13 @@ public:
     static QString pageDisplayName(const Page *page);
     // The name of a file's top-level net: the file name up to its first ".".
     static QString netNameOfFile(const QString &path);
+    // The names the nets of one file are written under, in the order given.
+    // A lone net takes the file's name `fileNetName`; of several nets each
+    // adds the delimiter and its own name (its id when it has none) to it,
+    // and a net whose name another one of the file shares also adds its
+    // place in the file (counted from 1), so no two write the same files.
+    static QStringList netNamesOfFile(const QString &fileNetName, const QString &delimiter,
+                                      const QList<const Net *> &nets);
     // "PDF", "EPS", "SVG", then every raster format Qt can write, upper case.
     static QStringList supportedFormats();
 
@@ -68,6 +77,8 @@ private:
     bool openDocument();
     // False when the file could not be opened.
     bool convertFile(const QString &path);
+    // Every net of the file in document order, each under its own name.
+    void exportNets(const PnmlReadResult &read, const QString &fileNetName);
     void exportNet(Net *net, const QString &name);
     void writeImages(Net *net, const QString &name);
     bool writeFormat(Net *net, const QString &path, const QString &format);

@@ -1,8 +1,10 @@
 // Places the labels of a PNML page twice, through the placer's grid index
 // and with the plain scan over every obstacle, and prints both times, their
-// ratio and whether the placements agree.
+// ratio and whether the placements agree. With --reference REF.pnml it also
+// places the largest page of REF (a generated page of about the same size)
+// in the same run and prints the cost per label of FILE against REF's.
 //
-//   bench_labels FILE.pnml [--scan | --no-scan]
+//   bench_labels FILE.pnml [--scan | --no-scan] [--reference REF.pnml]
 //
 // The scan costs labels times obstacles, so by default it runs only for
 // pages of up to 20,000 nodes. Make a page with
@@ -73,6 +75,62 @@ bool samePlacement(const LabelPlacer &a, const LabelPlacer &b)
     return same(a.placedNameLabels(), b.placedNameLabels()) && same(a.placedRoleLabels(), b.placedRoleLabels());
 }
 
+struct Timing {
+    qsizetype labels = 0;
+    double first = 0;   // ms, measuring the text included
+    double again = 0;   // ms, the search alone
+};
+
+const Net *largestPage(const Net *top)
+{
+    const Net *net = top;
+    for (const Net *candidate : allNets(top)) {
+        if (candidate->nodes.size() > net->nodes.size())
+            net = candidate;
+    }
+    return net;
+}
+
+// The best of three placements of each kind: the machine is shared.
+Timing timePlacements(const Net &net, const DrawProps &props)
+{
+    Timing timing;
+    timing.first = timing.again = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        LabelPlacer placer;
+        timing.first = qMin(timing.first, placeOnce(net, &placer, props, LabelPlacer::Search::Indexed));
+        timing.labels = placer.pendingNameLabels().size() + placer.pendingRoleLabels().size();
+        placer.setNeedsPlacement();
+        QElapsedTimer timer;
+        timer.start();
+        placer.place(props, nullptr);
+        timing.again = qMin(timing.again, timer.nsecsElapsed() / 1e6);
+    }
+    return timing;
+}
+
+int compareWithReference(const Net &net, const QString &referencePath, const DrawProps &props)
+{
+    const PnmlReadResult reference = readPnmlFile(referencePath);
+    if (!reference.net) {
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(referencePath), qPrintable(reference.error));
+        return 1;
+    }
+    const Net *referenceNet = largestPage(reference.net.get());
+    const Timing page = timePlacements(net, props);
+    const Timing generated = timePlacements(*referenceNet, props);
+    const auto perLabel = [](double ms, qsizetype labels) { return labels > 0 ? 1000.0 * ms / labels : 0.0; };
+    std::printf("per label (best of 3), this page against %s (%lld nodes, %lld labels):\n",
+                qPrintable(referencePath), qlonglong(referenceNet->nodes.size()), qlonglong(generated.labels));
+    std::printf("  first placement: %.2f us against %.2f us, ratio %.2f\n", perLabel(page.first, page.labels),
+                perLabel(generated.first, generated.labels),
+                perLabel(page.first, page.labels) / perLabel(generated.first, generated.labels));
+    std::printf("  placing again:   %.2f us against %.2f us, ratio %.2f\n", perLabel(page.again, page.labels),
+                perLabel(generated.again, generated.labels),
+                perLabel(page.again, page.labels) / perLabel(generated.again, generated.labels));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,17 +142,21 @@ int main(int argc, char **argv)
 
     const QStringList args = app.arguments().mid(1);
     QString path;
+    QString referencePath;
     int scanWanted = -1;
-    for (const QString &arg : args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
         if (arg == QLatin1String("--scan"))
             scanWanted = 1;
         else if (arg == QLatin1String("--no-scan"))
             scanWanted = 0;
+        else if (arg == QLatin1String("--reference") && i + 1 < args.size())
+            referencePath = args.at(++i);
         else
             path = arg;
     }
     if (path.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_labels FILE.pnml [--scan | --no-scan]\n");
+        std::fprintf(stderr, "usage: bench_labels FILE.pnml [--scan | --no-scan] [--reference REF.pnml]\n");
         return 2;
     }
 
@@ -105,12 +167,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), qPrintable(result.error));
         return 1;
     }
-    // The largest page of the hierarchy.
-    const Net *net = result.net.get();
-    for (const Net *candidate : allNets(result.net.get())) {
-        if (candidate->nodes.size() > net->nodes.size())
-            net = candidate;
-    }
+    const Net *net = largestPage(result.net.get());
     std::printf("read %s in %.0f ms; largest page: %lld nodes, %lld arcs\n", qPrintable(path),
                 timer.nsecsElapsed() / 1e6, qlonglong(net->nodes.size()), qlonglong(net->arcs.size()));
 
@@ -132,6 +189,9 @@ int main(int argc, char **argv)
     indexed.place(props, nullptr);
     std::printf("grid index, placing again: %.1f ms (search without measuring the text)\n",
                 timer.nsecsElapsed() / 1e6);
+
+    if (!referencePath.isEmpty() && compareWithReference(*net, referencePath, props) != 0)
+        return 1;
 
     const bool scan = scanWanted == 1 || (scanWanted == -1 && net->nodes.size() <= 20000);
     if (!scan) {

@@ -117,9 +117,14 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
         "for each net, sub-net (page) and format, named after the input file and the\n"
-        "path of page names. Needs no display.\n"
-        "--dump FILE prints the net model of FILE as JSON on stdout instead, on one\n"
-        "line, or indented with --pretty.\n"
+        "path of page names (and after the net, when a file holds several). Needs no
+"
+        "display.
+"
+        "--dump FILE prints the net model of FILE as JSON on stdout instead, on one
+"
+        "line, or indented with --pretty.
+"
         "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
         "usage error."));
     parser.addHelpOption();
@@ -150,6 +155,10 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Colours, fonts and options: the built-in defaults "
                                                         "(default) or the viewer's stored settings."),
                                          QStringLiteral("defaults|settings"), QStringLiteral("defaults"));
+    const QCommandLineOption noInscriptionsOption(
+        QStringLiteral("no-inscriptions"),
+        QStringLiteral("Leave out arc weights and the terms of high-level nets (inscriptions, markings, "
+                       "sorts, conditions)."));
     const QCommandLineOption quietOption({ QStringLiteral("q"), QStringLiteral("quiet") },
                                          QStringLiteral("Report only what failed."));
     const QCommandLineOption dumpOption(QStringLiteral("dump"),
@@ -176,7 +185,7 @@ int main(int argc, char *argv[])
                                              QStringLiteral("Print each transition's pre- and postset, stores, "
                                                             "inhibitors and resets."));
     parser.addOptions({ outputDirOption, formatOption, zoomOption, noPagesOption, delimiterOption, overwriteOption,
-                        styleOption, quietOption, dumpOption, prettyOption, verboseOption, latexOption, latexTextWidthOption,
+                        styleOption, noInscriptionsOption, quietOption, dumpOption, prettyOption, verboseOption, latexOption, latexTextWidthOption,
                         latexDescriptionsOption, latexQueriesOption, latexRolesOption, latexSetsOption });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
 
@@ -228,6 +237,8 @@ int main(int argc, char *argv[])
         job.props.loadSettings();
     else
         return usageError(QStringLiteral("--style takes defaults or settings, not ``%1''.").arg(style));
+    if (parser.isSet(noInscriptionsOption))
+        job.props.setOption(QStringLiteral("ShowInscriptions"), false);
 
     job.latex.enabled = parser.isSet(latexOption);
     job.latex.file = parser.value(latexOption);

@@ -119,7 +119,7 @@ void Arc::drawHead(QPainter *painter, const QPainterPath &shape, const QPointF &
     painter->setTransform(saved);
 }
 
-void Arc::addLabels(LabelPlacer *placer, const DrawProps &) const
+void Arc::addLabels(LabelPlacer *placer, const DrawProps &props) const
 {
     if (!hasBothEnds())
         return;
@@ -143,7 +143,16 @@ void Arc::addLabels(LabelPlacer *placer, const DrawProps &) const
         label = name().isEmpty() ? access : name() + QLatin1Char('\n') + access;
     }
 
-    if (label.isEmpty() && count <= 1 && reverseCount <= 1)
+    // A weight of 1 is what an arc without inscription means: not worth a
+    // label beside every arc of a place/transition net.
+    QString weight;
+    if (showsInscriptions(props)) {
+        weight = inscriptionLabel(inscription);
+        if (weight == QLatin1String("1"))
+            weight.clear();
+    }
+
+    if (label.isEmpty() && weight.isEmpty() && count <= 1 && reverseCount <= 1)
         return;
 
     const int n = line.size();
@@ -151,6 +160,8 @@ void Arc::addLabels(LabelPlacer *placer, const DrawProps &) const
     const QPoint anchor = middle.toPoint();
     if (!label.isEmpty())
         placer->addLabel(anchor, label);
+    if (!weight.isEmpty())
+        placer->addLabel(anchor, weight);
 
     // A single arc each way needs no count; as soon as either direction
     // carries more than one, both counts are shown.

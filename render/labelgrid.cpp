@@ -147,8 +147,15 @@ void LabelGrid::CellMap::grow()
     }
 }
 
-// A cell with more items than this is looked through for equal ones.
+// A cell with more items than this is looked through for equal ones, and
+// a line cell with more parts is cut into sorted pieces.
 constexpr size_t CrowdedCell = 32;
+// How far a piece of a cut line may run across the line's direction: about
+// a label's height, so that the pieces beside a candidate are few.
+constexpr double PieceThickness = 4;
+// A crowded cell is cut only while it gives at most this many pieces per
+// part (long diagonals in huge cells would give thousands).
+constexpr size_t MaxPiecesPerPart = 32;
 
 template<typename Item>
 template<typename Less>
@@ -242,7 +249,139 @@ LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
             const QLine &b = m_lines[size_t(q.line)];
             return std::make_tuple(a.x1(), a.y1(), a.x2(), a.y2()) < std::make_tuple(b.x1(), b.y1(), b.x2(), b.y2());
         });
+        // Long lines converging on one node (a hub joined to every part of
+        // a page) crowd the coarse cells they share: thousands of them pass
+        // through one cell, each spanning the cell, and a query would look
+        // at every one.
+        level.sortedOf.assign(level.cells.ranges.size(), -1);
+        for (size_t cell = 0; cell < level.cells.ranges.size(); ++cell) {
+            const auto [begin, end] = level.cells.ranges[cell];
+            if (size_t(end - begin) <= CrowdedCell)
+                continue;
+            SortedCell sorted;
+            const LinePart *items = level.cells.items.data();
+            if (sortCell(items + begin, items + end, &sorted)) {
+                level.sortedOf[cell] = int(level.sorted.size());
+                level.sorted.push_back(std::move(sorted));
+            }
+        }
     }
+}
+
+bool LabelGrid::sortCell(const LinePart *begin, const LinePart *end, SortedCell *cell) const
+{
+    const size_t budget = size_t(end - begin) * MaxPiecesPerPart;
+    for (const LinePart *part = begin; part != end; ++part) {
+        const QLine &line = m_lines[size_t(part->line)];
+        const double x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
+        const bool flat = std::abs(x2 - x1) >= std::abs(y2 - y1);
+        // u along the line's major axis, v across it; the part's box holds
+        // the line's course through the cell.
+        const double u1 = flat ? x1 : y1, v1 = flat ? y1 : x1;
+        const double slope = flat ? (y2 - y1) / (x2 - x1) : (x2 - x1) / (y2 - y1);
+        const int uLow = flat ? part->left : part->top, uHigh = flat ? part->right : part->bottom;
+        const int vLow = flat ? part->top : part->left, vHigh = flat ? part->bottom : part->right;
+        std::vector<LinePart> &pieces = flat ? cell->flat : cell->steep;
+        int &thickness = flat ? cell->flatThickness : cell->steepThickness;
+        const auto add = [&](int ua, int va, int ub, int vb) {
+            pieces.push_back(flat ? LinePart { part->line, ua, va, ub, vb } : LinePart { part->line, va, ua, vb, ub });
+            thickness = qMax(thickness, vb - va);
+        };
+
+        // Where along u the line runs within the box's v range, with a unit
+        // to spare at either end.
+        double a = uLow, b = uHigh;
+        if (slope != 0) {
+            const double ua = u1 + (vLow - v1) / slope;
+            const double ub = u1 + (vHigh - v1) / slope;
+            a = qMax(a, std::floor(qMin(ua, ub)) - 1);
+            b = qMin(b, std::ceil(qMax(ua, ub)) + 1);
+        }
+        // Not within the box at all: the line does not pass this cell.
+        if (a > b)
+            continue;
+        const double step = slope == 0 ? b - a + 1 : qMax(1.0, PieceThickness / std::abs(slope));
+        for (double u = a;; u += step) {
+            const double e = qMin(b, u + step);
+            const double va = v1 + (u - u1) * slope;
+            const double vb = v1 + (e - u1) * slope;
+            const int from = int(qMax(double(vLow), std::floor(qMin(va, vb)) - 1));
+            const int to = int(qMin(double(vHigh), std::ceil(qMax(va, vb)) + 1));
+            add(int(std::floor(u)), from, int(std::ceil(e)), to);
+            if (e >= b)
+                break;
+        }
+        if (cell->flat.size() + cell->steep.size() > budget)
+            return false;
+    }
+    std::sort(cell->flat.begin(), cell->flat.end(), [](const LinePart &p, const LinePart &q) { return p.top < q.top; });
+    std::sort(cell->steep.begin(), cell->steep.end(),
+              [](const LinePart &p, const LinePart &q) { return p.left < q.left; });
+    return true;
+}
+
+namespace {
+
+// Whether the line clearly misses the box: across the box's span along the
+// line, the line keeps more than a unit away from it. Many nearly parallel
+// lines bunched beside a candidate are ruled out so, before the exact test.
+bool passesBeside(const QLine &line, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
+{
+    const double x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
+    const bool flat = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    const double u1 = flat ? x1 : y1, u2 = flat ? x2 : y2, v1 = flat ? y1 : x1, v2 = flat ? y2 : x2;
+    const double from = qMax(double(flat ? left : top), qMin(u1, u2));
+    const double to = qMin(double(flat ? right : bottom), qMax(u1, u2));
+    if (from > to)
+        return true;
+    const double slope = (v2 - v1) / (u2 - u1);
+    const double va = v1 + (from - u1) * slope;
+    const double vb = v1 + (to - u1) * slope;
+    return qMax(va, vb) < double(flat ? top : left) - 1 || qMin(va, vb) > double(flat ? bottom : right) + 1;
+}
+
+} // namespace
+
+bool LabelGrid::sortedConflict(const SortedCell &cell, const QRect &candidate, std::int64_t left, std::int64_t top,
+                               std::int64_t right, std::int64_t bottom)
+{
+    const auto scan = [&](std::vector<LinePart>::const_iterator from, std::vector<LinePart>::const_iterator to,
+                          std::int64_t far, bool byTop) {
+        return scanPieces(from, to, far, byTop, candidate, left, top, right, bottom);
+    };
+    // The pieces starting across the candidate's span first (the likeliest
+    // to touch it), then those starting up to their thickness before it.
+    const auto search = [&](const std::vector<LinePart> &pieces, std::int64_t near, std::int64_t far,
+                            int thickness, bool byTop) {
+        const auto start = [&](std::int64_t v) {
+            return std::lower_bound(pieces.begin(), pieces.end(), v, [byTop](const LinePart &p, std::int64_t w) {
+                return (byTop ? p.top : p.left) < w;
+            });
+        };
+        const auto inside = start(near);
+        return scan(inside, pieces.end(), far, byTop) || scan(start(near - thickness), inside, far, byTop);
+    };
+    return search(cell.flat, top, bottom, cell.flatThickness, true)
+        || search(cell.steep, left, right, cell.steepThickness, false);
+}
+
+bool LabelGrid::scanPieces(std::vector<LinePart>::const_iterator piece, std::vector<LinePart>::const_iterator end,
+                           std::int64_t far, bool byTop, const QRect &candidate, std::int64_t left,
+                           std::int64_t top, std::int64_t right, std::int64_t bottom)
+{
+    for (; piece != end && (byTop ? piece->top : piece->left) <= far; ++piece) {
+        if (piece->right < left || piece->left > right || piece->bottom < top || piece->top > bottom)
+            continue;
+        if (m_lineStamp[size_t(piece->line)] == m_stamp)
+            continue;
+        m_lineStamp[size_t(piece->line)] = m_stamp;
+        const QLine &line = m_lines[size_t(piece->line)];
+        if (passesBeside(line, left, top, right, bottom))
+            continue;
+        if (LabelGeometry::lineTouches(line, candidate))
+            return true;
+    }
+    return false;
 }
 
 std::int64_t LabelGrid::cellOf(std::int64_t v, std::int64_t cellSize)
@@ -474,6 +613,12 @@ bool LabelGrid::lineConflict(const QRect &candidate)
                 const int packed = level.cells.index.value(key(cx, cy));
                 if (packed < 0)
                     continue;
+                const int sorted = level.sortedOf[size_t(packed)];
+                if (sorted >= 0) {
+                    if (sortedConflict(level.sorted[size_t(sorted)], candidate, left, top, right, bottom))
+                        return true;
+                    continue;
+                }
                 const auto [begin, end] = level.cells.ranges[size_t(packed)];
                 for (int i = begin; i < end; ++i) {
                     const LinePart &part = level.cells.items[size_t(i)];

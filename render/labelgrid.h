@@ -111,11 +111,25 @@ private:
     // wide as a country lies in a few wide but low cells, instead of in
     // millions of small ones or in one huge square cell with every other
     // long line.
+    // A crowded cell of a line level, its parts cut into thin pieces (each
+    // spans few units across the line's direction) and sorted across that
+    // direction: flat pieces by their top, steep ones by their left. A
+    // query then looks only at the pieces beside it, not at every long line
+    // through the cell.
+    struct SortedCell {
+        std::vector<LinePart> flat;
+        std::vector<LinePart> steep;
+        int flatThickness = 0;
+        int steepThickness = 0;
+    };
     struct LineLevel {
         std::int64_t cellWidth = 0;
         std::int64_t cellHeight = 0;
         std::vector<std::pair<std::uint64_t, LinePart>> entries;
         PackedCells<LinePart> cells;
+        // For each packed cell, its SortedCell in `sorted` or -1.
+        std::vector<int> sortedOf;
+        std::vector<SortedCell> sorted;
     };
     struct RectEntry {
         int rect;
@@ -128,6 +142,18 @@ private:
     static std::uint64_t key(std::int64_t cx, std::int64_t cy);
     LineLevel &lineLevel(std::int64_t cellWidth, std::int64_t cellHeight);
     void indexLine(int index);
+    // Cuts the parts of a crowded cell into pieces; false when that would
+    // make too many of them (the cell is then searched part by part).
+    bool sortCell(const LinePart *begin, const LinePart *end, SortedCell *cell) const;
+    // Whether a line of these pieces touches the candidate, whose box grown
+    // by one unit is (left, top, right, bottom).
+    bool sortedConflict(const SortedCell &cell, const QRect &candidate, std::int64_t left, std::int64_t top,
+                        std::int64_t right, std::int64_t bottom);
+    // Tests the pieces from `piece` on, up to `end` or the first starting
+    // beyond `far` (by top or by left).
+    bool scanPieces(std::vector<LinePart>::const_iterator piece, std::vector<LinePart>::const_iterator end,
+                    std::int64_t far, bool byTop, const QRect &candidate, std::int64_t left, std::int64_t top,
+                    std::int64_t right, std::int64_t bottom);
     // Whether the rectangle goes into the cells (not the wide list).
     bool fitsCells(const QRect &rect, CellRange *range) const;
     template<typename Test>

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+// One line per label would swamp a terminal on a page of thousands of
+// labels: they are off unless asked for ("marula.labels.debug=true").
+Q_LOGGING_CATEGORY(lcLabels, "marula.labels", QtInfoMsg)
+
 namespace {
 
 // Distance between a moved label and what it moved away from.
@@ -32,6 +36,19 @@ QTextOption centredOption()
 }
 
 } // namespace
+
+QString inscriptionLabel(const QString &text)
+{
+    const QString folded = text.simplified();
+    if (folded.size() <= InscriptionLabelLength)
+        return folded;
+    return folded.left(InscriptionLabelLength - 1).trimmed() + QChar(0x2026);
+}
+
+bool showsInscriptions(const DrawProps &props)
+{
+    return props.option(QStringLiteral("ShowInscriptions"));
+}
 
 // Answers the two questions a candidate rectangle raises: the union of all
 // rectangles (obstacles and labels placed so far) it meets, and whether a
@@ -107,6 +124,7 @@ LabelPlacer::~LabelPlacer() = default;
 
 void LabelPlacer::clear()
 {
+    m_unplaced = 0;
     m_measuredNames.valid = false;
     m_measuredRoles.valid = false;
     m_pendingNames.clear();
@@ -158,6 +176,7 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
         return;
     m_placedNames.clear();
     m_placedRoles.clear();
+    m_unplaced = 0;
 
     // Without a device the text is measured on a one-pixel image; its
     // metrics are those the screen picture is drawn with.
@@ -216,15 +235,15 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
             // on: move away from the anchor point itself.
             problem = QRect(ax, ay, 1, 1);
             if (roles)
-                qCDebug(lcRender, "Only found a line problem for label ``%s'' at pos. (%d, %d)",
-                       label.text.toLatin1().constData(), ax, ay);
+                qCDebug(lcLabels, "Only found a line problem for label ``%s'' at pos. (%d, %d)",
+                        label.text.toLatin1().constData(), ax, ay);
         }
 
         QRect chosen = centred;
         if (problem.isNull()) {
             if (roles)
-                qCDebug(lcRender, "Found no problem for label ``%s'' at pos. (%d, %d)",
-                       label.text.toLatin1().constData(), ax, ay);
+                qCDebug(lcLabels, "Found no problem for label ``%s'' at pos. (%d, %d)",
+                        label.text.toLatin1().constData(), ax, ay);
         } else {
             const int w = centred.width();
             const int h = centred.height();
@@ -251,7 +270,8 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
                 }
             }
             if (!found) {
-                qCDebug(lcRender, "Label ``%s'' could not be placed", label.text.toLatin1().constData());
+                ++m_unplaced;
+                qCDebug(lcLabels, "Label ``%s'' could not be placed", label.text.toLatin1().constData());
                 chosen = candidates[0];
             }
         }

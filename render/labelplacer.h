@@ -3,12 +3,29 @@
 #include <QFont>
 #include <QLine>
 #include <QList>
+#include <QLoggingCategory>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 class DrawProps;
 class QPainter;
+
+// The placer's line for each label it moved or could not place; debug lines
+// are off unless switched on.
+Q_DECLARE_LOGGING_CATEGORY(lcLabels)
+
+// The texts of arc inscriptions, markings, sorts and guards as labels. A
+// term of a high-level net may run over many lines and hundreds of
+// characters: its blanks and line breaks fold into single blanks and it is
+// cut after InscriptionLabelLength characters with an ellipsis (the
+// element's tooltip shows it whole). Empty for a null or blank text.
+constexpr int InscriptionLabelLength = 40;
+QString inscriptionLabel(const QString &text);
+// Whether inscriptions take part in the drawing: the option
+// "ShowInscriptions". Hidden ones are not placed at all, so they leave no
+// gaps among the other labels.
+bool showsInscriptions(const DrawProps &props);
 
 // Collects a page's labels with the rectangles and lines they must avoid,
 // places each label centred on its anchor or at one of eight spots around
@@ -54,6 +71,9 @@ public:
         QRect rect;
         QString text;
     };
+    // How many labels of the last placement found no free spot (and lie
+    // below what was in their way), for a summary.
+    int unplacedCount() const { return m_unplaced; }
     const QList<PlacedLabel> &placedNameLabels() const { return m_placedNames; }
     const QList<PlacedLabel> &placedRoleLabels() const { return m_placedRoles; }
 
@@ -90,5 +110,6 @@ private:
     Measured m_measuredNames;
     Measured m_measuredRoles;
     bool m_needsPlacement = false;
+    int m_unplaced = 0;
     Search m_search = Search::Indexed;
 };

@@ -133,6 +133,14 @@ void Place::addLabels(LabelPlacer *placer, const DrawProps &props) const
         placer->addLabel(QPoint(x, y), id());
     if (initialMarking > 99)
         placer->addLabel(QPoint(x, y), QString::number(initialMarking));
+    if (showsInscriptions(props)) {
+        // A marking term that only repeats the token count is shown by the
+        // tokens already.
+        const QString marking = inscriptionLabel(markingText);
+        if (marking != QString::number(initialMarking))
+            placer->addLabel(QPoint(x, y), marking);
+        placer->addLabel(QPoint(x, y), inscriptionLabel(sortText));
+    }
 }
 
 QPointF Place::borderPoint(const QPointF &target) const

@@ -59,12 +59,17 @@ QString Place::toolTip() const
                                                    : QStringLiteral("%1 tokens").arg(initialMarking);
         result += formatSection(tokens, QStringLiteral("Initial marking:"), false);
     }
+    // The terms of a high-level net in full: their labels may be cut short.
+    if (markingText.trimmed() != QString::number(initialMarking))
+        result += formatSection(markingText, QStringLiteral("Initial marking:"), true);
+    result += formatSection(sortText, QStringLiteral("Sort:"), true);
     return result;
 }
 
 QString Transition::toolTip() const
 {
     QString result = Connectable::toolTip();
+    result += formatSection(condition, QStringLiteral("Condition:"), true);
     result += formatSection(preQuery, QStringLiteral("Pre-query:"), true);
     result += formatSection(postQuery, QStringLiteral("Post-query:"), true);
     // Every role is listed here, hidden ones included.
@@ -82,5 +87,5 @@ QString Transition::toolTip() const
 
 QString Arc::toolTip() const
 {
-    return head(*this);
+    return head(*this) + formatSection(inscription, QStringLiteral("Inscription:"), true);
 }

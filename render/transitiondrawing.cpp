@@ -119,6 +119,11 @@ void Transition::addLabels(LabelPlacer *placer, const DrawProps &props) const
         placer->addLabel(QPoint(x, y), name());
     else if (props.option(QStringLiteral("ShowIdsTransitions")))
         placer->addLabel(QPoint(x, y), id());
+    if (showsInscriptions(props)) {
+        const QString guard = inscriptionLabel(condition);
+        if (!guard.isEmpty())
+            placer->addLabel(QPoint(x, y), QLatin1Char('[') + guard + QLatin1Char(']'));
+    }
 
     // The hidden names are taken as typed: blanks after a comma are part
     // of the next name.

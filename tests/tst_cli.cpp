@@ -105,6 +105,8 @@ void tst_Cli::helpAndVersion_data()
     QTest::addColumn<QString>("output");
     QTest::newRow("help") << QStringLiteral("--help") << QStringLiteral("--overwrite <always|never>");
     QTest::newRow("short help") << QStringLiteral("-h") << QStringLiteral("--no-pages");
+    QTest::newRow("help names the inscriptions switch") << QStringLiteral("--help")
+                                                       << QStringLiteral("--no-inscriptions");
     QTest::newRow("version") << QStringLiteral("--version") << QStringLiteral("marula-convert 0.3.2\n");
 }
 

@@ -70,6 +70,9 @@ private slots:
     void fileSafeName();
     void outputNames_data();
     void outputNames();
+    void netNamesOfFile_data();
+    void netNamesOfFile();
+    void everyNetOfAFile();
     void walkIsDepthFirst();
     void withoutPages();
     void zoomScalesImages();
@@ -191,6 +194,80 @@ void tst_Conversion::outputNames()
         name = BatchConverter::subNetName(name, delimiter, &page);
     }
     QCOMPARE(BatchConverter::outputPath(QStringLiteral("out/"), name, format), expected);
+}
+
+void tst_Conversion::netNamesOfFile_data()
+{
+    QTest::addColumn<QStringList>("nets");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QStringList>("names");
+
+    // Each net as "name#id"; an empty part is a net without it.
+    QTest::newRow("one net keeps the file's name") << QStringList{ "Client#n1" } << "_" << QStringList{ "models" };
+    QTest::newRow("names") << QStringList{ "Client#n1", "Server#n2" } << "_"
+                           << QStringList{ "models_Client", "models_Server" };
+    QTest::newRow("ids of unnamed nets") << QStringList{ "#n1", "Server#n2" } << "-"
+                                         << QStringList{ "models-n1", "models-Server" };
+    QTest::newRow("a shared name adds the place in the file")
+        << QStringList{ "Client#n1", "Server#n2", "Client#n3" } << "_"
+        << QStringList{ "models_Client_1", "models_Server", "models_Client_3" };
+    QTest::newRow("neither name nor id") << QStringList{ "#", "#" } << "_" << QStringList{ "models_1", "models_2" };
+}
+
+void tst_Conversion::netNamesOfFile()
+{
+    QFETCH(QStringList, nets);
+    QFETCH(QString, delimiter);
+    QFETCH(QStringList, names);
+
+    std::vector<std::unique_ptr<Net>> owned;
+    QList<const Net *> views;
+    for (const QString &spec : nets) {
+        auto net = std::make_unique<Net>();
+        net->name = spec.section(QLatin1Char('#'), 0, 0);
+        net->id = spec.section(QLatin1Char('#'), 1);
+        views.append(net.get());
+        owned.push_back(std::move(net));
+    }
+    QCOMPARE(BatchConverter::netNamesOfFile(QStringLiteral("models"), delimiter, views), names);
+}
+
+// A file of two nets gives the pictures and document blocks of both, in the
+// order of the file, each under its own name, the pages below each net.
+void tst_Conversion::everyNetOfAFile()
+{
+    const QString path = m_dir->filePath(QStringLiteral("in/models.pnml"));
+    QVERIFY(writeFile(path,
+                      "<pnml>\n"
+                      "<net id=\"n1\"><name><text>Client</text></name>\n"
+                      "  <place id=\"p1\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>\n"
+                      "  <page id=\"g1\"><name><text>Login</text></name>\n"
+                      "    <place id=\"p2\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>\n"
+                      "  </page>\n"
+                      "</net>\n"
+                      "<net id=\"n2\">\n"
+                      "  <transition id=\"t1\"><graphics><position x=\"40\" y=\"40\"/></graphics></transition>\n"
+                      "  <transition id=\"t2\"><graphics><position x=\"140\" y=\"40\"/></graphics></transition>\n"
+                      "</net>\n"
+                      "</pnml>\n"));
+    if (readPnmlFile(path).precedingNets.empty())
+        QSKIP("this reader keeps only the last net of a document");
+
+    ScriptedObserver observer;
+    RecordingDocument document;
+    BatchJob documented = job({ path });
+    documented.latex.enabled = true;
+    documented.latex.file = m_dir->filePath(QStringLiteral("preview.tex"));
+    BatchConverter converter(documented, &observer, &document);
+    QVERIFY(converter.run().succeeded());
+
+    QCOMPARE(observer.outputs, (QStringList{ "models_Client.pdf", "models_Client_Login.pdf", "models_n2.pdf",
+                                             "preview.tex" }));
+    QCOMPARE(QString::fromUtf8(readAll(documented.latex.file)),
+             QStringLiteral("preamble\nblock models_Client 1\nblock models_Client_Login 1\nblock models_n2 2\n"
+                            "end\n"));
+    QVERIFY(observer.lines.contains(QStringLiteral("Exporting net ``Client'':")));
+    QVERIFY(observer.lines.contains(QStringLiteral("Exporting net ``n2'':")));
 }
 
 void tst_Conversion::walkIsDepthFirst()

@@ -151,6 +151,7 @@ void tst_DrawProps::defaultOptionsStringsShapes()
     QVERIFY(props.option(QStringLiteral("AntiAlias")));
     QVERIFY(props.option(QStringLiteral("ShowNames")));
     QVERIFY(props.option(QStringLiteral("ShowRoles")));
+    QVERIFY(props.option(QStringLiteral("ShowInscriptions")));
     QVERIFY(!props.option(QStringLiteral("ShowIdsTransitions")));
     QVERIFY(!props.option(QStringLiteral("ShowIdsPlaces")));
     QVERIFY(props.option(QStringLiteral("ExportTransparency")));

@@ -274,6 +274,7 @@ void tst_ElementDrawing::tokenDots_data()
     QTest::newRow("8: centre and seven") << 8 << eight;
     QTest::newRow("9: a number, no dots") << 9 << QList<QPointF>();
     QTest::newRow("100: a label, no dots") << 100 << QList<QPointF>();
+    QTest::newRow("500: a label, no dots") << 500 << QList<QPointF>();
 }
 
 void tst_ElementDrawing::tokenDots()

@@ -42,6 +42,9 @@ private slots:
     void arcLabels_data();
     void arcLabels();
     void arcWithMissingEndAddsNothing();
+    void inscriptionLabels_data();
+    void inscriptionLabels();
+    void inscriptionsPlacedAroundTheirPlace();
     void commentLabel();
     void placedBesideTheirElements();
 };
@@ -257,6 +260,115 @@ void tst_ElementLabels::arcLabels()
     arc.addLabels(&placer, dejaVuProps(AntiAliasing::On));
     QCOMPARE(describe(placer.pendingNameLabels()), labels);
     QVERIFY(placer.pendingRoleLabels().isEmpty());
+}
+
+void tst_ElementLabels::inscriptionLabels_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("marking");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("labels");
+
+    // The arc runs from a place at (100, 100) to a transition at (300, 100),
+    // its middle at (197, 100); the place and the transition sit at (50, 60).
+    const QString longTerm = QStringLiteral("x").repeated(60);
+    QTest::newRow("weight 3") << "arc" << "3" << 0 << true << QStringList{ "197,100:3" };
+    QTest::newRow("weight 1 is not drawn") << "arc" << "1" << 0 << true << QStringList();
+    QTest::newRow("weight 1 among blanks") << "arc" << " 1\n" << 0 << true << QStringList();
+    QTest::newRow("blank inscription") << "arc" << " \n " << 0 << true << QStringList();
+    QTest::newRow("weight hidden") << "arc" << "3" << 0 << false << QStringList();
+    QTest::newRow("term over lines folds into one")
+        << "arc" << "1'x\n    ++ 2'y" << 0 << true << QStringList{ "197,100:1'x ++ 2'y" };
+    QTest::newRow("long term cut with an ellipsis")
+        << "arc" << longTerm << 0 << true
+        << QStringList{ "197,100:" + QStringLiteral("x").repeated(39) + QChar(0x2026) };
+    QTest::newRow("forty characters stay whole")
+        << "arc" << longTerm.left(40) << 0 << true << QStringList{ "197,100:" + longTerm.left(40) };
+    QTest::newRow("marking term") << "marking" << "1'a ++ 1'b" << 0 << true << QStringList{ "50,60:1'a ++ 1'b" };
+    QTest::newRow("marking term hidden") << "marking" << "1'a" << 0 << false << QStringList();
+    QTest::newRow("marking text repeating the tokens") << "marking" << "3" << 3 << true << QStringList();
+    QTest::newRow("500 tokens: the number, once")
+        << "marking" << "500" << 500 << true << QStringList{ "50,60:500" };
+    QTest::newRow("sort") << "sort" << "Colour" << 0 << true << QStringList{ "50,60:Colour" };
+    QTest::newRow("condition in brackets") << "condition" << "x > 1" << 0 << true << QStringList{ "50,60:[x > 1]" };
+    QTest::newRow("condition hidden") << "condition" << "x > 1" << 0 << false << QStringList();
+    QTest::newRow("no condition") << "condition" << QString() << 0 << true << QStringList();
+}
+
+void tst_ElementLabels::inscriptionLabels()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, marking);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, labels);
+
+    DrawProps props = dejaVuProps(AntiAliasing::On);
+    props.setOption(QStringLiteral("ShowInscriptions"), shown);
+    LabelPlacer placer;
+    const auto place = makePlace(100, 100);
+    const auto transition = makeTransition(300, 100);
+    if (field == QLatin1String("arc")) {
+        Arc arc;
+        arc.source = place.get();
+        arc.target = transition.get();
+        arc.count = 1;
+        arc.inscription = text;
+        arc.addLabels(&placer, props);
+    } else if (field == QLatin1String("condition")) {
+        auto guarded = makeTransition(50, 60);
+        guarded->condition = text;
+        guarded->addLabels(&placer, props);
+    } else {
+        auto coloured = makePlace(50, 60);
+        coloured->initialMarking = marking;
+        (field == QLatin1String("sort") ? coloured->sortText : coloured->markingText) = text;
+        coloured->addLabels(&placer, props);
+    }
+    QCOMPARE(describe(placer.pendingNameLabels()), labels);
+    QVERIFY(placer.pendingRoleLabels().isEmpty());
+}
+
+// A place of a high-level net with a name, a marking term and a sort: the
+// name goes below the place (top 109 + 5), the marking, finding the name
+// there, above it (bottom 90 - 5), the sort, finding both taken, to the left
+// (right edge 90 - 5). An arc's name and weight share the arc's middle: the
+// name goes below the line, the weight below the name.
+void tst_ElementLabels::inscriptionsPlacedAroundTheirPlace()
+{
+    const DrawProps props = dejaVuProps(AntiAliasing::On);
+    LabelPlacer placer;
+    auto place = makePlace(100, 100);
+    place->setName(QStringLiteral("P"));
+    place->sortText = QStringLiteral("Colour");
+    place->markingText = QStringLiteral("1'red");
+    place->addLabels(&placer, props);
+    auto source = makePlace(100, 300);
+    auto target = makeTransition(300, 300);
+    Arc arc;
+    arc.source = source.get();
+    arc.target = target.get();
+    arc.count = 1;
+    arc.setName(QStringLiteral("a"));
+    arc.inscription = QStringLiteral("2");
+    arc.addLabels(&placer, props);
+
+    placer.place(props, nullptr);
+    const QList<LabelPlacer::PlacedLabel> &placed = placer.placedNameLabels();
+    QCOMPARE(placed.size(), 5);
+    QCOMPARE(placed.at(0).text, QStringLiteral("P"));
+    QCOMPARE(placed.at(0).rect.top(), 114);
+    QCOMPARE(placed.at(1).text, QStringLiteral("1'red"));
+    QCOMPARE(placed.at(1).rect.bottom(), 85);
+    QVERIFY(qAbs(placed.at(1).rect.center().x() - 100) <= 1);
+    QCOMPARE(placed.at(2).text, QStringLiteral("Colour"));
+    QCOMPARE(placed.at(2).rect.right(), 85);
+    QVERIFY(qAbs(placed.at(2).rect.center().y() - 100) <= 1);
+    QCOMPARE(placed.at(3).text, QStringLiteral("a"));
+    QCOMPARE(placed.at(3).rect.top(), 305);
+    QCOMPARE(placed.at(4).text, QStringLiteral("2"));
+    QCOMPARE(placed.at(4).rect.top(), placed.at(3).rect.bottom() + 5);
 }
 
 void tst_ElementLabels::arcWithMissingEndAddsNothing()

@@ -115,6 +115,7 @@ class tst_LabelPlacer : public QObject
 
 private slots:
     void init();
+    void cleanup();
 
     void bookkeeping();
     void boundingRectOfEmptyPlacer();
@@ -150,6 +151,14 @@ void tst_LabelPlacer::init()
     QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=true"));
     if (QByteArray(QTest::currentTestFunction()) != "gridAgreesWithScanOnCorpus")
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
+    // The placer's lines about single labels are checked here; they are off
+    // by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.labels.debug=true"));
+}
+
+void tst_LabelPlacer::cleanup()
+{
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void tst_LabelPlacer::bookkeeping()
@@ -344,11 +353,22 @@ void tst_LabelPlacer::labelThatFindsNoRoom()
     for (int y = -100; y <= 100; y += 3)
         placer.addLine(QPoint(-200, y), QPoint(200, y));
     placer.addLabel(QPoint(0, 0), QStringLiteral("Z"));
+    placer.addLabel(QPoint(0, 300), QStringLiteral("free"));
     QTest::ignoreMessage(QtDebugMsg, "Label ``Z'' could not be placed");
     placer.place(m_props, nullptr);
     const QRect placed = placer.placedNameLabels().at(0).rect;
     QCOMPARE(placed.top(), 5);
     QCOMPARE(placed.left(), alone(m_props, QPoint(0, 0), QStringLiteral("Z")).left());
+    QCOMPARE(placer.unplacedCount(), 1);
+
+    // Without rules the line is not written; the count is still kept.
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(!lcLabels().isDebugEnabled());
+    placer.setNeedsPlacement();
+    placer.place(m_props, nullptr);
+    QCOMPARE(placer.unplacedCount(), 1);
+    placer.clear();
+    QCOMPARE(placer.unplacedCount(), 0);
 }
 
 // A line along the right edge column of a label does not count as crossing
@@ -531,13 +551,18 @@ void tst_LabelPlacer::gridAnswersLikeAScan_data()
     QTest::addColumn<int>("span");
     QTest::addColumn<int>("items");
     QTest::addColumn<int>("longLines");
+    QTest::addColumn<int>("hubLines");
 
     // Small coordinates put many ends and edges on the same units.
-    QTest::newRow("dense, shared edges") << 11u << 60 << 200 << 0;
-    QTest::newRow("page") << 12u << 3000 << 2000 << 20;
-    QTest::newRow("long lines") << 13u << 5000 << 500 << 300;
-    QTest::newRow("country-wide") << 14u << 8000000 << 3000 << 200;
-    QTest::newRow("near the integer limits") << 15u << 1000000000 << 500 << 50;
+    QTest::newRow("dense, shared edges") << 11u << 60 << 200 << 0 << 0;
+    QTest::newRow("page") << 12u << 3000 << 2000 << 20 << 0;
+    QTest::newRow("long lines") << 13u << 5000 << 500 << 300 << 0;
+    QTest::newRow("country-wide") << 14u << 8000000 << 3000 << 200 << 0;
+    QTest::newRow("near the integer limits") << 15u << 1000000000 << 500 << 50 << 0;
+    // Every seed joined to one far node, as a page whose parts all meet one
+    // hub: thousands of nearly parallel lines share the coarse cells.
+    QTest::newRow("hub across a wide page") << 16u << 400000 << 3000 << 0 << 2500;
+    QTest::newRow("hub, steep and diagonal") << 17u << 20000 << 2000 << 0 << 1500;
 }
 
 // The index against the plain definitions, query by query, with placed
@@ -548,6 +573,7 @@ void tst_LabelPlacer::gridAnswersLikeAScan()
     QFETCH(int, span);
     QFETCH(int, items);
     QFETCH(int, longLines);
+    QFETCH(int, hubLines);
 
     QRandomGenerator random(seed);
     const auto coordinate = [&] { return random.bounded(-span, span); };
@@ -557,8 +583,12 @@ void tst_LabelPlacer::gridAnswersLikeAScan()
     QList<QRect> rects;
     QList<QLine> lines;
     QList<QPoint> seeds;
+    // A wide page's nodes lie in a low strip, its hub far to the right of
+    // it; the other's hub below and beside a square page, so that its lines
+    // run every way.
+    const bool wide = hubLines > 0 && span > 100000;
     for (int i = 0; i < items / 10 + 1; ++i)
-        seeds << QPoint(coordinate(), coordinate());
+        seeds << QPoint(coordinate(), wide ? random.bounded(0, 450) : coordinate());
     for (int i = 0; i < items; ++i) {
         const QPoint at = seeds.at(random.bounded(int(seeds.size())));
         rects << QRect(nearby(at.x()), nearby(at.y()), random.bounded(-2, 40), random.bounded(-2, 30));
@@ -566,6 +596,12 @@ void tst_LabelPlacer::gridAnswersLikeAScan()
     }
     for (int i = 0; i < longLines; ++i)
         lines << QLine(coordinate(), coordinate(), coordinate(), coordinate());
+    const QPoint hub = wide ? QPoint(span + 5000, 0) : QPoint(span / 3, span + 1000);
+    for (int i = 0; i < hubLines; ++i) {
+        const QPoint at = seeds.at(random.bounded(int(seeds.size())));
+        const QPoint from(nearby(at.x()), nearby(at.y()));
+        lines << QLine(from, hub + QPoint(random.bounded(-3, 3), random.bounded(-3, 3)));
+    }
     rects << rects.first() << rects.last();   // equal copies change nothing
     lines << lines.first();
     lines.removeIf([](const QLine &line) { return line.p1() == line.p2(); });

@@ -2,10 +2,13 @@
 #include "model/comment.h"
 #include "model/connectable.h"
 #include "model/net.h"
+#include "model/place.h"
+#include "model/transition.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 
 #include "drawtestutil.h"
+#include "modelutil.h"
 
 #include <QImage>
 #include <QLoggingCategory>
@@ -135,6 +138,8 @@ private slots:
     void highDensitySizeLimitCountsDevicePixels();
     void painterThatCannotBegin();
     void pictureOfAnotherSizeIsNotReused();
+    void markingAndWeightAsLabels_data();
+    void markingAndWeightAsLabels();
 
 private:
     DrawProps m_props = fixedFontProps(AntiAliasing::Off);
@@ -686,6 +691,75 @@ void tst_NetDrawing::pictureOfAnotherSizeIsNotReused()
     QCOMPARE(node->draws, 3);
     net.draw(&dense, m_props, false);
     QCOMPARE(node->draws, 3);
+}
+
+void tst_NetDrawing::markingAndWeightAsLabels_data()
+{
+    QTest::addColumn<bool>("inscriptions");
+    QTest::newRow("inscriptions shown") << true;
+    QTest::newRow("inscriptions hidden") << false;
+}
+
+// A place at (100, 100) holding 500 tokens and an arc of weight 3 to a
+// transition at (300, 100). No dot is drawn in the place; the number sits
+// below it (the place covers y 90 to 109, so the label's top is at 114) and
+// the weight below the middle of the line, (197, 100), its top at 105.
+void tst_NetDrawing::markingAndWeightAsLabels()
+{
+    QFETCH(bool, inscriptions);
+    DrawProps props = m_props;
+    props.setPen(QStringLiteral("Text"), QPen(Blue));
+    props.setOption(QStringLiteral("ShowInscriptions"), inscriptions);
+
+    Net net;
+    auto place = makePlace(100, 100);
+    place->initialMarking = 500;
+    Place *placeSeen = place.get();
+    net.addNode(std::move(place));
+    auto transition = makeTransition(300, 100);
+    Transition *transitionSeen = transition.get();
+    net.addNode(std::move(transition));
+    auto arc = std::make_unique<Arc>();
+    arc->source = placeSeen;
+    arc->target = transitionSeen;
+    arc->count = 1;
+    arc->inscription = QStringLiteral("3");
+    net.addArc(std::move(arc));
+
+    const QSize size = net.pageSize(props);
+    QImage image = blankImage(size.width(), size.height());
+    net.draw(&image, props, true);
+    const auto device = [&](int x, int y) { return QPoint(x - net.bounds.left() + 20, y - net.bounds.top() + 20); };
+    // Text is smoothed even without anti-aliasing: its pixels are shades
+    // of the text's blue over the white background.
+    const auto bluePixels = [&](const QRect &area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(device(x, y));
+                count += pixel.blue() - pixel.red() > 60 && pixel.red() == pixel.green();
+            }
+        }
+        return count;
+    };
+    const auto darkPixels = [&](const QRect &area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qGray(image.pixel(device(x, y))) < 128;
+        }
+        return count;
+    };
+
+    // Inside the outline the place is its plain fill: no dots, no number.
+    QCOMPARE(darkPixels(QRect(94, 94, 13, 13)), 0);
+    QCOMPARE(bluePixels(QRect(94, 94, 13, 13)), 0);
+    QVERIFY2(bluePixels(QRect(88, 114, 25, 13)) > 10, "500 is written below the place");
+    const int weight = bluePixels(QRect(190, 105, 15, 13));
+    if (inscriptions)
+        QVERIFY2(weight > 5, "the weight is written below the arc");
+    else
+        QCOMPARE(weight, 0);
 }
 
 QTEST_MAIN(tst_NetDrawing)
