@@ -2,7 +2,7 @@
 
 #include "batch/batchjob.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -23,11 +23,14 @@ struct BatchSummary {
     int kept = 0;
     // Input files that could not be read or parsed.
     int inputsFailed = 0;
+    // Input files that were read but hold nothing to draw (no net, or an
+    // empty one): they give no output file, which counts as a failure.
+    int inputsEmpty = 0;
     // The run stopped before converting anything (output directory or
     // document file not usable).
     bool stopped = false;
 
-    bool succeeded() const { return !stopped && failed == 0 && inputsFailed == 0; }
+    bool succeeded() const { return !stopped && failed == 0 && inputsFailed == 0 && inputsEmpty == 0; }
 };
 
 // One conversion run: reads each input file of a BatchJob and writes the
@@ -70,11 +73,16 @@ private:
     bool convertFile(const QString &path);
     void exportNet(Net *net, const QString &name);
     void writeImages(Net *net, const QString &name);
-    bool writeFormat(Net *net, const QString &path, const QString &format);
+    bool writeFormat(Net *net, const QString &path, const QString &format, QString *error);
     bool keepExisting(const QString &path);
     // After each part of the document: false, with the failure reported,
     // once the file no longer takes what is written.
     bool documentWritten();
+    // Reports the document as failed and drops what was written of it.
+    void documentFailed(const QString &reason);
+    // Replaces the older document by the finished one; false, reported,
+    // when that fails.
+    bool commitDocument();
     void closeDocument();
 
     BatchJob m_job;
@@ -82,7 +90,7 @@ private:
     BatchDocument *m_document;
     std::unique_ptr<BatchDocument> m_ownDocument;
     QString m_outputDir;
-    QFile m_documentFile;
+    QSaveFile m_documentFile;
     QTextStream m_documentStream;
     bool m_writingDocument = false;
     BatchSummary m_summary;

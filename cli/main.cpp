@@ -3,6 +3,7 @@
 // viewer's batch conversion does. `--dump FILE` prints the net model as JSON.
 
 #include "batch/batchconverter.h"
+#include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
 #include "model/net.h"
 #include "model/netjson.h"
@@ -16,7 +17,9 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,7 +43,7 @@ int dump(const QString &path)
     PnmlReadResult read = readPnmlFile(path);
     switch (read.status) {
     case PnmlReadResult::FileError:
-        printError(QStringLiteral("Cannot read file %1:\n%2.").arg(path, read.error));
+        printError(QStringLiteral("Cannot read file %1:\n%2").arg(path, sentenceEnd(read.error)));
         return Failure;
     case PnmlReadResult::ParseError:
         printError(read.error);
@@ -49,8 +52,15 @@ int dump(const QString &path)
         break;
     }
     const QByteArray json = QJsonDocument(netToJson(read.net.get(), read.netName)).toJson(QJsonDocument::Indented);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    return std::fflush(stdout) == 0 ? Success : Failure;
+    // Standard output may be a full disk or a closed pipe: a dump cut short
+    // must not pass for a whole one.
+    if (std::fwrite(json.constData(), 1, size_t(json.size()), stdout) != size_t(json.size())
+        || std::fflush(stdout) != 0) {
+        printError(QStringLiteral("Writing the dump of %1 failed: %2.")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return Failure;
+    }
+    return Success;
 }
 
 // The formats of a comma-separated list, upper case as the batch dialog's

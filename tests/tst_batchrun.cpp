@@ -54,7 +54,7 @@ const char SmallPnml[] = R"(<pnml><net id="n">
 class ScriptedObserver : public ScriptedObserverBase
 {
 public:
-    void outputFinished(const QString &path, Outcome outcome) override
+    void outputFinished(const QString &path, Outcome outcome, const QString &) override
     {
         const char *mark = outcome == Outcome::Written ? "written " : outcome == Outcome::Failed ? "failed " : "kept ";
         outputs.append(QString::fromLatin1(mark) + QFileInfo(path).fileName());

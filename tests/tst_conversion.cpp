@@ -23,7 +23,7 @@ namespace {
 class ScriptedObserver : public ScriptedObserverBase
 {
 public:
-    void outputFinished(const QString &path, Outcome outcome) override
+    void outputFinished(const QString &path, Outcome outcome, const QString &) override
     {
         outputs.append(QFileInfo(path).fileName());
         outcomes.append(outcome);
