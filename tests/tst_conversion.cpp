@@ -131,7 +131,13 @@ void tst_Conversion::fileSafeName_data()
     QTest::newRow("slashes and colon") << QStringLiteral("a/b\\c:d") << QStringLiteral("a_b_c_d");
     QTest::newRow("line feed") << QStringLiteral("two\nlines") << QStringLiteral("two_lines");
     QTest::newRow("others stay") << QStringLiteral("ä?*<>|.-_") << QStringLiteral("ä?*<>|.-_");
-    QTest::newRow("tab stays") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+    // A tab or a LaTeX command character would break the LaTeX document's
+    // image paths.
+    QTest::newRow("tab and carriage return") << QStringLiteral("a\tb\rc") << QStringLiteral("a_b_c");
+    QTest::newRow("LaTeX specials") << QStringLiteral("50% #1 {a} ~b ^c $d & \"e\"")
+                                    << QStringLiteral("50___1__a___b__c__d____e_");
+    QTest::newRow("ordinary name unchanged") << QStringLiteral("orders_Check-stock.v2 (old)")
+                                             << QStringLiteral("orders_Check-stock.v2_(old)");
 }
 
 void tst_Conversion::fileSafeName()
