@@ -137,15 +137,24 @@ bool BatchConverter::openDocument()
         }
     }
     // The document goes to a temporary file that replaces an older one only
-    // once the run has written all of it.
-    m_documentFile.setFileName(path);
-    if (!m_documentFile.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // once the run has written all of it. A device or a pipe (/dev/stdout,
+    // say) cannot be replaced that way, and must not be: it is written to
+    // directly.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        m_documentDirect.setFileName(path);
+        m_documentDevice = &m_documentDirect;
+    } else {
+        m_documentFile.setFileName(path);
+        m_documentDevice = &m_documentFile;
+    }
+    if (!m_documentDevice->open(QIODevice::WriteOnly | QIODevice::Text)) {
         m_observer->log(BatchObserver::LogStyle::Error,
                         QStringLiteral("Couldn't open LaTeX output file: ``%1''").arg(path));
-        m_observer->outputFinished(path, BatchObserver::Outcome::Failed, m_documentFile.errorString());
+        m_observer->outputFinished(path, BatchObserver::Outcome::Failed, m_documentDevice->errorString());
         return false;
     }
-    m_documentStream.setDevice(&m_documentFile);
+    m_documentStream.setDevice(m_documentDevice);
     m_writingDocument = true;
     m_document->writePreamble(m_documentStream);
     // A document that cannot even take its preamble is not worth the images.
@@ -156,11 +165,11 @@ bool BatchConverter::documentWritten()
 {
     m_documentStream.flush();
     // The file's own buffer too: a full disk shows only when it is written.
-    if (m_documentStream.status() == QTextStream::Ok && m_documentFile.flush()
-        && m_documentFile.error() == QFileDevice::NoError)
+    if (m_documentStream.status() == QTextStream::Ok && m_documentDevice->flush()
+        && m_documentDevice->error() == QFileDevice::NoError)
         return true;
-    documentFailed(m_documentFile.error() != QFileDevice::NoError ? m_documentFile.errorString()
-                                                                  : QStringLiteral("Write failed"));
+    documentFailed(m_documentDevice->error() != QFileDevice::NoError ? m_documentDevice->errorString()
+                                                                      : QStringLiteral("Write failed"));
     return false;
 }
 
@@ -177,7 +186,9 @@ void BatchConverter::documentFailed(const QString &reason)
 bool BatchConverter::commitDocument()
 {
     m_documentStream.setDevice(nullptr);
-    if (!m_documentFile.commit()) {
+    if (m_documentDevice == &m_documentDirect) {
+        m_documentDirect.close();
+    } else if (!m_documentFile.commit()) {
         documentFailed(m_documentFile.errorString());
         return false;
     }
@@ -191,8 +202,14 @@ void BatchConverter::closeDocument()
     m_documentStream.resetStatus();
     // Drops the temporary file (a cancelled commit closes the file and
     // removes it); an older document stays as it was.
-    m_documentFile.cancelWriting();
-    m_documentFile.commit();
+    if (m_documentDevice == &m_documentFile) {
+        if (m_documentFile.isOpen()) {
+            m_documentFile.cancelWriting();
+            m_documentFile.commit();
+        }
+    } else {
+        m_documentDirect.close();
+    }
     m_writingDocument = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "batch/batchjob.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -90,7 +91,11 @@ private:
     BatchDocument *m_document;
     std::unique_ptr<BatchDocument> m_ownDocument;
     QString m_outputDir;
+    // The document: a regular file through m_documentFile, a device or a
+    // pipe through m_documentDirect; m_documentDevice is the one in use.
     QSaveFile m_documentFile;
+    QFile m_documentDirect;
+    QFileDevice *m_documentDevice = nullptr;
     QTextStream m_documentStream;
     bool m_writingDocument = false;
     BatchSummary m_summary;

@@ -54,6 +54,11 @@ QSize vectorPageSize(Net *net, const DrawProps &props, const char *function, con
 
 bool openForWriting(QSaveFile &file, const char *function, QString *error)
 {
+    // The temporary file would be renamed over a device or a pipe, which
+    // would then be gone.
+    const QFileInfo target(file.fileName());
+    if (target.exists() && !target.isFile() && !target.isDir())
+        return fail(error, function, file.fileName(), QStringLiteral("not a regular file"));
     if (file.open(QIODevice::WriteOnly))
         return true;
     return fail(error, function, file.fileName(), file.errorString());

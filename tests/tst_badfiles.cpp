@@ -4,11 +4,13 @@
 // right exit status, and nothing is lost: no partial output, no damaged
 // older file, no temporary file left behind.
 
+#include "batch/batchconverter.h"
 #include "export/export.h"
 #include "model/net.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
 
+#include "observerutil.h"
 #include "processutil.h"
 #include "testutil.h"
 
@@ -21,7 +23,9 @@
 #include <cstring>
 #include <functional>
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -73,7 +77,8 @@ public:
         const QByteArray block(4096, 'x');
         while (filler.write(block) == block.size()) {
         }
-        return filler.error() != QFileDevice::NoError;
+        // Not even one more byte.
+        return filler.write("x", 1) != 1;
     }
 
     bool makeReadOnly() const
@@ -112,6 +117,14 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+class QuietObserver : public ScriptedObserverBase
+{
+public:
+    bool createOutputDirectory(const QString &) override { return true; }
+    void outputDirectoryNotCreated(const QString &) override { }
+    void inputUnreadable(const QString &, const QString &) override { }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
@@ -131,6 +144,7 @@ private slots:
     void readOnlyOutput();
     void badPaths_data();
     void badPaths();
+    void pipesAreNotReplaced();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -203,8 +217,7 @@ void tst_BadFiles::converterOnFullDisk_data()
                          << QStringLiteral("small.png") << QStringLiteral("File ``disk/small.png'' could not be written: %1.");
     QTest::newRow("LaTeX document") << QStringList{ QStringLiteral("--latex"), QStringLiteral("disk/doc.tex") }
                                     << QStringLiteral("doc.tex")
-                                    << QStringLiteral("Writing the LaTeX file ``disk/doc.tex'' failed: %1. "
-                                                      "The document was not saved.");
+                                    << QStringLiteral("File ``disk/doc.tex'' could not be written: %1.");
 }
 
 void tst_BadFiles::converterOnFullDisk()
@@ -223,7 +236,9 @@ void tst_BadFiles::converterOnFullDisk()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message.arg(systemError(ENOSPC))), qPrintable(run.err));
     QCOMPARE(readAll(m_disk + QLatin1Char('/') + older), Older);
-    QCOMPARE(filesIn(m_disk), (QStringList{ QStringLiteral("filler"), older }));
+    QStringList left{ QStringLiteral("filler"), older };
+    left.sort();
+    QCOMPARE(filesIn(m_disk), left);
 }
 
 void tst_BadFiles::dumpToFullDevice()
@@ -321,6 +336,56 @@ void tst_BadFiles::badPaths()
     QCOMPARE(filesIn(m_dir->path()), before);
     QCOMPARE(filesIn(dir.filePath(QStringLiteral("out"))), QStringList{ QStringLiteral("small.pdf") });
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("out/small.pdf"))).isDir());
+}
+
+void tst_BadFiles::pipesAreNotReplaced()
+{
+#ifdef Q_OS_LINUX
+    // Writing through a temporary file would rename it over the pipe (or a
+    // device such as /dev/null). An image refuses; the LaTeX document, which
+    // may well go to a pipe, is written into it.
+    const QString imagePipe = m_dir->filePath(QStringLiteral("small.pdf"));
+    const QString documentPipe = m_dir->filePath(QStringLiteral("doc.tex"));
+    QCOMPARE(::mkfifo(QFile::encodeName(imagePipe).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(documentPipe).constData(), 0600), 0);
+    // Held open for reading and writing, so that opening it never blocks.
+    const int reader = ::open(QFile::encodeName(documentPipe).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+
+    PnmlReadResult read = readPnmlFile(m_input);
+    QVERIFY(read.net);
+    DrawProps props;
+    props.setDefaults();
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writePDF.*not a regular file")));
+    QVERIFY(!Export::writePDF(read.net.get(), &props, imagePipe, &error));
+    QCOMPARE(error, QStringLiteral("not a regular file"));
+
+    BatchJob job;
+    job.files = QStringList{ m_input };
+    job.outputDir = m_dir->filePath(QStringLiteral("img"));
+    job.formats = QStringList{ QStringLiteral("SVG") };
+    job.props.setDefaults();
+    job.latex.enabled = true;
+    job.latex.file = documentPipe;
+    QuietObserver observer;
+    BatchConverter converter(job, &observer);
+    QVERIFY2(converter.run().succeeded(), qPrintable(observer.lines.join(QLatin1Char('\n'))));
+    QByteArray document(65536, '\0');
+    const ssize_t size = ::read(reader, document.data(), size_t(document.size()));
+    ::close(reader);
+    QVERIFY(size > 0);
+    document.truncate(size);
+    QVERIFY(document.startsWith("\\documentclass"));
+    QVERIFY(document.endsWith("\\end{document}\n"));
+
+    for (const QString &pipe : { imagePipe, documentPipe }) {
+        const QFileInfo info(pipe);
+        QVERIFY2(info.exists() && !info.isFile(), qPrintable(pipe));
+    }
+#else
+    QSKIP("Makes pipes the POSIX way.");
+#endif
 }
 
 QTEST_MAIN(tst_BadFiles)

@@ -249,7 +249,7 @@ void tst_BatchRun::documentWriteFailsMidRun()
     QCOMPARE(summary.failed, 1);
     const QStringList failures = observer.lines.filter(QStringLiteral("E Writing the LaTeX file"));
     QCOMPARE(failures.size(), 1);
-    QVERIFY(failures.first().endsWith(QStringLiteral(". The document is incomplete.")));
+    QVERIFY(failures.first().endsWith(QStringLiteral(". The document was not saved.")));
     QCOMPARE(observer.outputs, QStringList{ QStringLiteral("failed preview.tex") });
     QCOMPARE(observer.lines.last(), QStringLiteral("H Done!"));
     QCOMPARE(observer.lines.filter(QStringLiteral("Exporting page")).size(), 4);

@@ -413,7 +413,8 @@ void tst_Conversion::unwritableFormatIsReported()
     QCOMPARE(summary.written, 1);
     QVERIFY(!summary.succeeded());
     const QString target = m_dir->filePath(QStringLiteral("out/small.nosuchformat"));
-    QVERIFY(observer.lines.contains(QStringLiteral("E File ``%1'' could not be written.").arg(target)));
+    QVERIFY(observer.lines.contains(
+        QStringLiteral("E File ``%1'' could not be written: cannot write the format ``nosuchformat''.").arg(target)));
     QCOMPARE(observer.outcomes, (QList<BatchObserver::Outcome>{ BatchObserver::Outcome::Failed,
                                                                 BatchObserver::Outcome::Written }));
     QVERIFY(!QFile::exists(target));

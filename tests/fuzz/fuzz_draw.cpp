@@ -50,14 +50,15 @@ void drawNet(Net *net, const DrawProps &defaults)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzSetUp();
-    static const DrawProps defaults = [] {
-        DrawProps props;
-        props.setDefaults();
+    // Like the application, kept to the very end.
+    static const DrawProps *defaults = [] {
+        auto *props = new DrawProps;
+        props->setDefaults();
         return props;
     }();
     QString netName;
     const std::unique_ptr<Net> net = fuzzRead(data, size, &netName);
     for (Net *each : fuzzAllNets(net.get()))
-        drawNet(each, defaults);
+        drawNet(each, *defaults);
     return 0;
 }

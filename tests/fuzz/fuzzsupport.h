@@ -20,7 +20,9 @@
 // reader's diagnostics about odd input would only slow the fuzzer down.
 inline void fuzzSetUp()
 {
-    static std::unique_ptr<QGuiApplication> app;
+    // Never destroyed: at exit it would go after the statics that Qt's own
+    // clean-up still needs.
+    static QGuiApplication *app = nullptr;
     if (app)
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -34,7 +36,7 @@ inline void fuzzSetUp()
     static int argc = 1;
     static char name[] = "marula-fuzz";
     static char *argv[] = { name, nullptr };
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    app = new QGuiApplication(argc, argv);
 }
 
 // Reads the bytes as a PNML document; null when the reader refused it (the
