@@ -3,10 +3,10 @@
 namespace {
 
 // Characters a file system or a shell takes apart (blank, separators), and
-// those LaTeX gives a meaning of its own, which would break the image paths
-// of the LaTeX document in \includegraphics: pdflatex stops at a name with
-// "%", "#", "{", "}", a double quote or "^^", and older versions also at
-// "~", "$" and "&".
+// those that break the image paths of the LaTeX document: pdflatex stops at
+// an \includegraphics path with "%", "#", "{", "}", a double quote, a
+// control character or "^^" (so any "^" goes). "~", "$", "&" and "_" it
+// takes as they are, so ordinary names keep them.
 bool needsReplacement(QChar c)
 {
     if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -20,10 +20,7 @@ bool needsReplacement(QChar c)
     case '#':
     case '{':
     case '}':
-    case '~':
     case '^':
-    case '$':
-    case '&':
     case '"':
         return true;
     default:
