@@ -346,14 +346,18 @@ QString MainWindow::exportProposal(const QString &suffix) const
     return path + QFileInfo(m_fileName).baseName() + suffix;
 }
 
-void MainWindow::reportExport(bool ok, const QString &path)
+void MainWindow::reportExport(bool ok, const QString &path, const QString &reason)
 {
     m_lastExportPath = QFileInfo(path).absolutePath();
-    if (ok)
+    if (ok) {
         statusBar()->showMessage(tr("Image exported"), StatusTimeout);
-    else
-        QMessageBox::warning(this, QStringLiteral("Marula"),
-                             tr("Exporting to file ``%1'' failed.").arg(path));
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Marula"), tr("Exporting to file ``%1'' failed.").arg(path),
+                    QMessageBox::Ok, this);
+    if (!reason.isEmpty())
+        box.setInformativeText(reason.left(1).toUpper() + reason.mid(1) + QLatin1Char('.'));
+    box.exec();
 }
 
 void MainWindow::exportVector(const QString &caption, const QString &suffix,
@@ -366,7 +370,9 @@ void MainWindow::exportVector(const QString &caption, const QString &suffix,
         QFileDialog::getSaveFileName(this, caption, exportProposal(suffix), filter);
     if (path.isEmpty())
         return;
-    reportExport(writer(shown, &m_props, path), path);
+    QString reason;
+    const bool ok = writer(shown, &m_props, path, &reason);
+    reportExport(ok, path, reason);
 }
 
 void MainWindow::on_actionExportPDF_triggered()
@@ -411,7 +417,9 @@ void MainWindow::on_actionExportRaster_triggered()
     const QString format = selectedFilter.section(QLatin1Char(' '), 0, 0);
     if (!format.isEmpty())
         m_lastImageFormat = format;
-    reportExport(Export::writeImage(shown, &m_props, path, m_lastImageFormat), path);
+    QString reason;
+    const bool ok = Export::writeImage(shown, &m_props, path, m_lastImageFormat, &reason);
+    reportExport(ok, path, reason);
 }
 
 void MainWindow::on_actionPrint_triggered()

@@ -150,8 +150,9 @@ private:
     // The path proposed by the export commands: the export directory and
     // the loaded file's base name with `suffix`.
     QString exportProposal(const QString &suffix) const;
-    void reportExport(bool ok, const QString &path);
-    using VectorWriter = bool (*)(Net *, const DrawProps *, const QString &);
+    // `reason` says why a failed export failed (empty after success).
+    void reportExport(bool ok, const QString &path, const QString &reason);
+    using VectorWriter = bool (*)(Net *, const DrawProps *, const QString &, QString *);
     void exportVector(const QString &caption, const QString &suffix, const QString &filter,
                       VectorWriter writer);
 

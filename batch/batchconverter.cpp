@@ -26,6 +26,15 @@ bool isFormat(const QString &format, const char *name)
     return format.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// True when no net of the file holds anything to draw.
+bool allNetsEmpty(const PnmlReadResult &read)
+{
+    for (const auto &net : read.precedingNets)
+        if (net && !net->isEmpty())
+            return false;
+    return !read.net || read.net->isEmpty();
+}
+
 } // namespace
 
 BatchConverter::BatchConverter(const BatchJob &job, BatchObserver *observer, BatchDocument *document)
@@ -106,10 +115,8 @@ BatchSummary BatchConverter::run()
 
     if (m_writingDocument) {
         m_document->writeEnd(m_documentStream);
-        if (documentWritten()) {
-            closeDocument();
-            m_observer->outputFinished(m_job.latex.file, BatchObserver::Outcome::Written);
-        }
+        if (documentWritten() && commitDocument())
+            m_observer->outputFinished(m_job.latex.file, BatchObserver::Outcome::Written, QString());
     }
     m_observer->progress(100);
     m_observer->log(BatchObserver::LogStyle::Heading, QStringLiteral("Done!"));
@@ -152,18 +159,29 @@ bool BatchConverter::openDocument()
                             QStringLiteral("Not saving LaTeX preview to ``%1'', file already exists. Please disable "
                                            "LaTeX preview, change the output file or accept overwrite.")
                                 .arg(path));
-            m_observer->outputFinished(path, BatchObserver::Outcome::Kept);
+            m_observer->outputFinished(path, BatchObserver::Outcome::Kept, QString());
             return false;
         }
     }
-    m_documentFile.setFileName(path);
-    if (!m_documentFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // The document goes to a temporary file that replaces an older one only
+    // once the run has written all of it. A device or a pipe (/dev/stdout,
+    // say) cannot be replaced that way, and must not be: it is written to
+    // directly.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        m_documentDirect.setFileName(path);
+        m_documentDevice = &m_documentDirect;
+    } else {
+        m_documentFile.setFileName(path);
+        m_documentDevice = &m_documentFile;
+    }
+    if (!m_documentDevice->open(QIODevice::WriteOnly | QIODevice::Text)) {
         m_observer->log(BatchObserver::LogStyle::Error,
                         QStringLiteral("Couldn't open LaTeX output file: ``%1''").arg(path));
-        m_observer->outputFinished(path, BatchObserver::Outcome::Failed);
+        m_observer->outputFinished(path, BatchObserver::Outcome::Failed, m_documentDevice->errorString());
         return false;
     }
-    m_documentStream.setDevice(&m_documentFile);
+    m_documentStream.setDevice(m_documentDevice);
     m_writingDocument = true;
     m_document->writePreamble(m_documentStream);
     // A document that cannot even take its preamble is not worth the images.
@@ -173,24 +191,52 @@ bool BatchConverter::openDocument()
 bool BatchConverter::documentWritten()
 {
     m_documentStream.flush();
-    if (m_documentStream.status() == QTextStream::Ok && m_documentFile.error() == QFileDevice::NoError)
+    // The file's own buffer too: a full disk shows only when it is written.
+    if (m_documentStream.status() == QTextStream::Ok && m_documentDevice->flush()
+        && m_documentDevice->error() == QFileDevice::NoError)
         return true;
-    const QString reason = m_documentFile.error() != QFileDevice::NoError ? m_documentFile.errorString()
-                                                                           : QStringLiteral("Write failed");
+    documentFailed(m_documentDevice->error() != QFileDevice::NoError ? m_documentDevice->errorString()
+                                                                      : QStringLiteral("Write failed"));
+    return false;
+}
+
+void BatchConverter::documentFailed(const QString &reason)
+{
     ++m_summary.failed;
     m_observer->log(BatchObserver::LogStyle::Error,
-                    QStringLiteral("Writing the LaTeX file ``%1'' failed: %2. The document is incomplete.")
+                    QStringLiteral("Writing the LaTeX file ``%1'' failed: %2. The document was not saved.")
                         .arg(m_job.latex.file, reason));
-    m_observer->outputFinished(m_job.latex.file, BatchObserver::Outcome::Failed);
+    m_observer->outputFinished(m_job.latex.file, BatchObserver::Outcome::Failed, reason);
     closeDocument();
-    return false;
+}
+
+bool BatchConverter::commitDocument()
+{
+    m_documentStream.setDevice(nullptr);
+    if (m_documentDevice == &m_documentDirect) {
+        m_documentDirect.close();
+    } else if (!m_documentFile.commit()) {
+        documentFailed(m_documentFile.errorString());
+        return false;
+    }
+    m_writingDocument = false;
+    return true;
 }
 
 void BatchConverter::closeDocument()
 {
     m_documentStream.setDevice(nullptr);
     m_documentStream.resetStatus();
-    m_documentFile.close();
+    // Drops the temporary file (a cancelled commit closes the file and
+    // removes it); an older document stays as it was.
+    if (m_documentDevice == &m_documentFile) {
+        if (m_documentFile.isOpen()) {
+            m_documentFile.cancelWriting();
+            m_documentFile.commit();
+        }
+    } else {
+        m_documentDirect.close();
+    }
     m_writingDocument = false;
 }
 
@@ -206,15 +252,26 @@ bool BatchConverter::convertFile(const QString &path)
     case PnmlReadResult::ParseError:
         ++m_summary.inputsFailed;
         m_observer->log(BatchObserver::LogStyle::Error,
-                        QStringLiteral("Parsing of input file failed: %1.").arg(read.error));
+                        QStringLiteral("Parsing of input file failed: %1").arg(sentenceEnd(read.error)));
         m_observer->parseFailed(path, read.error);
         break;
     case PnmlReadResult::Ok:
         m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
-        if (read.net)
-            exportNets(read, netNameOfFile(path));
-        else
+        // A file that gives no picture at all is reported, so that a script
+        // does not take silence for success.
+        if (!read.net) {
+            ++m_summary.inputsEmpty;
             m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("No net found in input file"));
+            m_observer->nothingToConvert(path, QStringLiteral("the file holds no net"));
+        } else if (allNetsEmpty(read)) {
+            ++m_summary.inputsEmpty;
+            const QString reason = QStringLiteral("its net holds no places, transitions, pages, arcs or comments");
+            m_observer->log(BatchObserver::LogStyle::Error,
+                            QStringLiteral("Nothing to draw: %1.").arg(reason));
+            m_observer->nothingToConvert(path, reason);
+        } else {
+            exportNets(read, netNameOfFile(path));
+        }
         break;
     }
     return true;
@@ -268,18 +325,18 @@ void BatchConverter::writeImages(Net *net, const QString &name)
             ++m_summary.kept;
             m_observer->log(BatchObserver::LogStyle::Plain,
                             QStringLiteral("Not saving to ``%1'', file already exists.").arg(path));
-            m_observer->outputFinished(path, BatchObserver::Outcome::Kept);
+            m_observer->outputFinished(path, BatchObserver::Outcome::Kept, QString());
             continue;
         }
-        if (writeFormat(net, path, format)) {
+        QString reason;
+        if (writeFormat(net, path, format, &reason)) {
             ++m_summary.written;
             m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Saved as ") + format);
-            m_observer->outputFinished(path, BatchObserver::Outcome::Written);
+            m_observer->outputFinished(path, BatchObserver::Outcome::Written, QString());
         } else {
             ++m_summary.failed;
-            m_observer->log(BatchObserver::LogStyle::Error,
-                            QStringLiteral("File ``%1'' could not be written.").arg(path));
-            m_observer->outputFinished(path, BatchObserver::Outcome::Failed);
+            m_observer->log(BatchObserver::LogStyle::Error, outputFailedText(path, reason));
+            m_observer->outputFinished(path, BatchObserver::Outcome::Failed, reason);
         }
         letQtBreathe();
     }
@@ -300,14 +357,14 @@ bool BatchConverter::keepExisting(const QString &path)
     return true;
 }
 
-bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &format)
+bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &format, QString *error)
 {
     const DrawProps *props = &m_job.props;
     if (isFormat(format, "PDF"))
-        return Export::writePDF(net, props, path);
+        return Export::writePDF(net, props, path, error);
     if (isFormat(format, "EPS"))
-        return Export::writeEPS(net, props, path);
+        return Export::writeEPS(net, props, path, error);
     if (isFormat(format, "SVG"))
-        return Export::writeSVG(net, props, path);
-    return Export::writeImage(net, props, path, format);
+        return Export::writeSVG(net, props, path, error);
+    return Export::writeImage(net, props, path, format, error);
 }

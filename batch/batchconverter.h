@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -25,11 +26,14 @@ struct BatchSummary {
     int kept = 0;
     // Input files that could not be read or parsed.
     int inputsFailed = 0;
+    // Input files that were read but hold nothing to draw (no net, or an
+    // empty one): they give no output file, which counts as a failure.
+    int inputsEmpty = 0;
     // The run stopped before converting anything (output directory or
     // document file not usable).
     bool stopped = false;
 
-    bool succeeded() const { return !stopped && failed == 0 && inputsFailed == 0; }
+    bool succeeded() const { return !stopped && failed == 0 && inputsFailed == 0 && inputsEmpty == 0; }
 };
 
 // One conversion run: reads each input file of a BatchJob and writes every
@@ -81,11 +85,16 @@ private:
     void exportNets(const PnmlReadResult &read, const QString &fileNetName);
     void exportNet(Net *net, const QString &name);
     void writeImages(Net *net, const QString &name);
-    bool writeFormat(Net *net, const QString &path, const QString &format);
+    bool writeFormat(Net *net, const QString &path, const QString &format, QString *error);
     bool keepExisting(const QString &path);
     // After each part of the document: false, with the failure reported,
     // once the file no longer takes what is written.
     bool documentWritten();
+    // Reports the document as failed and drops what was written of it.
+    void documentFailed(const QString &reason);
+    // Replaces the older document by the finished one; false, reported,
+    // when that fails.
+    bool commitDocument();
     void closeDocument();
 
     BatchJob m_job;
@@ -93,7 +102,11 @@ private:
     BatchDocument *m_document;
     std::unique_ptr<BatchDocument> m_ownDocument;
     QString m_outputDir;
-    QFile m_documentFile;
+    // The document: a regular file through m_documentFile, a device or a
+    // pipe through m_documentDirect; m_documentDevice is the one in use.
+    QSaveFile m_documentFile;
+    QFile m_documentDirect;
+    QFileDevice *m_documentDevice = nullptr;
     QTextStream m_documentStream;
     bool m_writingDocument = false;
     BatchSummary m_summary;

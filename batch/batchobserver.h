@@ -21,11 +21,19 @@ public:
     virtual void log(LogStyle style, const QString &text) = 0;
     // The run's progress in percent, 0 to 100.
     virtual void progress(int percent) { Q_UNUSED(percent) }
-    // After every output file the run tried or kept (also logged).
-    virtual void outputFinished(const QString &path, Outcome outcome) { Q_UNUSED(path) Q_UNUSED(outcome) }
+    // After every output file the run tried or kept (also logged). For a
+    // failed file `reason` says why in a few words, without a full stop.
+    virtual void outputFinished(const QString &path, Outcome outcome, const QString &reason)
+    {
+        Q_UNUSED(path) Q_UNUSED(outcome) Q_UNUSED(reason)
+    }
     // An input file could not be parsed (also logged); `message` is the
     // reader's message.
     virtual void parseFailed(const QString &path, const QString &message) { Q_UNUSED(path) Q_UNUSED(message) }
+
+    // An input file was read but gives nothing to draw (no net, or an empty
+    // one); `reason` says which, without a full stop.
+    virtual void nothingToConvert(const QString &path, const QString &reason) { Q_UNUSED(path) Q_UNUSED(reason) }
 
     // Questions. The output directory is missing: create it?
     virtual bool createOutputDirectory(const QString &dir) = 0;
@@ -37,3 +45,19 @@ public:
     // The run goes on with the next file afterwards.
     virtual void inputUnreadable(const QString &path, const QString &error) = 0;
 };
+
+// The line that reports a file a writer failed on: "File ``PATH'' could not
+// be written: REASON." (without the reason when there is none).
+inline QString outputFailedText(const QString &path, const QString &reason)
+{
+    if (reason.isEmpty())
+        return QStringLiteral("File ``%1'' could not be written.").arg(path);
+    return QStringLiteral("File ``%1'' could not be written: %2.").arg(path, reason);
+}
+
+// A message of another layer as the end of one of our sentences: with one
+// full stop, whether or not the message brought its own.
+inline QString sentenceEnd(const QString &message)
+{
+    return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
+}

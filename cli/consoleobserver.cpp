@@ -46,7 +46,7 @@ void ConsoleObserver::progress(int percent)
         drawBar();
 }
 
-void ConsoleObserver::outputFinished(const QString &path, Outcome outcome)
+void ConsoleObserver::outputFinished(const QString &path, Outcome outcome, const QString &reason)
 {
     switch (outcome) {
     case Outcome::Written:
@@ -58,14 +58,19 @@ void ConsoleObserver::outputFinished(const QString &path, Outcome outcome)
             printLine(QStringLiteral("Not saving to ``%1'', file already exists.").arg(path));
         break;
     case Outcome::Failed:
-        printLine(QStringLiteral("File ``%1'' could not be written.").arg(path));
+        printLine(outputFailedText(path, reason));
         break;
     }
 }
 
 void ConsoleObserver::parseFailed(const QString &path, const QString &message)
 {
-    printLine(QStringLiteral("Parsing of input file %1 failed: %2.").arg(path, message));
+    printLine(QStringLiteral("Parsing of input file %1 failed: %2").arg(path, sentenceEnd(message)));
+}
+
+void ConsoleObserver::nothingToConvert(const QString &path, const QString &reason)
+{
+    printLine(QStringLiteral("Nothing to convert in %1: %2.").arg(path, reason));
 }
 
 bool ConsoleObserver::createOutputDirectory(const QString &)
@@ -85,7 +90,7 @@ void ConsoleObserver::outputDirectoryNotCreated(const QString &dir)
 
 void ConsoleObserver::inputUnreadable(const QString &path, const QString &error)
 {
-    printLine(QStringLiteral("Cannot read file %1:\n%2.").arg(path, error));
+    printLine(QStringLiteral("Cannot read file %1:\n%2").arg(path, sentenceEnd(error)));
 }
 
 void ConsoleObserver::printLine(const QString &line)

@@ -16,8 +16,9 @@ public:
 
     void log(LogStyle style, const QString &text) override;
     void progress(int percent) override;
-    void outputFinished(const QString &path, Outcome outcome) override;
+    void outputFinished(const QString &path, Outcome outcome, const QString &reason) override;
     void parseFailed(const QString &path, const QString &message) override;
+    void nothingToConvert(const QString &path, const QString &reason) override;
     bool createOutputDirectory(const QString &dir) override;
     bool replaceFile(const QString &path, FileKind kind) override;
     void outputDirectoryNotCreated(const QString &dir) override;

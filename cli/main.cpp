@@ -3,6 +3,7 @@
 // viewer's batch conversion does. `--dump FILE` prints the net model as JSON.
 
 #include "batch/batchconverter.h"
+#include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
 #include "model/net.h"
 #include "model/netjson.h"
@@ -15,7 +16,9 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,7 +42,7 @@ int dump(const QString &path, JsonLayout layout)
     PnmlReadResult read = readPnmlFile(path);
     switch (read.status) {
     case PnmlReadResult::FileError:
-        printError(QStringLiteral("Cannot read file %1:\n%2.").arg(path, read.error));
+        printError(QStringLiteral("Cannot read file %1:\n%2").arg(path, sentenceEnd(read.error)));
         return Failure;
     case PnmlReadResult::ParseError:
         printError(read.error);
@@ -51,8 +54,10 @@ int dump(const QString &path, JsonLayout layout)
     QString error;
     if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
         || !writeNetJson(&out, read.net.get(), read.netName, layout, &error)) {
-        printError(QStringLiteral("Cannot write the net model to standard output: %1.")
-                       .arg(error.isEmpty() ? out.errorString() : error));
+        // Standard output may be a full disk or a closed pipe: a dump cut
+        // short must not pass for a whole one.
+        printError(QStringLiteral("Writing the dump of %1 failed: %2.")
+                       .arg(path, error.isEmpty() ? out.errorString() : error));
         return Failure;
     }
     return Success;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcExport, "marula.export")
+
 namespace {
 
 // Vector output is laid out in screen pixels, so that text and shapes keep
@@ -27,47 +30,73 @@ namespace {
 constexpr int ScreenDpi = 96;
 constexpr int PointsPerInch = 72;
 
+// Hands the reason of a failure to the caller and to the log; always false.
+bool fail(QString *error, const char *function, const QString &path, const QString &reason)
+{
+    qCWarning(lcExport, "%s(%s): %s", function, qPrintable(path), qPrintable(reason));
+    if (error)
+        *error = reason;
+    return false;
+}
+
 bool usableSize(const QSize &size)
 {
     return size.width() > 0 && size.height() > 0;
 }
 
-QSize vectorPageSize(Net *net, const DrawProps &props, const char *function, const QString &path)
+QSize vectorPageSize(Net *net, const DrawProps &props, const char *function, const QString &path, QString *error)
 {
     const QSize size = net->pageSize(props);
     if (!usableSize(size))
-        qWarning("%s(%s): the drawing has no size", function, qPrintable(path));
+        fail(error, function, path, QStringLiteral("the drawing has no size"));
     return size;
 }
 
-// A painter that never began on the device wrote nothing.
-bool commitIfWritten(QSaveFile &file, const char *function)
+bool openForWriting(QSaveFile &file, const char *function, QString *error)
 {
+    // The temporary file would be renamed over a device or a pipe, which
+    // would then be gone.
+    const QFileInfo target(file.fileName());
+    if (target.exists() && !target.isFile() && !target.isDir())
+        return fail(error, function, file.fileName(), QStringLiteral("not a regular file"));
+    if (file.open(QIODevice::WriteOnly))
+        return true;
+    return fail(error, function, file.fileName(), file.errorString());
+}
+
+// Replaces the older file only when every byte reached the disk. Qt 6.4's
+// QSaveFile::commit() does not report a failure of the last flush of its
+// buffer, so on a full disk a small file would be committed truncated or
+// empty and reported as written; the flush and every earlier write error are
+// checked here first. A failure removes the temporary file.
+bool commitChecked(QSaveFile &file, const char *function, QString *error)
+{
+    // A painter that never began on the device wrote nothing.
     if (file.pos() == 0) {
-        qWarning("%s(%s): nothing was drawn", function, qPrintable(file.fileName()));
         file.cancelWriting();
-        return false;
+        return fail(error, function, file.fileName(), QStringLiteral("nothing was drawn"));
     }
-    if (!file.commit()) {
-        qWarning("%s(%s): %s", function, qPrintable(file.fileName()), qPrintable(file.errorString()));
-        return false;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(error, function, file.fileName(), reason);
     }
+    if (!file.commit())
+        return fail(error, function, file.fileName(), file.errorString());
     return true;
 }
 
-bool saveBytes(const QString &path, const QByteArray &data, const char *function)
+bool saveBytes(const QString &path, const QByteArray &data, const char *function, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("%s(%s): %s", function, qPrintable(path), qPrintable(file.errorString()));
+    if (!openForWriting(file, function, error))
         return false;
-    }
     if (file.write(data) != data.size()) {
-        qWarning("%s(%s): %s", function, qPrintable(path), qPrintable(file.errorString()));
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(error, function, path, reason);
     }
-    return commitIfWritten(file, function);
+    return commitChecked(file, function, error);
 }
 
 // The four numbers of a DSC bounding-box comment: left, bottom, right, top.
@@ -81,7 +110,7 @@ QRegularExpressionMatch findBox(const QString &text, const QString &keyword)
 // The box of the drawing, anchored at the left and top of the announced page
 // box. The line of the original box is replaced as it stands (keyword and
 // numbers); what follows the numbers, the line break included, is kept.
-bool fixBoundingBox(QByteArray *data, const QString &path, int width, int height)
+bool fixBoundingBox(QByteArray *data, const QString &path, int width, int height, QString *error)
 {
     // Latin-1 maps each byte to one character, so text positions are byte
     // positions and the binary parts of the file pass through untouched.
@@ -89,6 +118,8 @@ bool fixBoundingBox(QByteArray *data, const QString &path, int width, int height
     const QRegularExpressionMatch box = findBox(text, QStringLiteral("%%BoundingBox:"));
     if (!box.hasMatch()) {
         qCritical("Export::fixEPS(%s): cannot find %%BoundingBox", qPrintable(path));
+        if (error)
+            *error = QStringLiteral("the PostScript output has no bounding box");
         return false;
     }
     const double left = box.captured(1).toDouble();
@@ -123,13 +154,12 @@ bool fixBoundingBox(QByteArray *data, const QString &path, int width, int height
 
 } // namespace
 
-bool Export::writePDF(Net *net, const DrawProps *props, const QString &path)
+bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QString *error)
 {
+    static const char function[] = "Export::writePDF";
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("Export::writePDF(%s): %s", qPrintable(path), qPrintable(file.errorString()));
+    if (!openForWriting(file, function, error))
         return false;
-    }
     {
         QPdfWriter writer(&file);
         writer.setResolution(ScreenDpi);
@@ -137,7 +167,7 @@ bool Export::writePDF(Net *net, const DrawProps *props, const QString &path)
 
         DrawProps vector = *props;
         vector.prepareForVectorOutput();
-        const QSize size = vectorPageSize(net, vector, "Export::writePDF", path);
+        const QSize size = vectorPageSize(net, vector, function, path, error);
         if (!usableSize(size))
             return false;
         // Fit the drawing, margins included, to the page's width or height,
@@ -150,14 +180,15 @@ bool Export::writePDF(Net *net, const DrawProps *props, const QString &path)
             vector.setScale(vector.scale() * pageHeight / size.height());
         net->draw(&writer, vector, /*direct=*/true);
     }
-    return commitIfWritten(file, "Export::writePDF");
+    return commitChecked(file, function, error);
 }
 
-bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path)
+bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QString *error)
 {
+    static const char function[] = "Export::writeEPS";
     DrawProps vector = *props;
     vector.prepareForVectorOutput();
-    const QSize size = vectorPageSize(net, vector, "Export::writeEPS", path);
+    const QSize size = vectorPageSize(net, vector, function, path, error);
     if (!usableSize(size))
         return false;
     const int width = int(std::ceil(double(size.width()) * PointsPerInch / ScreenDpi));
@@ -173,22 +204,17 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path)
         writer.setResolution(ScreenDpi);
         writer.setCreator(QStringLiteral("Marula"));
         const QPageSize pageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch);
-        if (!writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF()))) {
-            qWarning("Export::writeEPS(%s): cannot set a page of %d x %d points", qPrintable(path), width, height);
-            return false;
-        }
+        if (!writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF())))
+            return fail(error, function, path,
+                        QStringLiteral("cannot set a page of %1 x %2 points").arg(width).arg(height));
         net->draw(&writer, vector, /*direct=*/true);
     }
-    if (pdf.isEmpty()) {
-        qWarning("Export::writeEPS(%s): nothing was drawn", qPrintable(path));
-        return false;
-    }
+    if (pdf.isEmpty())
+        return fail(error, function, path, QStringLiteral("nothing was drawn"));
 
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
-    if (!document || document->numPages() != 1) {
-        qWarning("Export::writeEPS(%s): the drawn PDF cannot be read back", qPrintable(path));
-        return false;
-    }
+    if (!document || document->numPages() != 1)
+        return fail(error, function, path, QStringLiteral("the drawn PDF cannot be read back"));
     QByteArray eps;
     {
         QBuffer buffer(&eps);
@@ -199,30 +225,27 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path)
         converter->setPaperWidth(width);
         converter->setPaperHeight(height);
         converter->setPSOptions(Poppler::PSConverter::Printing | Poppler::PSConverter::PrintToEPS);
-        if (!converter->convert()) {
-            qWarning("Export::writeEPS(%s): PostScript conversion failed (%d)", qPrintable(path),
-                     int(converter->lastError()));
-            return false;
-        }
+        if (!converter->convert())
+            return fail(error, function, path,
+                        QStringLiteral("PostScript conversion failed (%1)").arg(int(converter->lastError())));
     }
-    if (!fixBoundingBox(&eps, path, width, height))
+    if (!fixBoundingBox(&eps, path, width, height, error))
         return false;
-    return saveBytes(path, eps, "Export::writeEPS");
+    return saveBytes(path, eps, function, error);
 }
 
-bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path)
+bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QString *error)
 {
+    static const char function[] = "Export::writeSVG";
     DrawProps vector = *props;
     vector.prepareForVectorOutput();
-    const QSize size = vectorPageSize(net, vector, "Export::writeSVG", path);
+    const QSize size = vectorPageSize(net, vector, function, path, error);
     if (!usableSize(size))
         return false;
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("Export::writeSVG(%s): %s", qPrintable(path), qPrintable(file.errorString()));
+    if (!openForWriting(file, function, error))
         return false;
-    }
     {
         QSvgGenerator generator;
         generator.setOutputDevice(&file);
@@ -234,37 +257,33 @@ bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path)
         generator.setDescription(QStringLiteral("Drawn by Marula"));
         net->draw(&generator, vector, /*direct=*/true);
     }
-    return commitIfWritten(file, "Export::writeSVG");
+    return commitChecked(file, function, error);
 }
 
-bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format)
+bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format,
+                        QString *error)
 {
+    static const char function[] = "Export::writeImage";
     const QString lowerFormat = format.toLower();
     const QByteArray formatName = lowerFormat.toLatin1();
-    if (!QImageWriter::supportedImageFormats().contains(formatName)) {
-        qWarning("Export::writeImage(%s): cannot write the format ``%s''", qPrintable(path), formatName.constData());
-        return false;
-    }
+    if (!QImageWriter::supportedImageFormats().contains(formatName))
+        return fail(error, function, path, QStringLiteral("cannot write the format ``%1''").arg(lowerFormat));
     const QSize size = net->pageSize(*props);
-    if (!usableSize(size)) {
-        qWarning("Export::writeImage(%s): the drawing has no size", qPrintable(path));
-        return false;
-    }
+    if (!usableSize(size))
+        return fail(error, function, path, QStringLiteral("the drawing has no size"));
     // A huge page would be allocated lazily and only fail (or bring the
     // machine to its knees) while it is painted; refuse it up front.
-    if (qint64(size.width()) * size.height() * 4 > maxImageBytes) {
-        qWarning("Export::writeImage(%s): %d x %d pixels exceed the %lld bytes an image may take", qPrintable(path),
-                 size.width(), size.height(), maxImageBytes);
-        return false;
-    }
+    if (qint64(size.width()) * size.height() * 4 > maxImageBytes)
+        return fail(error, function, path,
+                    QStringLiteral("the picture would be %1 x %2 pixels, which exceeds the limit of 1 GiB")
+                        .arg(size.width())
+                        .arg(size.height()));
     const bool alpha = lowerFormat == QLatin1String("png") || lowerFormat == QLatin1String("gif")
                        || lowerFormat == QLatin1String("xpm");
     QImage image(size, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull()) {
-        qWarning("Export::writeImage(%s): cannot allocate %d x %d pixels", qPrintable(path), size.width(),
-                 size.height());
-        return false;
-    }
+    if (image.isNull())
+        return fail(error, function, path,
+                    QStringLiteral("cannot allocate %1 x %2 pixels").arg(size.width()).arg(size.height()));
     image.fill(0u);
 
     if (lowerFormat == QLatin1String("png") && props->option(QStringLiteral("ExportTransparency"))) {
@@ -278,34 +297,39 @@ bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, c
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("Export::writeImage(%s): %s", qPrintable(path), qPrintable(file.errorString()));
+    if (!openForWriting(file, function, error))
         return false;
-    }
     QImageWriter writer(&file, formatName);
     if (!writer.write(image)) {
-        qWarning("Export::writeImage(%s): %s", qPrintable(path), qPrintable(writer.errorString()));
+        // A write error of the file says more than the writer's own text.
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
         file.cancelWriting();
-        return false;
+        return fail(error, function, path, reason);
     }
-    return commitIfWritten(file, "Export::writeImage");
+    return commitChecked(file, function, error);
 }
 
-bool Export::fixEPS(const QString &path, int width, int height)
+bool Export::fixEPS(const QString &path, int width, int height, QString *error)
 {
     QFile input(path);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = input.errorString();
         return false;
+    }
     QByteArray data = input.readAll();
     input.close();
-    if (!fixBoundingBox(&data, path, width, height))
+    if (!fixBoundingBox(&data, path, width, height, error))
         return false;
 
     QSaveFile output(path);
     if (!output.open(QIODevice::WriteOnly)) {
         qCritical("Export::fixEPS(%s): cannot open file for writing", qPrintable(path));
+        if (error)
+            *error = output.errorString();
         return false;
     }
     output.write(data);
-    return output.commit();
+    return commitChecked(output, "Export::fixEPS", error);
 }

@@ -8,26 +8,30 @@ class Net;
 // Writers that draw one net (one page, its sub-pages as boxes) into a file.
 // Each sizes its output with Net::pageSize, leaves the given drawing
 // properties untouched and returns true only when the whole file was
-// written. A writer that fails leaves no file behind, and an existing file
-// of that name stays as it was: output goes to a temporary file beside the
-// target that replaces it only once complete.
+// written, its last byte included (a full disk or a quota fails the file).
+// A writer that fails leaves no file behind, and an existing file of that
+// name stays as it was: output goes to a temporary file beside the target
+// that replaces it only once complete. On failure `error`, when given,
+// receives the reason in a few words without a final full stop (such as
+// "No space left on device"); the same reason goes to the logging category
+// "marula.export".
 namespace Export {
 
 // A PDF of the default page size, the drawing fitted to the page's width or
 // height whatever the zoom of `props`.
-bool writePDF(Net *net, const DrawProps *props, const QString &path);
+bool writePDF(Net *net, const DrawProps *props, const QString &path, QString *error = nullptr);
 
 // An EPS whose bounding box is the drawing, at the zoom of `props`.
-bool writeEPS(Net *net, const DrawProps *props, const QString &path);
+bool writeEPS(Net *net, const DrawProps *props, const QString &path, QString *error = nullptr);
 
 // An SVG at 96 dots per inch and the zoom of `props`.
-bool writeSVG(Net *net, const DrawProps *props, const QString &path);
+bool writeSVG(Net *net, const DrawProps *props, const QString &path, QString *error = nullptr);
 
 // A raster image in `format` (any case, e.g. "PNG"), one pixel per device
 // pixel of the drawing. PNG keeps a transparent background when the option
 // "ExportTransparency" is on. Fails when the format cannot be written or the
 // image would exceed maxImageBytes.
-bool writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format);
+bool writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format, QString *error = nullptr);
 
 // The largest raster image writeImage allocates: 1 GiB of 32-bit pixels,
 // for example 16384 x 16384.
@@ -37,7 +41,7 @@ constexpr qint64 maxImageBytes = qint64(1) << 30;
 // (assumed to announce the whole page, the drawing at its top left) by a box
 // of `width` x `height` points anchored at that box's left and top, and
 // makes a "%%HiResBoundingBox:" agree with it. False when the file cannot
-// be read or rewritten or has no bounding box.
-bool fixEPS(const QString &path, int width, int height);
+// be read or rewritten or has no bounding box (the reason in `error`).
+bool fixEPS(const QString &path, int width, int height, QString *error = nullptr);
 
 } // namespace Export

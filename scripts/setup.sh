@@ -18,6 +18,8 @@ packages=(
     # LaTeX document, which a test compiles (a4wide is only in -extra, which
     # brings the base and recommended collections along).
     texlive-latex-extra
+    # The fuzz targets (scripts/fuzz.sh) are built with clang and libFuzzer.
+    clang libclang-rt-dev
 )
 
 missing=()

@@ -54,7 +54,7 @@ const char SmallPnml[] = R"(<pnml><net id="n">
 class ScriptedObserver : public ScriptedObserverBase
 {
 public:
-    void outputFinished(const QString &path, Outcome outcome) override
+    void outputFinished(const QString &path, Outcome outcome, const QString &) override
     {
         const char *mark = outcome == Outcome::Written ? "written " : outcome == Outcome::Failed ? "failed " : "kept ";
         outputs.append(QString::fromLatin1(mark) + QFileInfo(path).fileName());
@@ -249,7 +249,7 @@ void tst_BatchRun::documentWriteFailsMidRun()
     QCOMPARE(summary.failed, 1);
     const QStringList failures = observer.lines.filter(QStringLiteral("E Writing the LaTeX file"));
     QCOMPARE(failures.size(), 1);
-    QVERIFY(failures.first().endsWith(QStringLiteral(". The document is incomplete.")));
+    QVERIFY(failures.first().endsWith(QStringLiteral(". The document was not saved.")));
     QCOMPARE(observer.outputs, QStringList{ QStringLiteral("failed preview.tex") });
     QCOMPARE(observer.lines.last(), QStringLiteral("H Done!"));
     QCOMPARE(observer.lines.filter(QStringLiteral("Exporting page")).size(), 4);

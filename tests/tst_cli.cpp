@@ -234,7 +234,8 @@ void tst_Cli::failuresExitOne_data()
         << QStringLiteral("Cannot create directory plain.txt/out") << QStringList();
     QTest::newRow("image too large")
         << QStringList{ QStringLiteral("-f"), QStringLiteral("png,svg"), QStringLiteral("far.pnml") }
-        << QStringLiteral("File ``far.png'' could not be written.") << QStringList{ QStringLiteral("far.svg") };
+        << QStringLiteral("File ``far.png'' could not be written: the picture would be ")
+        << QStringList{ QStringLiteral("far.svg") };
 }
 
 void tst_Cli::failuresExitOne()
@@ -320,7 +321,8 @@ void tst_Cli::corpusConvertsCleanly()
         QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(name));
         if (run.exitCode == 1) {
             const bool explained = run.err.contains(QStringLiteral("Parsing of input file "))
-                                   || run.err.contains(QStringLiteral("could not be written."));
+                                   || run.err.contains(QStringLiteral("could not be written: "))
+                                   || run.err.contains(QStringLiteral("Nothing to convert in "));
             QVERIFY2(explained, qPrintable(name + QStringLiteral(": ") + run.err.right(2000)));
         }
         // Whatever was written is complete.

@@ -23,7 +23,7 @@ namespace {
 class ScriptedObserver : public ScriptedObserverBase
 {
 public:
-    void outputFinished(const QString &path, Outcome outcome) override
+    void outputFinished(const QString &path, Outcome outcome, const QString &) override
     {
         outputs.append(QFileInfo(path).fileName());
         outcomes.append(outcome);
@@ -134,7 +134,13 @@ void tst_Conversion::fileSafeName_data()
     QTest::newRow("slashes and colon") << QStringLiteral("a/b\\c:d") << QStringLiteral("a_b_c_d");
     QTest::newRow("line feed") << QStringLiteral("two\nlines") << QStringLiteral("two_lines");
     QTest::newRow("others stay") << QStringLiteral("ä?*<>|.-_") << QStringLiteral("ä?*<>|.-_");
-    QTest::newRow("tab stays") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+    // A tab or a LaTeX command character would break the LaTeX document's
+    // image paths.
+    QTest::newRow("tab and carriage return") << QStringLiteral("a\tb\rc") << QStringLiteral("a_b_c");
+    QTest::newRow("LaTeX specials") << QStringLiteral("50% #1 {a} ~b ^c $d & \"e\"")
+                                    << QStringLiteral("50___1__a__~b__c_$d_&__e_");
+    QTest::newRow("ordinary name unchanged") << QStringLiteral("orders_Check-stock.v2 (old)")
+                                             << QStringLiteral("orders_Check-stock.v2_(old)");
 }
 
 void tst_Conversion::fileSafeName()
@@ -484,7 +490,8 @@ void tst_Conversion::unwritableFormatIsReported()
     QCOMPARE(summary.written, 1);
     QVERIFY(!summary.succeeded());
     const QString target = m_dir->filePath(QStringLiteral("out/small.nosuchformat"));
-    QVERIFY(observer.lines.contains(QStringLiteral("E File ``%1'' could not be written.").arg(target)));
+    QVERIFY(observer.lines.contains(
+        QStringLiteral("E File ``%1'' could not be written: cannot write the format ``nosuchformat''.").arg(target)));
     QCOMPARE(observer.outcomes, (QList<BatchObserver::Outcome>{ BatchObserver::Outcome::Failed,
                                                                 BatchObserver::Outcome::Written }));
     QVERIFY(!QFile::exists(target));

@@ -406,7 +406,7 @@ void tst_Dump::aFullDiskFailsTheDump()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    QVERIFY2(err.startsWith(QLatin1String("Cannot write the net model to standard output: ")), qPrintable(err));
+    QVERIFY2(err.startsWith(QLatin1String("Writing the dump of ")), qPrintable(err));
 }
 
 QTEST_MAIN(tst_Dump)

@@ -131,6 +131,10 @@ const char AwkwardPnml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <page id="pg"><name><text>In/Out v1.2</text></name><graphics><position x="140" y="140"/></graphics>
     <place id="p9"><graphics><position x="40" y="40"/></graphics></place>
   </page>
+  <page id="pg2"><name><text>50% #1 {a} ~b ^^c $d &amp; e\f "q"	tab</text></name>
+    <graphics><position x="240" y="140"/></graphics>
+    <place id="p8"><graphics><position x="40" y="40"/></graphics></place>
+  </page>
 </net></pnml>
 )";
 
@@ -457,7 +461,9 @@ void tst_Latex::documentCompiles()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString awkward = dir.filePath(QStringLiteral("awkward.pnml"));
+    // The net is named after the file: its name, and the page names below
+    // it, hold every character LaTeX reads as a command.
+    const QString awkward = dir.filePath(QStringLiteral("awk%#{}~^^$&_\\ \"ward\".pnml"));
     QVERIFY(writeFile(awkward, AwkwardPnml));
     // Files that do not parse are reported and left out; the status says so.
     const QStringList files = QStringList{ awkward } << exampleFiles() << corpusFiles();
