@@ -5,6 +5,7 @@
 #include "batch/filesafename.h"
 #include "batch/latexwriter.h"
 #include "export/export.h"
+#include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
@@ -191,13 +192,21 @@ bool BatchConverter::convertFile(const QString &path)
                         QStringLiteral("Parsing of input file failed: %1.").arg(read.error));
         m_observer->parseFailed(path, read.error);
         break;
-    case PnmlReadResult::Ok:
+    case PnmlReadResult::Ok: {
         m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
+        // Pages without positions are laid out before anything is drawn; a
+        // missing Graphviz leaves their nodes at the origin and says so.
+        const NetLayout::Result layout = NetLayout::layoutDocument(&read);
+        if (layout.pagesLaidOut > 0)
+            m_observer->log(BatchObserver::LogStyle::Plain, layout.computed());
+        if (!layout.notice.isEmpty())
+            m_observer->log(BatchObserver::LogStyle::Error, layout.notice);
         if (read.net)
             exportNet(read.net.get(), netNameOfFile(path));
         else
             m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("No net found in input file"));
         break;
+    }
     }
     return true;
 }

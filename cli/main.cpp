@@ -4,6 +4,7 @@
 
 #include "batch/batchconverter.h"
 #include "cli/consoleobserver.h"
+#include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
@@ -48,6 +49,10 @@ int dump(const QString &path)
     case PnmlReadResult::Ok:
         break;
     }
+    // The dump shows the positions every later step uses, computed ones too.
+    const NetLayout::Result layout = NetLayout::layoutDocument(&read);
+    if (!layout.notice.isEmpty())
+        printError(layout.notice);
     const QByteArray json = QJsonDocument(netToJson(read.net.get(), read.netName)).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     return std::fflush(stdout) == 0 ? Success : Failure;

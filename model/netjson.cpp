@@ -116,6 +116,7 @@ QJsonObject netValue(const Net &net)
         { QStringLiteral("nodes"), nodes },
         { QStringLiteral("arcs"), arcs },
         { QStringLiteral("comments"), comments },
+        { QStringLiteral("laidOut"), net.laidOut },
     };
 }
 
