@@ -199,8 +199,10 @@ bool BatchConverter::convertFile(const QString &path)
         const NetLayout::Result layout = NetLayout::layoutDocument(&read);
         if (layout.pagesLaidOut > 0)
             m_observer->log(BatchObserver::LogStyle::Plain, layout.computed());
-        if (!layout.notice.isEmpty())
+        if (!layout.notice.isEmpty()) {
             m_observer->log(BatchObserver::LogStyle::Error, layout.notice);
+            m_observer->layoutFailed(path, layout.notice);
+        }
         if (read.net)
             exportNet(read.net.get(), netNameOfFile(path));
         else

@@ -26,6 +26,9 @@ public:
     // An input file could not be parsed (also logged); `message` is the
     // reader's message.
     virtual void parseFailed(const QString &path, const QString &message) { Q_UNUSED(path) Q_UNUSED(message) }
+    // Some page of the file without positions could not be laid out (also
+    // logged); its nodes are drawn at the origin. `notice` says why.
+    virtual void layoutFailed(const QString &path, const QString &notice) { Q_UNUSED(path) Q_UNUSED(notice) }
 
     // Questions. The output directory is missing: create it?
     virtual bool createOutputDirectory(const QString &dir) = 0;

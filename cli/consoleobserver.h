@@ -18,6 +18,7 @@ public:
     void progress(int percent) override;
     void outputFinished(const QString &path, Outcome outcome) override;
     void parseFailed(const QString &path, const QString &message) override;
+    void layoutFailed(const QString &path, const QString &notice) override;
     bool createOutputDirectory(const QString &dir) override;
     bool replaceFile(const QString &path, FileKind kind) override;
     void outputDirectoryNotCreated(const QString &dir) override;

@@ -366,15 +366,21 @@ QString engineProgram(Engine engine)
     return QString();
 }
 
+QString Result::computed() const
+{
+    if (pagesLaidOut <= 0)
+        return QString();
+    return QStringLiteral("Positions computed by Graphviz (%1) for %2 %3")
+        .arg(programs.join(QStringLiteral(", ")))
+        .arg(pagesLaidOut)
+        .arg(pagesLaidOut == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
+}
+
 QString Result::summary() const
 {
     QStringList parts;
-    if (pagesLaidOut > 0) {
-        parts.append(QStringLiteral("Positions computed by Graphviz (%1) for %2 %3")
-                         .arg(programs.join(QStringLiteral(", ")))
-                         .arg(pagesLaidOut)
-                         .arg(pagesLaidOut == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
-    }
+    if (pagesLaidOut > 0)
+        parts.append(computed());
     if (!notice.isEmpty())
         parts.append(notice);
     return parts.isEmpty() ? QString() : parts.join(QStringLiteral(". "));

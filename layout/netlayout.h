@@ -51,8 +51,11 @@ struct Result {
     // missing, failing or too slow); null when all went well.
     QString notice;
 
-    // "Positions computed by Graphviz (dot) for 3 pages", the notice, or
-    // both; null when nothing was laid out and nothing went wrong.
+    // "Positions computed by Graphviz (dot) for 3 pages"; null when no page
+    // was laid out.
+    QString computed() const;
+    // That line, the notice, or both; null when nothing was laid out and
+    // nothing went wrong.
     QString summary() const;
 };
 
