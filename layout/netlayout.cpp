@@ -278,10 +278,18 @@ void settleOnGrid(const QList<Connectable *> &nodes, std::vector<QPointF> positi
 
     // Stretch the picture to about one node in every second or third cell,
     // so that few nodes have to move far.
-    QRectF box;
-    for (const QPointF &point : positions)
-        box = box.isNull() ? QRectF(point, QSizeF(0, 0)) : box.united(QRectF(point, QSizeF(0, 0)));
-    const double area = std::max(box.width(), 1.0) * std::max(box.height(), 1.0);
+    double left = std::numeric_limits<double>::max();
+    double top = left;
+    double right = std::numeric_limits<double>::lowest();
+    double bottom = right;
+    for (const QPointF &point : positions) {
+        left = std::min(left, point.x());
+        top = std::min(top, point.y());
+        right = std::max(right, point.x());
+        bottom = std::max(bottom, point.y());
+    }
+    const QRectF box(QPointF(left, top), QPointF(right, bottom));
+    const double area = std::max(box.width(), cell) * std::max(box.height(), cell);
     const double scale = std::sqrt(2.5 * cell * cell * double(nodes.size()) / area);
 
     QHash<quint64, bool> taken;

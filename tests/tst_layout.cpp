@@ -343,6 +343,11 @@ void tst_Layout::largePage()
         return box;
     }();
     QVERIFY2(mean < 0.2 * std::max(extent.width(), extent.height()), qPrintable(QString::number(mean)));
+    // And the picture is compact: a few free cells per node, not a page
+    // too large to draw.
+    const double cell = 32 + 28;
+    QVERIFY2(double(extent.width()) * extent.height() < 6 * cell * cell * count,
+             qPrintable(QStringLiteral("%1 x %2").arg(extent.width()).arg(extent.height())));
 }
 
 void tst_Layout::graphvizUnusable_data()
