@@ -5,6 +5,7 @@
 #include "app/versiondialog.h"
 #include "batch/batchconvertdialog.h"
 #include "export/export.h"
+#include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "prefs/prefdialog.h"
@@ -16,6 +17,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -28,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,12 +38,16 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include <algorithm>
 #include <functional>
+
+#include <atomic>
 
 // The resources sit in the widget library, which is static, so they have to
 // be registered by name; the macro cannot be used inside a class scope.
@@ -65,6 +72,8 @@ const QString OptionShowRoles = QStringLiteral("ShowRoles");
 const QString OptionShowInscriptions = QStringLiteral("ShowInscriptions");
 
 const int StatusTimeout = 2000;
+// Long enough to read what the layout did or why it could not.
+const int LayoutStatusTimeout = 15000;
 const double ZoomStep = 1.5;
 const double MaxZoom = 10.0;
 const double MinZoom = 0.1;
@@ -83,6 +92,60 @@ void forEachPage(Net *net, const std::function<void(Net *)> &visit)
         if (page->subNet)
             forEachPage(page->subNet.get(), visit);
     }
+}
+
+// Computes positions for the pages the file left without. Graphviz may
+// take seconds on a large page, so it runs on a worker thread while the
+// window repaints; after a moment a progress box offers to cancel (the
+// pages not yet done then stay at the origin). Until the box is up, user
+// input waits, so nothing can start a second load meanwhile. Returns the
+// line for the status bar, null when no page needed a layout.
+QString layOutUnpositioned(QWidget *parent, PnmlReadResult *read)
+{
+    bool needed = NetLayout::needsLayout(read->net.get());
+    for (const std::unique_ptr<Net> &net : read->precedingNets)
+        needed = needed || NetLayout::needsLayout(net.get());
+    if (!needed)
+        return QString();
+
+    QProgressDialog dialog(QObject::tr("Computing positions with Graphviz..."), QObject::tr("Cancel"), 0, 0, parent);
+    dialog.setWindowTitle(QStringLiteral("Marula"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.reset();
+
+    std::atomic_bool cancel{ false };
+    std::atomic_bool done{ false };
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancel] { cancel = true; });
+    QEventLoop loop;
+    NetLayout::Options options;
+    options.cancel = &cancel;
+    options.progress = [&dialog](int pagesDone, int pages) {
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&dialog, pagesDone, pages] {
+                dialog.setMaximum(pages);
+                dialog.setValue(pagesDone);
+            },
+            Qt::QueuedConnection);
+    };
+    NetLayout::Result result;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        result = NetLayout::layoutDocument(read, options);
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+    worker->start();
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done) {
+        dialog.show();
+        while (!done)
+            loop.exec();
+    }
+    worker->wait();
+    return result.summary();
 }
 
 } // namespace
@@ -188,8 +251,13 @@ void MainWindow::loadFile(const QString &fileName)
         return;
     }
 
+    const QString layout = layOutUnpositioned(this, &result);
+
     const QFileInfo info(fileName);
-    statusBar()->showMessage(tr("File loaded"), StatusTimeout);
+    if (layout.isEmpty())
+        statusBar()->showMessage(tr("File loaded"), StatusTimeout);
+    else
+        statusBar()->showMessage(tr("File loaded. %1").arg(layout), LayoutStatusTimeout);
     setWindowTitle(tr("%1 - Marula").arg(info.fileName()));
     setNetActionsEnabled(true);
     m_fileName = fileName;

@@ -5,6 +5,7 @@
 #include "batch/filesafename.h"
 #include "batch/latexwriter.h"
 #include "export/export.h"
+#include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
@@ -255,8 +256,17 @@ bool BatchConverter::convertFile(const QString &path)
                         QStringLiteral("Parsing of input file failed: %1").arg(sentenceEnd(read.error)));
         m_observer->parseFailed(path, read.error);
         break;
-    case PnmlReadResult::Ok:
+    case PnmlReadResult::Ok: {
         m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
+        // Pages without positions are laid out before anything is drawn; a
+        // missing Graphviz leaves their nodes at the origin and says so.
+        const NetLayout::Result layout = NetLayout::layoutDocument(&read);
+        if (layout.pagesLaidOut > 0)
+            m_observer->log(BatchObserver::LogStyle::Plain, layout.computed());
+        if (!layout.notice.isEmpty()) {
+            m_observer->log(BatchObserver::LogStyle::Error, layout.notice);
+            m_observer->layoutFailed(path, layout.notice);
+        }
         // A file that gives no picture at all is reported, so that a script
         // does not take silence for success.
         if (!read.net) {
@@ -273,6 +283,7 @@ bool BatchConverter::convertFile(const QString &path)
             exportNets(read, netNameOfFile(path));
         }
         break;
+    }
     }
     return true;
 }

@@ -63,6 +63,13 @@ void ConsoleObserver::outputFinished(const QString &path, Outcome outcome, const
     }
 }
 
+void ConsoleObserver::layoutFailed(const QString &path, const QString &notice)
+{
+    // The pictures are written all the same, so even --quiet tells why
+    // they show a pile of nodes.
+    printLine(QStringLiteral("%1: %2").arg(path, notice));
+}
+
 void ConsoleObserver::parseFailed(const QString &path, const QString &message)
 {
     printLine(QStringLiteral("Parsing of input file %1 failed: %2").arg(path, sentenceEnd(message)));

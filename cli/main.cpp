@@ -5,6 +5,7 @@
 #include "batch/batchconverter.h"
 #include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
+#include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
@@ -50,6 +51,10 @@ int dump(const QString &path, JsonLayout layout)
     case PnmlReadResult::Ok:
         break;
     }
+    // The dump shows the positions every later step uses, computed ones too.
+    const NetLayout::Result computed = NetLayout::layoutDocument(&read);
+    if (!computed.notice.isEmpty())
+        printError(computed.notice);
     QFile out;
     QString error;
     if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)

@@ -121,6 +121,7 @@ QJsonObject netValue(const Net &net)
         { nodesKey, QJsonValue::Null },
         { arcsKey, QJsonValue::Null },
         { commentsKey, QJsonValue::Null },
+        { QStringLiteral("laidOut"), net.laidOut },
     };
 }
 

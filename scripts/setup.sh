@@ -14,6 +14,9 @@ packages=(
     libpoppler-qt6-dev
     fonts-dejavu-core
     ghostscript poppler-utils
+    # Graphviz lays out nets whose files give no positions; it is run as a
+    # program, never linked.
+    graphviz
     # pdflatex with graphicx, listings and a4wide for the batch conversion's
     # LaTeX document, which a test compiles (a4wide is only in -extra, which
     # brings the base and recommended collections along).

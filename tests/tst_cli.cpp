@@ -7,8 +7,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +39,7 @@ private slots:
     void styleFromSettings_data();
     void styleFromSettings();
     void corpusConvertsCleanly();
+    void unpositionedNet();
 
 private:
     // A document of tests/data copied into the test's folder as `name`.
@@ -337,6 +342,41 @@ void tst_Cli::corpusConvertsCleanly()
         }
         QDir(outDir).removeRecursively();
     }
+}
+
+// Pages without positions are laid out before they are dumped or drawn;
+// without Graphviz the pictures are still written, and stderr says why their
+// nodes lie at the origin.
+void tst_Cli::unpositionedNet()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
+        QSKIP("Graphviz is not installed (scripts/setup.sh installs it).");
+    const QString path = m_dir->filePath(QStringLiteral("bare.pnml"));
+    QVERIFY(writeFile(path, "<pnml><net id=\"n\"><place id=\"p\"/><transition id=\"t\"/>"
+                            "<arc id=\"a\" source=\"p\" target=\"t\"/></net></pnml>"));
+
+    ConvertRun run = runConvert({ QStringLiteral("--dump"), path }, m_dir->path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    const QJsonObject net = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("net")).toObject();
+    QCOMPARE(net.value(QStringLiteral("laidOut")), QJsonValue(true));
+    const QJsonArray nodes = net.value(QStringLiteral("nodes")).toArray();
+    QCOMPARE(nodes.size(), 2);
+    QVERIFY(nodes.at(0).toObject().value(QStringLiteral("x")).toInt()
+            < nodes.at(1).toObject().value(QStringLiteral("x")).toInt());
+
+    const QString missing = QStringLiteral("Graphviz is not installed: nodes without positions are drawn at the "
+                                           "origin. Install the package graphviz.");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), m_dir->path());
+    run = runConvert({ QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("png"), path }, m_dir->path(),
+                     environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, path + QStringLiteral(": ") + missing + QLatin1Char('\n'));
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("bare.png"))));
+    run = runConvert({ QStringLiteral("--dump"), path }, m_dir->path(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, missing + QLatin1Char('\n'));
 }
 
 QTEST_MAIN(tst_Cli)

@@ -13,11 +13,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -160,6 +164,8 @@ private slots:
     void aboutBox_data();
     void aboutBox();
     void corpusFilesOpen();
+    void unpositionedFileIsLaidOut_data();
+    void unpositionedFileIsLaidOut();
 
 private:
     QString dataFile(const QString &name) const;
@@ -982,6 +988,82 @@ void tst_MainWindow::corpusFilesOpen()
             QCoreApplication::processEvents();
         }
     }
+}
+
+void tst_MainWindow::unpositionedFileIsLaidOut_data()
+{
+    QTest::addColumn<QByteArray>("fakeDot");   // a `dot` alone on the PATH; null: the real PATH
+    QTest::addColumn<bool>("cancel");          // press Cancel in the progress box
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("Graphviz installed") << QByteArray() << false
+                                        << QStringLiteral("File loaded. Positions computed by Graphviz (dot) for 1 page");
+    QTest::newRow("Graphviz missing") << QByteArray("") << false
+                                      << QStringLiteral("File loaded. Graphviz is not installed: nodes without "
+                                                        "positions are drawn at the origin. Install the package "
+                                                        "graphviz.");
+    QTest::newRow("slow Graphviz cancelled")
+        << QByteArray("#!/bin/sh\nexec /bin/sleep 60\n") << true
+        << QStringLiteral("File loaded. The layout was cancelled: nodes without positions are drawn at the origin.");
+}
+
+// The window stays responsive while Graphviz runs, shows the net with its
+// computed positions, or at the origin with the reason in the status bar.
+void tst_MainWindow::unpositionedFileIsLaidOut()
+{
+    QFETCH(QByteArray, fakeDot);
+    QFETCH(bool, cancel);
+    QFETCH(QString, message);
+    if (fakeDot.isNull() && QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
+        QSKIP("Graphviz is not installed (scripts/setup.sh installs it).");
+
+    const QString path = m_workDir.filePath(QStringLiteral("unpositioned.pnml"));
+    QVERIFY(writeFile(path, "<pnml><net id=\"n\"><place id=\"p1\"/><transition id=\"t1\"/><place id=\"p2\"/>"
+                            "<arc id=\"a1\" source=\"p1\" target=\"t1\"/><arc id=\"a2\" source=\"t1\" "
+                            "target=\"p2\"/></net></pnml>"));
+    const QByteArray oldPath = qgetenv("PATH");
+    const QString bin = m_workDir.filePath(QStringLiteral("fakebin%1").arg(QTest::currentDataTag()));
+    if (!fakeDot.isNull()) {
+        QVERIFY(QDir().mkpath(bin));
+        if (!fakeDot.isEmpty()) {
+            const QString dot = bin + QStringLiteral("/dot");
+            QVERIFY(writeFile(dot, fakeDot));
+            QVERIFY(QFile::setPermissions(dot, QFile::permissions(dot) | QFileDevice::ExeOwner));
+        }
+        qputenv("PATH", bin.toLocal8Bit());
+    }
+    bool progressShown = false;
+    QTimer canceller;
+    if (cancel) {
+        connect(&canceller, &QTimer::timeout, this, [&progressShown] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<QProgressDialog *>(widget);
+                if (progress && progress->isVisible()) {
+                    progressShown = true;
+                    const QList<QPushButton *> buttons = progress->findChildren<QPushButton *>();
+                    QCOMPARE(buttons.size(), 1);
+                    buttons.first()->click();
+                }
+            }
+        });
+        canceller.start(100);
+    }
+
+    MainWindow window;
+    window.show();
+    window.loadFile(path);
+    qputenv("PATH", oldPath);
+
+    QCOMPARE(progressShown, cancel);
+    QCOMPARE(window.statusBar()->currentMessage(), message);
+    Net *net = window.rootNet();
+    QVERIFY(net);
+    QCOMPARE(drawWidget(window)->net(), net);
+    QCOMPARE(net->laidOut, fakeDot.isNull());
+    QSet<QPoint> positions;
+    for (const Connectable *node : std::as_const(net->nodes))
+        positions.insert(QPoint(node->x, node->y));
+    QCOMPARE(positions.size(), fakeDot.isNull() ? 3 : 1);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -169,7 +169,7 @@ void tst_PnmlReader::reads_data()
                       "\"variableCost\":0,\"subNet\":{\"roles\":{},\"nodes\":[{\"kind\":\"place\",\"id\":\"p\","
                       "\"name\":null,\"description\":null,\"x\":0,\"y\":0,\"width\":20,\"height\":20,\"placeType\":0,"
                       "\"reference\":null,\"referenceUse\":0,\"initialMarking\":0,\"uncolored\":1,\"pathPoints\":null}],"
-                      "\"arcs\":[],\"comments\":[]}}")
+                      "\"arcs\":[],\"comments\":[],\"laidOut\":false}}")
         << none;
     QTest::newRow("a page follows what closed before it")
         << net("<page id=\"g\"><place id=\"p\"/></page><place id=\"q\"/>")
