@@ -48,7 +48,7 @@ int dump(const QString &path)
     case PnmlReadResult::Ok:
         break;
     }
-    const QByteArray json = QJsonDocument(netToJson(read.net.get(), read.netName)).toJson(QJsonDocument::Indented);
+    const QByteArray json = QJsonDocument(netToJson(read.net.get(), read.netName, read.precedingNets)).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     return std::fflush(stdout) == 0 ? Success : Failure;
 }

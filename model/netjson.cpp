@@ -5,6 +5,7 @@
 #include "model/net.h"
 #include "model/page.h"
 #include "model/place.h"
+#include "model/transition.h"
 
 #include <QJsonArray>
 
@@ -24,6 +25,24 @@ QJsonArray pointsValue(const QList<QPoint> &points)
 }
 
 QJsonObject netValue(const Net &net);
+
+// The id of the node at the end of a chain of reference nodes; null for a
+// node that refers to nothing.
+QJsonValue referredId(const Connectable &node)
+{
+    const Connectable *current = &node;
+    for (;;) {
+        const Connectable *next = nullptr;
+        if (current->isPlace())
+            next = static_cast<const Place *>(current)->reference;
+        else if (!dynamic_cast<const Page *>(current))
+            next = static_cast<const Transition *>(current)->reference;
+        if (!next || next == &node)
+            break;
+        current = next;
+    }
+    return current == &node ? QJsonValue(QJsonValue::Null) : stringValue(current->id());
+}
 
 QJsonObject nodeValue(const Connectable &node)
 {
@@ -47,6 +66,10 @@ QJsonObject nodeValue(const Connectable &node)
         result.insert(QStringLiteral("uncolored"), place.uncolored);
         result.insert(QStringLiteral("pathPoints"),
                       place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
+        result.insert(QStringLiteral("referredId"), referredId(node));
+        result.insert(QStringLiteral("markingText"), stringValue(place.markingText));
+        result.insert(QStringLiteral("sortText"), stringValue(place.sortText));
+        result.insert(QStringLiteral("finalMarking"), place.finalMarking);
         return result;
     }
 
@@ -63,6 +86,10 @@ QJsonObject nodeValue(const Connectable &node)
     result.insert(QStringLiteral("timeDeviation"), transition.timeDeviation);
     result.insert(QStringLiteral("fixedCost"), transition.fixedCost);
     result.insert(QStringLiteral("variableCost"), transition.variableCost);
+    result.insert(QStringLiteral("condition"), stringValue(transition.condition));
+    result.insert(QStringLiteral("reference"),
+                  transition.reference ? stringValue(transition.reference->id()) : QJsonValue(QJsonValue::Null));
+    result.insert(QStringLiteral("referredId"), referredId(node));
     if (page) {
         result.insert(QStringLiteral("subNet"),
                       page->subNet ? QJsonValue(netValue(*page->subNet)) : QJsonValue(QJsonValue::Null));
@@ -82,6 +109,7 @@ QJsonObject arcValue(const Arc &arc)
         { QStringLiteral("arcType"), arc.arcType },
         { QStringLiteral("accessFlags"), arc.accessFlags },
         { QStringLiteral("bendPoints"), pointsValue(arc.bendPoints()) },
+        { QStringLiteral("inscription"), stringValue(arc.inscription) },
     };
 }
 
@@ -116,15 +144,38 @@ QJsonObject netValue(const Net &net)
         { QStringLiteral("nodes"), nodes },
         { QStringLiteral("arcs"), arcs },
         { QStringLiteral("comments"), comments },
+        { QStringLiteral("laidOut"), net.laidOut },
     };
 }
 
 } // namespace
 
-QJsonObject netToJson(const Net *net, const QString &netName)
+QJsonObject netToJson(const Net *net, const QString &netName, const std::vector<std::unique_ptr<Net>> &precedingNets)
 {
+    QJsonArray nets;
+    for (const std::unique_ptr<Net> &preceding : precedingNets) {
+        if (!preceding)
+            continue;
+        nets.append(QJsonObject{
+            { QStringLiteral("name"), stringValue(preceding->name) },
+            { QStringLiteral("id"), stringValue(preceding->id) },
+            { QStringLiteral("net"), netValue(*preceding) },
+        });
+    }
+    if (net) {
+        nets.append(QJsonObject{
+            { QStringLiteral("name"), stringValue(net->name) },
+            { QStringLiteral("id"), stringValue(net->id) },
+        });
+    }
     return QJsonObject{
         { QStringLiteral("name"), stringValue(netName) },
         { QStringLiteral("net"), net ? QJsonValue(netValue(*net)) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("nets"), nets },
     };
+}
+
+QJsonObject netToJson(const Net *net, const QString &netName)
+{
+    return netToJson(net, netName, {});
 }
