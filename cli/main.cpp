@@ -58,7 +58,7 @@ int dump(const QString &path, JsonLayout layout)
     QFile out;
     QString error;
     if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !writeNetJson(&out, read.net.get(), read.netName, layout, &error)) {
+        || !writeNetJson(&out, read.net.get(), read.netName, layout, &error, &read.precedingNets)) {
         // Standard output may be a full disk or a closed pipe: a dump cut
         // short must not pass for a whole one.
         printError(QStringLiteral("Writing the dump of %1 failed: %2.")

@@ -33,13 +33,18 @@ public:
     // Ends; not owned, null when the reader could not resolve them.
     Connectable *source = nullptr;
     Connectable *target = nullptr;
+    // How many arcs of the file this one stands for in each direction
+    // (parallel arcs are merged into one); not the weight, which is the
+    // inscription.
     int count = 0;
     int reverseCount = 0;
     int arcType = Ordinary;
     int accessFlags = 0;
     // The arc's inscription as the file gives it (a weight of a
     // place/transition net or the term of a high-level net), drawn as a
-    // label; null when the file gives none.
+    // label; null when the file gives none. Arcs of a net whose arcs are all
+    // named by plain numbers take that number here, not as their name.
+    // Merged arcs join their inscriptions with ", ".
     QString inscription;
 
 private:

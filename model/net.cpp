@@ -109,6 +109,11 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
                                 : result->name() + QLatin1String(", ") + arc->name());
         }
         result->setId(result->id() + QLatin1Char(',') + arc->id());
+        if (!arc->inscription.isNull()) {
+            result->inscription = result->inscription.isNull()
+                ? arc->inscription
+                : result->inscription + QLatin1String(", ") + arc->inscription;
+        }
         if (result->arcType == Arc::Ordinary) {
             if (sameDirection) {
                 result->count += arc->count;

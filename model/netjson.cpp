@@ -5,6 +5,7 @@
 #include "model/net.h"
 #include "model/page.h"
 #include "model/place.h"
+#include "model/transition.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -34,10 +35,31 @@ QJsonArray pointsValue(const QList<QPoint> &points)
 // function that makes the object.
 
 const QLatin1String rootNetKey("net");
+const QLatin1String netsKey("nets");
+const QLatin1String entryNetKey("net");
 const QLatin1String arcsKey("arcs");
 const QLatin1String commentsKey("comments");
 const QLatin1String nodesKey("nodes");
 const QLatin1String subNetKey("subNet");
+
+// The id of the node at the end of a chain of reference nodes; null for a
+// node that refers to nothing. The reader refuses cycles; the walk stops at
+// one all the same.
+QJsonValue referredId(const Connectable &node)
+{
+    const Connectable *current = &node;
+    for (int steps = 0; steps < 100000; ++steps) {
+        const Connectable *next = nullptr;
+        if (const Place *place = current->isPlace() ? static_cast<const Place *>(current) : nullptr)
+            next = place->reference;
+        else if (!dynamic_cast<const Page *>(current))
+            next = static_cast<const Transition *>(current)->reference;
+        if (!next || next == &node)
+            break;
+        current = next;
+    }
+    return current == &node ? QJsonValue(QJsonValue::Null) : stringValue(current->id());
+}
 
 // A node's keys; a page's "subNet" is a hole.
 QJsonObject nodeValue(const Connectable &node)
@@ -62,6 +84,10 @@ QJsonObject nodeValue(const Connectable &node)
         result.insert(QStringLiteral("uncolored"), place.uncolored);
         result.insert(QStringLiteral("pathPoints"),
                       place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
+        result.insert(QStringLiteral("referredId"), referredId(node));
+        result.insert(QStringLiteral("markingText"), stringValue(place.markingText));
+        result.insert(QStringLiteral("sortText"), stringValue(place.sortText));
+        result.insert(QStringLiteral("finalMarking"), place.finalMarking);
         return result;
     }
 
@@ -78,6 +104,10 @@ QJsonObject nodeValue(const Connectable &node)
     result.insert(QStringLiteral("timeDeviation"), transition.timeDeviation);
     result.insert(QStringLiteral("fixedCost"), transition.fixedCost);
     result.insert(QStringLiteral("variableCost"), transition.variableCost);
+    result.insert(QStringLiteral("condition"), stringValue(transition.condition));
+    result.insert(QStringLiteral("reference"),
+                  transition.reference ? stringValue(transition.reference->id()) : QJsonValue(QJsonValue::Null));
+    result.insert(QStringLiteral("referredId"), referredId(node));
     if (page)
         result.insert(subNetKey, QJsonValue::Null);
     return result;
@@ -95,6 +125,7 @@ QJsonObject arcValue(const Arc &arc)
         { QStringLiteral("arcType"), arc.arcType },
         { QStringLiteral("accessFlags"), arc.accessFlags },
         { QStringLiteral("bendPoints"), pointsValue(arc.bendPoints()) },
+        { QStringLiteral("inscription"), stringValue(arc.inscription) },
     };
 }
 
@@ -131,6 +162,7 @@ QJsonObject rootValue(const QString &netName)
     return QJsonObject{
         { QStringLiteral("name"), stringValue(netName) },
         { rootNetKey, QJsonValue::Null },
+        { netsKey, QJsonValue::Null },
     };
 }
 
@@ -357,10 +389,10 @@ private:
 // One open object or node list of the walk. Pages nest without bound, so the
 // walk keeps these on a list of its own rather than on the call stack.
 struct Frame {
-    enum Kind { Root, NetObject, Node, NodeList };
+    enum Kind { Root, NetObject, Node, NodeList, NetList, NetEntry };
     explicit Frame(Kind kind) : kind(kind) { }
     Kind kind;
-    const Net *net = nullptr;     // NetObject, NodeList: the net
+    const Net *net = nullptr;     // NetObject, NodeList, NetEntry: the net
     const Page *page = nullptr;   // Node: the page, or null for another node
     QJsonObject object;           // Root, NetObject, Node: the keys
     qsizetype next = 0;           // the next key, or the next node of the list
@@ -373,10 +405,27 @@ Frame objectFrame(Frame::Kind kind, QJsonObject object)
     return frame;
 }
 
+
+// An entry of "nets": the net's name and id, and with `content` the net
+// itself (a hole).
+QJsonObject netEntryValue(const Net &net, bool content)
+{
+    QJsonObject result{
+        { QStringLiteral("name"), stringValue(net.name) },
+        { QStringLiteral("id"), stringValue(net.id) },
+    };
+    if (content)
+        result.insert(entryNetKey, QJsonValue::Null);
+    return result;
+}
+
 } // namespace
 
-bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, JsonLayout layout, QString *error)
+bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, JsonLayout layout, QString *error,
+                  const std::vector<std::unique_ptr<Net>> *precedingNets)
 {
+    static const std::vector<std::unique_ptr<Net>> noNets;
+    const std::vector<std::unique_ptr<Net>> &preceding = precedingNets ? *precedingNets : noNets;
     JsonStream out(device, layout);
     std::vector<Frame> stack;
     stack.push_back(objectFrame(Frame::Root, rootValue(netName)));
@@ -399,6 +448,28 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
             stack.push_back(std::move(frame));   // `top` is not used past here
             continue;
         }
+        if (top.kind == Frame::NetList) {
+            // The nets before the last with their content, then the last
+            // (written in full under "net") by name and id.
+            while (top.next < qsizetype(preceding.size()) && !preceding.at(size_t(top.next)))
+                ++top.next;
+            if (top.next < qsizetype(preceding.size())) {
+                const Net *entryNet = preceding.at(size_t(top.next++)).get();
+                Frame frame = objectFrame(Frame::NetEntry, netEntryValue(*entryNet, true));
+                frame.net = entryNet;
+                out.element();
+                out.beginObject();
+                stack.push_back(std::move(frame));
+                continue;
+            }
+            if (net) {
+                out.element();
+                out.value(netEntryValue(*net, false));
+            }
+            out.endArray();
+            stack.pop_back();
+            continue;
+        }
 
         if (top.next == top.object.size()) {
             out.endObject();
@@ -411,6 +482,15 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
         if (top.kind == Frame::Root && key == rootNetKey && net) {
             Frame frame = objectFrame(Frame::NetObject, netValue(*net));
             frame.net = net;
+            out.beginObject();
+            stack.push_back(std::move(frame));
+        } else if (top.kind == Frame::Root && key == netsKey) {
+            out.beginArray();
+            stack.push_back(Frame(Frame::NetList));
+        } else if (top.kind == Frame::NetEntry && key == entryNetKey) {
+            const Net *entryNet = top.net;
+            Frame frame = objectFrame(Frame::NetObject, netValue(*entryNet));
+            frame.net = entryNet;
             out.beginObject();
             stack.push_back(std::move(frame));
         } else if (top.kind == Frame::Node && key == subNetKey && top.page && top.page->subNet) {
@@ -443,6 +523,15 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
         }
     }
     return out.finish(error);
+}
+
+QJsonObject netToJson(const Net *net, const QString &netName,
+                      const std::vector<std::unique_ptr<Net>> &precedingNets)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeNetJson(&buffer, net, netName, JsonLayout::Compact, nullptr, &precedingNets);
+    return QJsonDocument::fromJson(buffer.data()).object();
 }
 
 QJsonObject netToJson(const Net *net, const QString &netName)

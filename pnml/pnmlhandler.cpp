@@ -62,6 +62,18 @@ Element elementForLowerCase(QStringView lower)
         { QLatin1String("deviation"), Element::Deviation },
         { QLatin1String("inline"), Element::Inline },
         { QLatin1String("roles"), Element::Roles },
+        { QLatin1String("referencetransition"), Element::ReferenceTransition },
+        { QLatin1String("inscription"), Element::Inscription },
+        { QLatin1String("hlinscription"), Element::HlInscription },
+        { QLatin1String("hlinitialmarking"), Element::HlInitialMarking },
+        { QLatin1String("condition"), Element::Condition },
+        { QLatin1String("finalmarkings"), Element::FinalMarkings },
+        { QLatin1String("marking"), Element::Marking },
+        { QLatin1String("inputarc"), Element::InputArc },
+        { QLatin1String("outputarc"), Element::OutputArc },
+        { QLatin1String("inhibitorarc"), Element::InhibitorArc },
+        { QLatin1String("transportarc"), Element::TransportArc },
+        { QLatin1String("value"), Element::Value },
     };
     for (const KnownElement &entry : known) {
         if (entry.name.size() == lower.size() && entry.name == lower)
@@ -75,7 +87,7 @@ Element elementForLowerCase(QStringView lower)
 // full Unicode lower-casing.
 Element elementFor(QStringView name)
 {
-    constexpr qsizetype MaxKnownLength = 18;
+    constexpr qsizetype MaxKnownLength = 19;
     if (name.size() > MaxKnownLength)
         return Element::Unknown;
     char16_t lower[MaxKnownLength];
@@ -103,6 +115,26 @@ QString attributeString(const QXmlStreamAttributes &attributes, const char *name
 bool isTrue(const QString &text)
 {
     return text.trimmed().toLower() == QLatin1String("true");
+}
+
+// An attribute's value, null (not empty) when the element does not carry it.
+QString optionalAttribute(const QXmlStreamAttributes &attributes, const char *name)
+{
+    const QStringView value = attributes.value(QLatin1String(name));
+    return value.isNull() ? QString() : value.toString();
+}
+
+// A plain decimal number with no sign, blank or point, as some tools name
+// their arcs by weight.
+bool isPlainNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -140,6 +172,15 @@ bool PnmlHandler::parse(QIODevice *device)
     m_xml = nullptr;
     if (xml.hasError())
         return fatalError(xml.lineNumber(), xml.columnNumber() + 1, xml.errorString());
+    const bool resolved = resolve();
+    // What was found once the document had been read joins the diagnostics
+    // of the reading itself in document order.
+    std::stable_sort(m_diagnostics.begin(), m_diagnostics.end(),
+                     [](const PnmlDiagnostic &a, const PnmlDiagnostic &b) {
+                         return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     });
+    if (!resolved)
+        return fatalError(m_failureLine, m_failureColumn, m_failure);
     return true;
 }
 
@@ -163,6 +204,46 @@ void PnmlHandler::diagnose(const char *format, ...)
     }
     diagnostic.message = message;
     m_diagnostics.append(diagnostic);
+}
+
+void PnmlHandler::diagnoseAt(qint64 line, qint64 column, const char *format, ...)
+{
+    ++m_diagnosticCount;
+    const bool keep = m_diagnostics.size() < MaxKeptDiagnostics;
+    if (!keep && !lcPnml().isWarningEnabled())
+        return;
+    va_list args;
+    va_start(args, format);
+    const QString message = QString::vasprintf(format, args);
+    va_end(args);
+    qCWarning(lcPnml, "%s", qPrintable(message));
+    if (keep)
+        m_diagnostics.append(PnmlDiagnostic{ line, column, message });
+}
+
+void PnmlHandler::notice(qint64 line, const QString &message)
+{
+    ++m_noticeCount;
+    if (m_noticeCount < MaxKeptNotices) {
+        m_notices.append(QStringLiteral("Line %1: %2").arg(line).arg(message));
+        return;
+    }
+    // The last kept line counts everything past it.
+    const QString more = QStringLiteral("... and %1 more such problems.").arg(m_noticeCount - MaxKeptNotices + 1);
+    if (m_notices.size() < MaxKeptNotices)
+        m_notices.append(more);
+    else
+        m_notices.last() = more;
+}
+
+qint64 PnmlHandler::currentLine() const
+{
+    return m_xml ? m_xml->lineNumber() : 0;
+}
+
+qint64 PnmlHandler::currentColumn() const
+{
+    return m_xml ? m_xml->columnNumber() + 1 : 0;
 }
 
 bool PnmlHandler::fatalError(qint64 line, qint64 column, const QString &message)
@@ -210,9 +291,20 @@ std::unique_ptr<Net> PnmlHandler::takeNet()
     return m_rootPages.empty() ? nullptr : std::move(m_rootPages.back()->subNet);
 }
 
+std::vector<std::unique_ptr<Net>> PnmlHandler::takePrecedingNets()
+{
+    std::vector<std::unique_ptr<Net>> nets;
+    for (std::size_t i = 0; i + 1 < m_rootPages.size(); ++i) {
+        if (m_rootPages[i]->subNet)
+            nets.push_back(std::move(m_rootPages[i]->subNet));
+    }
+    return nets;
+}
+
+// Each net is named by its own name element: the last net's, not the first's.
 QString PnmlHandler::netName() const
 {
-    return m_pageStack.isEmpty() ? QString() : m_pageStack.first()->name();
+    return m_rootPages.empty() ? QString() : m_rootPages.back()->name();
 }
 
 // ---------------------------------------------------------------- start tags
@@ -230,7 +322,7 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
         m_insidePnml = true;
         return true;
     case Element::Net:
-        return startNet();
+        return startNet(attributes);
     case Element::Position:
         return startPosition(attributes);
     case Element::Dimension:
@@ -238,22 +330,59 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
     case Element::Transition:
         m_currentTransition = std::make_unique<Transition>();
         m_currentTransition->setId(attributeString(attributes, "id"));
+        // One timed-net tool writes the name as an attribute; a name element
+        // still wins.
+        m_currentTransition->setName(optionalAttribute(attributes, "name"));
         m_context = TransitionContext;
         return true;
     case Element::Place:
+        if (m_finalMarkingsDepth > 0) {
+            startFinalMarkingPlace(attributes);
+            return true;
+        }
         m_currentPlace = std::make_unique<Place>();
         m_currentPlace->setId(attributeString(attributes, "id"));
+        m_currentPlace->setName(optionalAttribute(attributes, "name"));
+        m_currentPlace->initialMarking = std::max(0, attributeInt(attributes, "initialMarking"));
         m_context = PlaceContext;
         return true;
     case Element::ReferencePlace:
         return startReferencePlace(attributes);
+    case Element::ReferenceTransition:
+        return startReferenceTransition(attributes);
     case Element::Page:
         return startPage(attributes);
     case Element::Arc:
-        return startArc(attributes);
+    case Element::InputArc:
+    case Element::OutputArc:
+    case Element::InhibitorArc:
+    case Element::TransportArc:
+        if (!startArc(attributes))
+            return false;
+        if (element == Element::InhibitorArc)
+            m_currentArc->arcType = Arc::Inhibitor;
+        if (element == Element::TransportArc) {
+            notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
+                                      .arg(m_arcSourceId, m_arcTargetId));
+        }
+        return true;
     case Element::Text:
-        m_collectedText.clear();
-        m_collectingText = true;
+        startText();
+        return true;
+    case Element::Value:
+        // The timed-net tool's inscription holds its term in a value element.
+        if (m_context == ArcContext && m_elementStack.size() >= 2
+            && m_elementStack.at(m_elementStack.size() - 2) == Element::Inscription)
+            startText();
+        return true;
+    case Element::Name:
+        if (attributes.hasAttribute(QLatin1String("text"))) {
+            notice(currentLine(), QStringLiteral("the name ``%1'' is an attribute, not a text element; it is ignored.")
+                                      .arg(attributes.value(QLatin1String("text"))));
+        }
+        return true;
+    case Element::FinalMarkings:
+        ++m_finalMarkingsDepth;
         return true;
     case Element::Comment:
         m_currentComment = std::make_unique<Comment>();
@@ -277,13 +406,23 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
     }
 }
 
-bool PnmlHandler::startNet()
+bool PnmlHandler::startNet(const QXmlStreamAttributes &attributes)
 {
     auto root = std::make_unique<Page>();
     root->subNet = std::make_unique<Net>();
+    root->subNet->id = optionalAttribute(attributes, "id");
+    m_pageOfNet.insert(root->subNet.get(), root.get());
     m_pageStack.append(root.get());
     m_rootPages.push_back(std::move(root));
+    m_nodesByRoot.emplace_back();
     return true;
+}
+
+void PnmlHandler::startText()
+{
+    m_collectedText.clear();
+    m_collectingText = true;
+    m_textParent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
 }
 
 bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
@@ -295,6 +434,7 @@ bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
     page->subNet = std::make_unique<Net>();
     page->subNet->parent = parentNet;
     page->setId(attributeString(attributes, "id"));
+    m_pageOfNet.insert(page->subNet.get(), page.get());
     m_pageStack.append(page.get());
     m_openPages.push_back(std::move(page));
     m_context = PageContext;
@@ -308,10 +448,12 @@ bool PnmlHandler::startArc(const QXmlStreamAttributes &attributes)
         return stop(QStringLiteral("arc without net"));
     m_currentArc = std::make_unique<Arc>();
     m_currentArc->setId(attributeString(attributes, "id"));
-    // Elements join their net at their end tag, so an arc can only name nodes
-    // closed before it; a forward reference stays null and the arc is kept.
-    m_currentArc->source = net->findById(attributes.value(QLatin1String("source")));
-    m_currentArc->target = net->findById(attributes.value(QLatin1String("target")));
+    // The ends are looked up once the whole document has been read, so an
+    // arc may name nodes further down the file.
+    m_arcSourceId = attributeString(attributes, "source");
+    m_arcTargetId = attributeString(attributes, "target");
+    m_arcLine = currentLine();
+    m_arcColumn = currentColumn();
     m_currentArc->count = 1;
     m_context = ArcContext;
     return true;
@@ -322,18 +464,42 @@ bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
     const Net *net = openNet();
     if (!net)
         return stop(QStringLiteral("No current net?"));
-    if (!net->parent)
-        return stop(QStringLiteral("referencePlace without parent"));
-    Connectable *referred = net->parent->findById(attributes.value(QLatin1String("ref")));
-    if (!referred || !referred->isPlace())
-        return stop(QStringLiteral("referencePlace without parent"));
-
     m_currentPlace = std::make_unique<Place>();
     m_currentPlace->placeType = Place::ReferencePlace;
-    m_currentPlace->reference = static_cast<Place *>(referred);
     m_currentPlace->setId(attributeString(attributes, "id"));
     m_context = PlaceContext;
+
+    // A place one level up that closed before is taken at once, as sub-nets
+    // of our own files refer; anything else in the net (another page, further
+    // down the file, another reference) is resolved once the net is read.
+    Connectable *referred = net->parent ? net->parent->findById(attributes.value(QLatin1String("ref"))) : nullptr;
+    if (referred && referred->isPlace()) {
+        m_currentPlace->reference = static_cast<Place *>(referred);
+    } else {
+        m_pendingReferences.push_back(PendingReference{ m_currentPlace.get(), attributeString(attributes, "ref"),
+                                                        int(m_rootPages.size()) - 1, currentLine(), currentColumn() });
+    }
     return true;
+}
+
+bool PnmlHandler::startReferenceTransition(const QXmlStreamAttributes &attributes)
+{
+    if (!openNet())
+        return stop(QStringLiteral("No current net?"));
+    m_currentTransition = std::make_unique<Transition>();
+    m_currentTransition->setId(attributeString(attributes, "id"));
+    m_context = TransitionContext;
+    m_pendingReferences.push_back(PendingReference{ m_currentTransition.get(), attributeString(attributes, "ref"),
+                                                    int(m_rootPages.size()) - 1, currentLine(), currentColumn() });
+    return true;
+}
+
+void PnmlHandler::startFinalMarkingPlace(const QXmlStreamAttributes &attributes)
+{
+    m_finalMarkingRef = attributeString(attributes, "idref");
+    m_finalMarkingLine = currentLine();
+    m_collectedText.clear();
+    m_textParent = Element::Unknown;
 }
 
 bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
@@ -465,14 +631,37 @@ bool PnmlHandler::endElement(QStringView qName)
     m_elementStack.removeLast();
 
     switch (element) {
-    case Element::Transition:
     case Element::Place:
+        if (m_finalMarkingsDepth > 0) {
+            endFinalMarkingPlace();
+            return true;
+        }
+        return endNode(element);
+    case Element::Transition:
     case Element::ReferencePlace:
+    case Element::ReferenceTransition:
         return endNode(element);
     case Element::Page:
         return endPage();
     case Element::Arc:
+    case Element::InputArc:
+    case Element::OutputArc:
+    case Element::InhibitorArc:
+    case Element::TransportArc:
         return endArc();
+    case Element::Inscription:
+    case Element::HlInscription:
+    case Element::HlInitialMarking:
+    case Element::Condition:
+        endLabelText(element);
+        return true;
+    case Element::Value:
+        if (m_textParent == Element::Inscription)
+            m_collectingText = false;
+        return true;
+    case Element::FinalMarkings:
+        m_finalMarkingsDepth = std::max(0, m_finalMarkingsDepth - 1);
+        return true;
     case Element::Name:
         return endName();
     case Element::InitialMarking:
@@ -516,9 +705,10 @@ bool PnmlHandler::endElement(QStringView qName)
 bool PnmlHandler::endNode(Element element)
 {
     Net *net = openNet();
-    if (element == Element::Transition) {
+    if (element == Element::Transition || element == Element::ReferenceTransition) {
         if (!net)
             return stopWithoutReason(QStringLiteral("transition outside any net"));
+        registerNode(m_currentTransition.get(), net);
         net->addNode(std::move(m_currentTransition));
     } else {
         if (!net) {
@@ -526,6 +716,7 @@ bool PnmlHandler::endNode(Element element)
                                          ? QStringLiteral("place outside any net")
                                          : QStringLiteral("referencePlace outside any net"));
         }
+        registerNode(m_currentPlace.get(), net);
         net->addNode(std::move(m_currentPlace));
     }
     m_context = NoContext;
@@ -545,6 +736,7 @@ bool PnmlHandler::endPage()
     if (owned != m_openPages.end() && parentNet) {
         std::unique_ptr<Page> taken = std::move(*owned);
         m_openPages.erase(owned);
+        registerNode(taken.get(), parentNet);
         parentNet->addPage(taken.get());
         parentNet->addNode(std::move(taken));
     }
@@ -559,19 +751,215 @@ bool PnmlHandler::endArc()
         return stopWithoutReason(QStringLiteral("arc outside any net"));
     if (!m_currentArc)
         return stopWithoutReason(QStringLiteral("arc end tag without an open arc"));
-    propagateThroughReferencePlaces();
-    net->addArc(std::move(m_currentArc));
+    m_pendingArcs.push_back(PendingArc{ std::move(m_currentArc), m_arcSourceId, m_arcTargetId, net,
+                                        int(m_rootPages.size()) - 1, m_arcLine, m_arcColumn });
     m_context = NoContext;
     return true;
 }
 
+void PnmlHandler::registerNode(Connectable *node, Net *net)
+{
+    if (!node || m_nodesByRoot.empty())
+        return;
+    m_netOfNode.insert(node, net);
+    QHash<QString, Connectable *> &byId = m_nodesByRoot.back();
+    if (!byId.contains(node->id()))
+        byId.insert(node->id(), node);
+}
+
+// The texts of high-level nets and the weights of place/transition nets are
+// kept as written; only a text element of the label itself counts.
+void PnmlHandler::endLabelText(Element element)
+{
+    if (m_textParent != element)
+        return;
+    m_textParent = Element::Unknown;
+    const QString text = m_collectedText.trimmed();
+    switch (element) {
+    case Element::Inscription:
+    case Element::HlInscription:
+        if (m_context == ArcContext && m_currentArc)
+            m_currentArc->inscription = text;
+        break;
+    case Element::HlInitialMarking:
+        if (m_context == PlaceContext && m_currentPlace)
+            m_currentPlace->markingText = text;
+        break;
+    case Element::Condition:
+        if (m_context == TransitionContext && m_currentTransition)
+            m_currentTransition->condition = text;
+        break;
+    default:
+        break;
+    }
+}
+
+void PnmlHandler::endFinalMarkingPlace()
+{
+    const int value = m_textParent == Element::Place ? m_collectedText.trimmed().toInt() : 0;
+    m_pendingFinalMarkings.push_back(PendingFinalMarking{ m_finalMarkingRef, std::max(0, value),
+                                                          int(m_rootPages.size()) - 1, m_finalMarkingLine, 0 });
+}
+
+// ------------------------------------------------- after the document is read
+
+bool PnmlHandler::resolve()
+{
+    if (!resolveReferences())
+        return false;
+    resolveArcs();
+    resolveFinalMarkings();
+    return true;
+}
+
+Connectable *PnmlHandler::findInOtherNet(int root, const QString &id) const
+{
+    for (std::size_t i = 0; i < m_nodesByRoot.size(); ++i) {
+        if (int(i) == root)
+            continue;
+        if (Connectable *node = m_nodesByRoot[i].value(id))
+            return node;
+    }
+    return nullptr;
+}
+
+bool PnmlHandler::resolveReferences()
+{
+    const auto fail = [this](const PendingReference &pending, const QString &message) {
+        m_failure = message;
+        m_failureLine = pending.line;
+        m_failureColumn = pending.column;
+        return false;
+    };
+    for (const PendingReference &pending : m_pendingReferences) {
+        const bool isPlace = pending.node->isPlace();
+        const QString what = isPlace ? QStringLiteral("referencePlace") : QStringLiteral("referenceTransition");
+        const QString id = pending.node->id();
+        Connectable *referred = pending.root >= 0 && std::size_t(pending.root) < m_nodesByRoot.size()
+            ? m_nodesByRoot[pending.root].value(pending.ref)
+            : nullptr;
+        if (!referred) {
+            if (findInOtherNet(pending.root, pending.ref)) {
+                return fail(pending, QStringLiteral("%1 ``%2'' refers to ``%3'', a node of another net.")
+                                         .arg(what, id, pending.ref));
+            }
+            return fail(pending, QStringLiteral("%1 ``%2'' refers to ``%3'', which is not in the net.")
+                                     .arg(what, id, pending.ref));
+        }
+        if (isPlace) {
+            if (!referred->isPlace())
+                return fail(pending, QStringLiteral("%1 ``%2'' refers to ``%3'', which is not a place.").arg(what, id, pending.ref));
+            static_cast<Place *>(pending.node)->reference = static_cast<Place *>(referred);
+        } else {
+            if (referred->isPlace() || dynamic_cast<Page *>(referred))
+                return fail(pending, QStringLiteral("%1 ``%2'' refers to ``%3'', which is not a transition.").arg(what, id, pending.ref));
+            static_cast<Transition *>(pending.node)->reference = static_cast<Transition *>(referred);
+        }
+    }
+
+    // Every cycle holds a reference resolved here: the others refer to
+    // nodes closed before them. Chains already walked are not walked again.
+    QHash<const Connectable *, int> state; // 1 on the current walk, 2 known to end
+    const auto next = [](const Connectable *node) -> const Connectable * {
+        if (node->isPlace())
+            return static_cast<const Place *>(node)->reference;
+        if (dynamic_cast<const Page *>(node))
+            return nullptr;
+        return static_cast<const Transition *>(node)->reference;
+    };
+    for (const PendingReference &pending : m_pendingReferences) {
+        QList<const Connectable *> walk;
+        const Connectable *node = pending.node;
+        while (node && state.value(node) == 0) {
+            state.insert(node, 1);
+            walk.append(node);
+            node = next(node);
+        }
+        if (node && state.value(node) == 1) {
+            return fail(pending, QStringLiteral("%1 ``%2'' is part of a cycle of references.")
+                                     .arg(pending.node->isPlace() ? QStringLiteral("referencePlace")
+                                                                  : QStringLiteral("referenceTransition"),
+                                          pending.node->id()));
+        }
+        for (const Connectable *walked : walk)
+            state.insert(walked, 2);
+    }
+    return true;
+}
+
+void PnmlHandler::resolveArcs()
+{
+    // Where every arc of a net is named by a plain number and none carries an
+    // inscription, the names are the weights (as a process-mining export
+    // writes them), not labels.
+    std::vector<char> namesAreWeights(m_rootPages.size(), 1);
+    std::vector<char> hasArcs(m_rootPages.size(), 0);
+    for (const PendingArc &pending : m_pendingArcs) {
+        if (pending.root < 0)
+            continue;
+        hasArcs[pending.root] = 1;
+        if (!pending.arc->inscription.isNull() || !isPlainNumber(pending.arc->name()))
+            namesAreWeights[pending.root] = 0;
+    }
+
+    for (PendingArc &pending : m_pendingArcs) {
+        Arc *arc = pending.arc.get();
+        if (pending.root >= 0 && hasArcs[pending.root] && namesAreWeights[pending.root]) {
+            arc->inscription = arc->name();
+            arc->setName(QString());
+        }
+        const auto end = [&](const QString &id, const char *side) -> Connectable * {
+            if (id.isEmpty())
+                return nullptr;
+            if (Connectable *node = pending.net->findById(id))
+                return node;
+            const QByteArray arcId = arc->id().toLocal8Bit();
+            const QByteArray nodeId = id.toLocal8Bit();
+            QString problem;
+            if (pending.root >= 0 && m_nodesByRoot[pending.root].contains(id)) {
+                problem = QStringLiteral("the arc ``%1'' joins ``%2'' on another page; it is not drawn.");
+                diagnoseAt(pending.line, pending.column, "Arc ``%s'': its %s ``%s'' lies on another page",
+                           arcId.constData(), side, nodeId.constData());
+            } else if (findInOtherNet(pending.root, id)) {
+                problem = QStringLiteral("the arc ``%1'' names ``%2'' of another net; it is not drawn.");
+                diagnoseAt(pending.line, pending.column, "Arc ``%s'': its %s ``%s'' is a node of another net",
+                           arcId.constData(), side, nodeId.constData());
+            } else {
+                problem = QStringLiteral("the arc ``%1'' names ``%2'', which is not in the net; it is not drawn.");
+                diagnoseAt(pending.line, pending.column, "Arc ``%s'': no node ``%s'' for its %s",
+                           arcId.constData(), nodeId.constData(), side);
+            }
+            notice(pending.line, problem.arg(arc->id(), id));
+            return nullptr;
+        };
+        arc->source = end(pending.sourceId, "source");
+        arc->target = end(pending.targetId, "target");
+        propagateThroughReferencePlaces(*arc, pending.net);
+        pending.net->addArc(std::move(pending.arc));
+    }
+    m_pendingArcs.clear();
+}
+
+void PnmlHandler::resolveFinalMarkings()
+{
+    for (const PendingFinalMarking &pending : m_pendingFinalMarkings) {
+        Connectable *node = pending.root >= 0 ? m_nodesByRoot[pending.root].value(pending.ref) : nullptr;
+        if (node && node->isPlace()) {
+            static_cast<Place *>(node)->finalMarking = pending.value;
+            continue;
+        }
+        diagnoseAt(pending.line, pending.column, "Final marking of ``%s'', which is no place of the net",
+                   qPrintable(pending.ref));
+        notice(pending.line, QStringLiteral("the final marking names ``%1'', which is no place of the net.").arg(pending.ref));
+    }
+}
+
 // An arc at a reference place of a sub-net also joins, one level up, the
 // referred place and the page that holds the sub-net; along a chain of
-// reference places this repeats up the hierarchy.
-void PnmlHandler::propagateThroughReferencePlaces()
+// reference places this repeats up the hierarchy. References to anything
+// but a place one level up (elsewhere in the net) add no such arcs.
+void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
 {
-    const Arc &arc = *m_currentArc;
-    const qsizetype n = m_pageStack.size();
     bool fromSource;
     Place *place;
     if (arc.source && arc.source->isPlace()) {
@@ -584,19 +972,55 @@ void PnmlHandler::propagateThroughReferencePlaces()
         return;
     }
 
-    for (qsizetype i = 0; place && place->placeType == Place::ReferencePlace && i + 1 < n; ++i) {
+    // The use is recorded on every reference place the arc reaches, so that
+    // it shows how the place is used wherever its referred place lies.
+    const auto recordUse = [&arc, fromSource](Place *reference) {
+        const int use = reference->referenceUse;
+        switch (arc.arcType) {
+        case Arc::Ordinary:
+            if (fromSource) {
+                reference->referenceUse = (use == Place::OutputReference || use == Place::InputOutputReference)
+                                              ? Place::InputOutputReference
+                                              : Place::InputReference;
+            } else {
+                reference->referenceUse = (use == Place::InputReference || use == Place::InputOutputReference)
+                                              ? Place::InputOutputReference
+                                              : Place::OutputReference;
+            }
+            break;
+        case Arc::Reset:
+            reference->referenceUse = Place::ResetReference;
+            break;
+        case Arc::Inhibitor:
+            reference->referenceUse = Place::InhibitorReference;
+            break;
+        case Arc::StoreAccess:
+            reference->referenceUse = Place::StoreReference;
+            break;
+        default:
+            break;
+        }
+    };
+
+    Net *lower = net;
+    for (int i = 0; place && place->placeType == Place::ReferencePlace && lower; ++i) {
+        Net *upper = lower->parent;
+        recordUse(place);
+        if (!upper || (place->reference && m_netOfNode.value(place->reference) != upper))
+            break;
         auto fake = std::make_unique<Arc>();
         fake->setId(arc.id() + QLatin1String("_fake") + QString::number(i));
         fake->arcType = arc.arcType;
         fake->count = arc.count;
         fake->reverseCount = arc.reverseCount;
         fake->accessFlags = arc.accessFlags;
+        fake->inscription = arc.inscription;
         if (place->pathPoints)
             fake->setBendPoints(*place->pathPoints);
         if (!place->reference)
             qCDebug(lcPnml, "No reference for referencePlace ``%s''?", qPrintable(place->id()));
 
-        Page *page = m_pageStack.at(n - 1 - i);
+        Page *page = m_pageOfNet.value(lower);
         if (fromSource) {
             fake->source = place->reference;
             fake->target = page;
@@ -604,37 +1028,9 @@ void PnmlHandler::propagateThroughReferencePlaces()
             fake->source = page;
             fake->target = place->reference;
         }
-
-        switch (arc.arcType) {
-        case Arc::Ordinary:
-            if (fromSource) {
-                const int use = place->referenceUse;
-                place->referenceUse = (use == Place::OutputReference || use == Place::InputOutputReference)
-                                          ? Place::InputOutputReference
-                                          : Place::InputReference;
-            } else {
-                const int use = place->referenceUse;
-                place->referenceUse = (use == Place::InputReference || use == Place::InputOutputReference)
-                                          ? Place::InputOutputReference
-                                          : Place::OutputReference;
-            }
-            break;
-        case Arc::Reset:
-            place->referenceUse = Place::ResetReference;
-            break;
-        case Arc::Inhibitor:
-            place->referenceUse = Place::InhibitorReference;
-            break;
-        case Arc::StoreAccess:
-            place->referenceUse = Place::StoreReference;
-            break;
-        default:
-            break;
-        }
-
-        if (Net *upper = m_pageStack.at(n - 2 - i)->subNet.get())
-            upper->addArc(std::move(fake));
+        upper->addArc(std::move(fake));
         place = place->reference;
+        lower = upper;
     }
 }
 
@@ -647,7 +1043,7 @@ bool PnmlHandler::endName()
 
     switch (m_context) {
     case TransitionContext:
-        if (parent == Element::Transition && m_currentTransition)
+        if ((parent == Element::Transition || parent == Element::ReferenceTransition) && m_currentTransition)
             m_currentTransition->setName(m_collectedText);
         break;
     case PlaceContext:
@@ -673,8 +1069,11 @@ bool PnmlHandler::endName()
     case NoContext:
         // For the top-level net this names the root page, which is how the
         // net gets its name.
-        if (parent == Element::Net && topPage())
+        if (parent == Element::Net && topPage()) {
             topPage()->setName(m_collectedText);
+            if (topPage()->subNet)
+                topPage()->subNet->name = m_collectedText;
+        }
         break;
     default:
         break;
@@ -707,6 +1106,11 @@ bool PnmlHandler::endComment()
 
 void PnmlHandler::endType()
 {
+    // A place's type text of its own that names no type of ours is the sort
+    // of a high-level net, kept as written.
+    const bool ownText = m_textParent == Element::Type;
+    m_textParent = Element::Unknown;
+    const QString written = m_collectedText.trimmed();
     m_collectedText = m_collectedText.trimmed().toLower();
     const QString &keyword = m_collectedText;
 
@@ -722,6 +1126,8 @@ void PnmlHandler::endType()
             m_currentPlace->placeType = Place::Store;
         else if (keyword == QLatin1String("channel"))
             m_currentPlace->placeType = Place::Channel;
+        else if (ownText)
+            m_currentPlace->sortText = written;
         else
             diagnose("Type ``%s'' not implemented for places", qPrintable(keyword));
     } else if (m_context == ArcContext && m_currentArc) {
@@ -771,7 +1177,7 @@ bool PnmlHandler::endDescription()
 
     switch (m_context) {
     case TransitionContext:
-        if (m_currentTransition && parent == Element::Transition)
+        if (m_currentTransition && (parent == Element::Transition || parent == Element::ReferenceTransition))
             m_currentTransition->setDescription(m_collectedText);
         break;
     case PlaceContext:

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 class Arc;
 class Comment;
+class Connectable;
 class Net;
 class Page;
 class Place;
@@ -55,10 +58,13 @@ public:
     bool fatalError(qint64 line, qint64 column, const QString &message);
     QString errorString() const { return m_errorString; }
 
-    // The top-level net built so far; still owned by the handler.
+    // The top-level net built so far (the last net of the document); still
+    // owned by the handler.
     Net *net() const;
     std::unique_ptr<Net> takeNet();
-    // The name of the top-level net, null when it has none.
+    // The nets of the document before the last one, in document order.
+    std::vector<std::unique_ptr<Net>> takePrecedingNets();
+    // The name of the top-level (last) net, null when it has none.
     QString netName() const;
     QString errorMessage() const { return m_errorMessage; }
 
@@ -67,6 +73,12 @@ public:
     static constexpr int MaxKeptDiagnostics = 10000;
     const QList<PnmlDiagnostic> &diagnostics() const { return m_diagnostics; }
     qint64 diagnosticCount() const { return m_diagnosticCount; }
+    // Faults of the document a user should know about although the file
+    // opened (arcs whose ends cannot be found, names given as attributes,
+    // elements only partly understood), each one line that starts with the
+    // line number. At most MaxKeptNotices, the last one saying how many more.
+    static constexpr int MaxKeptNotices = 20;
+    const QStringList &notices() const { return m_notices; }
 
     // Element kinds the reader knows; every other name is Unknown.
     enum class Element {
@@ -74,7 +86,9 @@ public:
         Position, Dimension, Name, Text, InitialMarking, ToolSpecific, Comment, Role,
         PathGraphics, TokenCaseSensitive, Type, PreQuery, PostQuery, Description,
         Collector, Emitter, Actor, Cost, ProcessingTime, Fixed, Variable, Mean,
-        Deviation, Inline, Roles
+        Deviation, Inline, Roles, ReferenceTransition, Inscription, HlInscription,
+        HlInitialMarking, Condition, FinalMarkings, Marking, InputArc, OutputArc,
+        InhibitorArc, TransportArc, Value
     };
     // What the elements nested in the current one describe.
     enum Context {
@@ -92,15 +106,23 @@ private:
     // Records a diagnostic at the reader's current place and logs it to
     // lcPnml (printf-style, like qWarning).
     void diagnose(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+    // The same for a place in the document other than the reader's current one.
+    void diagnoseAt(qint64 line, qint64 column, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    void notice(qint64 line, const QString &message);
+    qint64 currentLine() const;
+    qint64 currentColumn() const;
     bool stopWithoutReason(const QString &explanation);
     Net *openNet() const;
     Page *topPage() const { return m_pageStack.isEmpty() ? nullptr : m_pageStack.last(); }
     Element parentElement() const;
 
-    bool startNet();
+    bool startNet(const QXmlStreamAttributes &attributes);
     bool startPage(const QXmlStreamAttributes &attributes);
     bool startArc(const QXmlStreamAttributes &attributes);
     bool startReferencePlace(const QXmlStreamAttributes &attributes);
+    bool startReferenceTransition(const QXmlStreamAttributes &attributes);
+    void startFinalMarkingPlace(const QXmlStreamAttributes &attributes);
+    void startText();
     bool startPosition(const QXmlStreamAttributes &attributes);
     bool startDimension(const QXmlStreamAttributes &attributes);
     bool startPathGraphics();
@@ -119,8 +141,22 @@ private:
     bool endEmitterOrCollector(Element element);
     bool endInline();
     void endRole();
+    void endLabelText(Element element);
+    void endFinalMarkingPlace();
 
-    void propagateThroughReferencePlaces();
+    // Records a node that has joined its net, for the look-ups made once the
+    // document has been read.
+    void registerNode(Connectable *node, Net *net);
+    // What is resolved once the whole document has been read: reference
+    // nodes, arc ends (then arcs join their nets, merged and propagated in
+    // document order), final markings. False with m_failure set when a
+    // reference cannot be resolved.
+    bool resolve();
+    bool resolveReferences();
+    void resolveArcs();
+    void resolveFinalMarkings();
+    Connectable *findInOtherNet(int root, const QString &id) const;
+    void propagateThroughReferencePlaces(const Arc &arc, Net *net);
 
     bool m_insidePnml = false;
     bool m_collectingText = false;
@@ -145,4 +181,54 @@ private:
     QXmlStreamReader *m_xml = nullptr;
     QList<PnmlDiagnostic> m_diagnostics;
     qint64 m_diagnosticCount = 0;
+    QStringList m_notices;
+    qint64 m_noticeCount = 0;
+    // The element a text (or an inscription's value) was read in, so that
+    // labels take only their own text.
+    Element m_textParent = Element::Unknown;
+    // Inside a finalmarkings block a place element names a place by idref.
+    int m_finalMarkingsDepth = 0;
+    QString m_finalMarkingRef;
+    qint64 m_finalMarkingLine = 0;
+
+    struct PendingReference {
+        Connectable *node;
+        QString ref;
+        int root;
+        qint64 line;
+        qint64 column;
+    };
+    struct PendingArc {
+        std::unique_ptr<Arc> arc;
+        QString sourceId;
+        QString targetId;
+        Net *net;
+        int root;
+        qint64 line;
+        qint64 column;
+    };
+    struct PendingFinalMarking {
+        QString ref;
+        int value;
+        int root;
+        qint64 line;
+        qint64 column;
+    };
+    std::vector<PendingReference> m_pendingReferences;
+    std::vector<PendingArc> m_pendingArcs;
+    std::vector<PendingFinalMarking> m_pendingFinalMarkings;
+    // For each net element read (parallel to m_rootPages), the first node of
+    // each id on any of its pages.
+    std::vector<QHash<QString, Connectable *>> m_nodesByRoot;
+    QHash<const Connectable *, Net *> m_netOfNode;
+    QHash<const Net *, Page *> m_pageOfNet;
+    // Where the arc being read stood, and the ids it named.
+    QString m_arcSourceId;
+    QString m_arcTargetId;
+    qint64 m_arcLine = 0;
+    qint64 m_arcColumn = 0;
+    // A reference that cannot be resolved fails the file at its place.
+    QString m_failure;
+    qint64 m_failureLine = 0;
+    qint64 m_failureColumn = 0;
 };

@@ -24,6 +24,8 @@ PnmlReadResult readPnmlFile(const QString &path)
         return result;
     }
     result.net = handler.takeNet();
+    result.precedingNets = handler.takePrecedingNets();
     result.netName = handler.netName();
+    result.notices = handler.notices();
     return result;
 }

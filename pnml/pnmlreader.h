@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -28,6 +29,9 @@ struct PnmlReadResult {
     // PnmlHandler::MaxKeptDiagnostics of them), and how many there were.
     QList<PnmlDiagnostic> diagnostics;
     qint64 diagnosticCount = 0;
+    // Faults of a file that opened which the user should be told about (see
+    // PnmlHandler::notices); empty for a sound file.
+    QStringList notices;
 };
 
 // Reads a PNML file into the net model; the caller owns the net.

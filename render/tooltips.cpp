@@ -24,6 +24,17 @@ QString head(const Drawable &element)
         + escaped(element.id()) + QLatin1Char(')');
 }
 
+// The node a reference stands for: its name with the id, or the bare id.
+QString referredText(const Drawable &node)
+{
+    return node.name().isEmpty() ? node.id() : node.name() + QStringLiteral(" (") + node.id() + QLatin1Char(')');
+}
+
+QString tokenText(int tokens)
+{
+    return tokens == 1 ? QStringLiteral("1 token") : QStringLiteral("%1 tokens").arg(tokens);
+}
+
 } // namespace
 
 QString formatSection(const QString &text, const QString &title, bool preformatted)
@@ -48,17 +59,12 @@ QString Connectable::toolTip() const
 QString Place::toolTip() const
 {
     QString result = Connectable::toolTip();
-    if (placeType == ReferencePlace && reference) {
-        const QString referred = reference->name().isEmpty()
-            ? reference->id()
-            : reference->name() + QStringLiteral(" (") + reference->id() + QLatin1Char(')');
-        result += formatSection(referred, QStringLiteral("Reference to:"), false);
-    }
-    if (initialMarking > 0) {
-        const QString tokens = initialMarking == 1 ? QStringLiteral("1 token")
-                                                   : QStringLiteral("%1 tokens").arg(initialMarking);
-        result += formatSection(tokens, QStringLiteral("Initial marking:"), false);
-    }
+    if (placeType == ReferencePlace && reference)
+        result += formatSection(referredText(*reference), QStringLiteral("Reference to:"), false);
+    if (initialMarking > 0)
+        result += formatSection(tokenText(initialMarking), QStringLiteral("Initial marking:"), false);
+    if (finalMarking >= 0)
+        result += formatSection(tokenText(finalMarking), QStringLiteral("Final marking:"), false);
     // The terms of a high-level net in full: their labels may be cut short.
     if (markingText.trimmed() != QString::number(initialMarking))
         result += formatSection(markingText, QStringLiteral("Initial marking:"), true);
@@ -70,6 +76,8 @@ QString Transition::toolTip() const
 {
     QString result = Connectable::toolTip();
     result += formatSection(condition, QStringLiteral("Condition:"), true);
+    if (reference)
+        result += formatSection(referredText(*reference), QStringLiteral("Reference to:"), false);
     result += formatSection(preQuery, QStringLiteral("Pre-query:"), true);
     result += formatSection(postQuery, QStringLiteral("Post-query:"), true);
     // Every role is listed here, hidden ones included.

@@ -74,9 +74,15 @@ void Transition::draw(QPainter *painter, const DrawProps &props) const
     painter->drawPolygon(outline.translated(ShadowOffset, ShadowOffset), Qt::OddEvenFill);
 
     const QPen defaultPen = props.pen(QStringLiteral("Default"));
-    painter->setPen(defaultPen);
+    // A reference transition stands for a transition drawn elsewhere: its
+    // outline is dashed.
+    QPen outlinePen = defaultPen;
+    if (reference)
+        outlinePen.setStyle(Qt::DashLine);
+    painter->setPen(outlinePen);
     painter->setBrush(props.brush(fillBrushName(*this)));
     painter->drawPolygon(outline);
+    painter->setPen(defaultPen);
 
     if (meanTime > 0) {
         painter->setBrush(Qt::NoBrush);

@@ -114,7 +114,8 @@ void tst_PnmlReader::reads_data()
         << net("<place id=\"p\"/>") << "net.nodes[0]"
         << QByteArray("{\"kind\":\"place\",\"id\":\"p\",\"name\":null,\"description\":null,\"x\":0,\"y\":0,"
                       "\"width\":20,\"height\":20,\"placeType\":0,\"reference\":null,\"referenceUse\":0,"
-                      "\"initialMarking\":0,\"uncolored\":1,\"pathPoints\":null}")
+                      "\"initialMarking\":0,\"uncolored\":1,\"pathPoints\":null,\"referredId\":null,"
+                      "\"markingText\":null,\"sortText\":null,\"finalMarking\":-1}")
         << none;
     QTest::newRow("position")
         << net("<transition id=\"t\"><graphics><position x=\"12\" y=\"-7\"/></graphics></transition>")
@@ -138,25 +139,25 @@ void tst_PnmlReader::reads_data()
         << net("<place id=\"p\"/><transition id=\"t\"/><arc id=\"a\" source=\"p\" target=\"t\"><graphics>"
                "<position x=\"1\" y=\"2\"/><position x=\"3\" y=\"4\"/></graphics></arc>")
         << "net.arcs[0].bendPoints" << QByteArray("[[1,2],[3,4]]") << none;
-    QTest::newRow("arc before its source keeps a null end")
+    QTest::newRow("arc before its source gets its end")
         << net("<transition id=\"t\"/><arc id=\"a\" source=\"p\" target=\"t\"/><place id=\"p\"/>")
         << "net.arcs[0]"
-        << QByteArray("{\"id\":\"a\",\"name\":null,\"source\":null,\"target\":\"t\",\"count\":1,\"reverseCount\":0,"
-                      "\"arcType\":0,\"accessFlags\":0,\"bendPoints\":[]}")
+        << QByteArray("{\"id\":\"a\",\"name\":null,\"source\":\"p\",\"target\":\"t\",\"count\":1,\"reverseCount\":0,"
+                      "\"arcType\":0,\"accessFlags\":0,\"bendPoints\":[],\"inscription\":null}")
         << none;
     QTest::newRow("arc into a page finds nothing there")
         << net("<place id=\"p\"/><page id=\"g\"><transition id=\"t\"/></page><arc id=\"a\" source=\"p\" target=\"t\"/>")
-        << "net.arcs[0].target" << QByteArray("null") << none;
+        << "net.arcs[0].target" << QByteArray("null") << QStringList{ "Arc ``a'': its target ``t'' lies on another page" };
     QTest::newRow("arc name")
         << net("<place id=\"p\"/><transition id=\"t\"/><arc id=\"a\" source=\"p\" target=\"t\"><name><text>2x</text></name></arc>")
         << "net.arcs[0].name" << QByteArray("\"2x\"") << none;
     QTest::newRow("unknown element inside an arc")
-        << net("<place id=\"p\"/><transition id=\"t\"/><arc id=\"a\" source=\"p\" target=\"t\"><inscription><text>3</text></inscription></arc>")
+        << net("<place id=\"p\"/><transition id=\"t\"/><arc id=\"a\" source=\"p\" target=\"t\"><capacity><text>3</text></capacity></arc>")
         << "net.arcs[0].count" << QByteArray("1")
-        << QStringList{ "Unhandled start-element: inscription", "Unhandled end-element: inscription" };
+        << QStringList{ "Unhandled start-element: capacity", "Unhandled end-element: capacity" };
     QTest::newRow("unknown element keeps its written case in the diagnostic")
-        << net("<place id=\"p\"><hlInitialMarking/></place>") << "net.nodes[0].id" << QByteArray("\"p\"")
-        << QStringList{ "Unhandled start-element: hlInitialMarking", "Unhandled end-element: hlInitialMarking" };
+        << net("<place id=\"p\"><tokenGraphics/></place>") << "net.nodes[0].id" << QByteArray("\"p\"")
+        << QStringList{ "Unhandled start-element: tokenGraphics", "Unhandled end-element: tokenGraphics" };
     QTest::newRow("page name after its first element is dropped")
         << net("<page id=\"g\"><place id=\"p\"/><name><text>G</text></name></page>")
         << "net.nodes[0].name" << QByteArray("null") << none;
@@ -168,8 +169,10 @@ void tst_PnmlReader::reads_data()
                       "\"emitter\":false,\"collector\":false,\"meanTime\":0,\"timeDeviation\":0,\"fixedCost\":0,"
                       "\"variableCost\":0,\"subNet\":{\"roles\":{},\"nodes\":[{\"kind\":\"place\",\"id\":\"p\","
                       "\"name\":null,\"description\":null,\"x\":0,\"y\":0,\"width\":20,\"height\":20,\"placeType\":0,"
-                      "\"reference\":null,\"referenceUse\":0,\"initialMarking\":0,\"uncolored\":1,\"pathPoints\":null}],"
-                      "\"arcs\":[],\"comments\":[],\"laidOut\":false}}")
+                      "\"reference\":null,\"referenceUse\":0,\"initialMarking\":0,\"uncolored\":1,\"pathPoints\":null,"
+                      "\"referredId\":null,\"markingText\":null,\"sortText\":null,\"finalMarking\":-1}],"
+                      "\"arcs\":[],\"comments\":[],\"laidOut\":false},\"condition\":null,\"reference\":null,"
+                      "\"referredId\":null}")
         << none;
     QTest::newRow("a page follows what closed before it")
         << net("<page id=\"g\"><place id=\"p\"/></page><place id=\"q\"/>")
@@ -199,9 +202,14 @@ void tst_PnmlReader::reads_data()
     QTest::newRow("channel turns a store back")
         << net("<place id=\"p\"><type><text>store</text></type><type><text>channel</text></type></place>")
         << "net.nodes[0].placeType" << QByteArray("0") << none;
+    // A type text of its own that names no type of ours is a sort; the
+    // latest text of another element is not.
     QTest::newRow("unknown place type")
-        << net("<place id=\"p\"><type><text>queue</text></type></place>")
+        << net("<place id=\"p\"><name><text>queue</text></name><type/></place>")
         << "net.nodes[0].placeType" << QByteArray("0") << QStringList{ "Type ``queue'' not implemented for places" };
+    QTest::newRow("a place's own type text is its sort")
+        << net("<place id=\"p\"><type><text>Queue</text></type></place>")
+        << "net.nodes[0].sortText" << QByteArray("\"Queue\"") << none;
     QTest::newRow("reset arc")
         << net("<arc id=\"a\"><type><text>reset</text></type></arc>") << "net.arcs[0].arcType" << QByteArray("1") << none;
     QTest::newRow("inhibitor arc")
@@ -209,7 +217,7 @@ void tst_PnmlReader::reads_data()
     QTest::newRow("store access create and read")
         << net("<arc id=\"a\"><type><text>cr</text></type></arc>") << "net.arcs[0]"
         << QByteArray("{\"id\":\"a\",\"name\":null,\"source\":null,\"target\":\"\",\"count\":1,\"reverseCount\":0,"
-                      "\"arcType\":3,\"accessFlags\":3,\"bendPoints\":[]}").replace("\"target\":\"\"", "\"target\":null")
+                      "\"arcType\":3,\"accessFlags\":3,\"bendPoints\":[],\"inscription\":null}").replace("\"target\":\"\"", "\"target\":null")
         << none;
     QTest::newRow("any word with an access letter")
         << net("<arc id=\"a\"><type><text>normal</text></type></arc>") << "net.arcs[0].accessFlags" << QByteArray("2") << none;
@@ -254,7 +262,7 @@ void tst_PnmlReader::reads_data()
         << QByteArray("{\"kind\":\"transition\",\"id\":\"t\",\"name\":null,\"description\":null,\"x\":0,\"y\":0,"
                       "\"width\":32,\"height\":32,\"transitionType\":0,\"roles\":[],\"preQuery\":null,\"postQuery\":null,"
                       "\"emitter\":false,\"collector\":false,\"meanTime\":0,\"timeDeviation\":2,\"fixedCost\":4,"
-                      "\"variableCost\":9}")
+                      "\"variableCost\":9,\"condition\":null,\"reference\":null,\"referredId\":null}")
         << none;
     QTest::newRow("emitter")
         << net("<transition id=\"t\"><emitter><text>true</text></emitter></transition>") << "net.nodes[0].emitter" << QByteArray("true") << none;
@@ -332,12 +340,9 @@ void tst_PnmlReader::stops_data()
     QTest::newRow("page without net") << QByteArray("<pnml><page/></pnml>") << "page without net";
     QTest::newRow("arc without net") << QByteArray("<pnml><arc/></pnml>") << "arc without net";
     QTest::newRow("reference place without net") << QByteArray("<pnml><referencePlace/></pnml>") << "No current net?";
-    QTest::newRow("reference place in the top-level net")
-        << net("<place id=\"q\"/><referencePlace id=\"r\" ref=\"q\"/>") << "referencePlace without parent";
     QTest::newRow("reference place to a transition")
-        << net("<transition id=\"q\"/><page><referencePlace id=\"r\" ref=\"q\"/></page>") << "referencePlace without parent";
-    QTest::newRow("reference place to a later place")
-        << net("<page><referencePlace id=\"r\" ref=\"q\"/></page><place id=\"q\"/>") << "referencePlace without parent";
+        << net("<transition id=\"q\"/><page><referencePlace id=\"r\" ref=\"q\"/></page>")
+        << "referencePlace ``r'' refers to ``q'', which is not a place.";
     QTest::newRow("transition outside any net") << QByteArray("<pnml><transition/></pnml>") << "transition outside any net";
     QTest::newRow("place outside any net") << QByteArray("<pnml><place/></pnml>") << "place outside any net";
     QTest::newRow("comment outside any net") << QByteArray("<pnml><comment/></pnml>") << "comment outside any net";
@@ -377,7 +382,7 @@ void tst_PnmlReader::referencePlacesPropagateArcsUpward()
     QVERIFY(parsed.ok);
     QCOMPARE(valueAt(parsed.json, "net.arcs[0]"),
              jsonLiteral("{\"id\":\"a_fake0,b_fake0\",\"name\":null,\"source\":\"q\",\"target\":\"p\",\"count\":2,"
-                         "\"reverseCount\":0,\"arcType\":0,\"accessFlags\":0,\"bendPoints\":[]}"));
+                         "\"reverseCount\":0,\"arcType\":0,\"accessFlags\":0,\"bendPoints\":[],\"inscription\":null}"));
     QCOMPARE(valueAt(parsed.json, "net.nodes[2].subNet.arcs[0].id"), QJsonValue("a"));
     QCOMPARE(valueAt(parsed.json, "net.nodes[2].subNet.nodes[0].referenceUse"), QJsonValue(1));
     QCOMPARE(valueAt(parsed.json, "net.nodes[2].subNet.nodes[0].reference"), QJsonValue("q"));
@@ -402,7 +407,7 @@ void tst_PnmlReader::referencePlacesPropagateArcsUpward()
     QVERIFY(parsed.ok);
     QCOMPARE(valueAt(parsed.json, "net.arcs[0]"),
              jsonLiteral("{\"id\":\"a_fake1\",\"name\":null,\"source\":\"q\",\"target\":\"p1\",\"count\":1,"
-                         "\"reverseCount\":0,\"arcType\":2,\"accessFlags\":0,\"bendPoints\":[[9,8]]}"));
+                         "\"reverseCount\":0,\"arcType\":2,\"accessFlags\":0,\"bendPoints\":[[9,8]],\"inscription\":null}"));
     QCOMPARE(valueAt(parsed.json, "net.nodes[1].subNet.arcs[0].id"), QJsonValue("a_fake0"));
     QCOMPARE(valueAt(parsed.json, "net.nodes[1].subNet.arcs[0].source"), QJsonValue("r1"));
     QCOMPARE(valueAt(parsed.json, "net.nodes[1].subNet.arcs[0].target"), QJsonValue("p2"));

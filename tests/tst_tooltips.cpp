@@ -22,6 +22,7 @@ private slots:
     void transitionToolTip_data();
     void transitionToolTip();
     void pageToolTip();
+    void finalMarkingAndReferenceTransition();
     void arcToolTip_data();
     void arcToolTip();
     void commentHasNoToolTip();
@@ -219,6 +220,30 @@ void tst_ToolTips::pageToolTip()
     page.setId(QStringLiteral("pg1"));
     page.preQuery = QStringLiteral("q");
     QCOMPARE(page.toolTip(), QStringLiteral("pg1<br /><br /><i>Pre-query:</i><br /><pre>q</pre><br />"));
+}
+
+void tst_ToolTips::finalMarkingAndReferenceTransition()
+{
+    Place place;
+    place.setId(QStringLiteral("p1"));
+    place.initialMarking = 2;
+    place.finalMarking = 1;
+    QCOMPARE(place.toolTip(), QStringLiteral("p1<br /><br /><i>Initial marking:</i><br />2 tokens<br />"
+                                             "<br /><i>Final marking:</i><br />1 token<br />"));
+    // An empty final marking is a marking too.
+    place.initialMarking = 0;
+    place.finalMarking = 0;
+    QCOMPARE(place.toolTip(), QStringLiteral("p1<br /><br /><i>Final marking:</i><br />0 tokens<br />"));
+
+    Transition referred;
+    referred.setId(QStringLiteral("t1"));
+    referred.setName(QStringLiteral("Pay"));
+    Transition reference;
+    reference.setId(QStringLiteral("rt1"));
+    reference.reference = &referred;
+    reference.preQuery = QStringLiteral("q");
+    QCOMPARE(reference.toolTip(), QStringLiteral("rt1<br /><br /><i>Reference to:</i><br />Pay (t1)<br />"
+                                                 "<br /><i>Pre-query:</i><br /><pre>q</pre><br />"));
 }
 
 void tst_ToolTips::arcToolTip_data()
