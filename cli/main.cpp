@@ -127,14 +127,10 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
         "for each net, sub-net (page) and format, named after the input file and the\n"
-        "path of page names (and after the net, when a file holds several). Needs no
-"
-        "display.
-"
-        "--dump FILE prints the net model of FILE as JSON on stdout instead, on one
-"
-        "line, or indented with --pretty.
-"
+        "path of page names (and after the net, when a file holds several). Needs no\n"
+        "display.\n"
+        "--dump FILE prints the net model of FILE as JSON on stdout instead, on one\n"
+        "line, or indented with --pretty.\n"
         "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
         "usage error."));
     parser.addHelpOption();
