@@ -10,7 +10,9 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <cstdarg>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcPnml, "marula.pnml")
 
@@ -88,16 +90,30 @@ Element elementFor(QStringView name)
     return elementForLowerCase(QStringView(lower, name.size()));
 }
 
-int attributeInt(const QXmlStreamAttributes &attributes, const char *name)
-{
-    return attributes.value(QLatin1String(name)).toInt();
-}
-
 QString attributeString(const QXmlStreamAttributes &attributes, const char *name)
 {
     // A missing attribute reads as an empty, not a null, string.
     const QStringView value = attributes.value(QLatin1String(name));
     return value.isNull() ? QString(QLatin1String("")) : value.toString();
+}
+
+// A number as the file writes it: an integer, or a decimal fraction ("6.25",
+// which many tools write for positions and sizes) rounded to the nearest
+// integer, halves away from zero ("-2.5" reads as -3). False for no number.
+bool roundedNumber(QStringView text, double *value)
+{
+    text = text.trimmed();
+    bool ok = false;
+    const qlonglong integer = text.toLongLong(&ok);
+    if (ok) {
+        *value = double(integer);
+        return true;
+    }
+    const double number = text.toDouble(&ok);
+    if (!ok || std::isnan(number))
+        return false;
+    *value = std::round(number);
+    return true;
 }
 
 bool isTrue(const QString &text)
@@ -131,6 +147,15 @@ bool PnmlHandler::parse(QIODevice *device)
         case QXmlStreamReader::Characters:
             goOn = characters(xml.text());
             break;
+        case QXmlStreamReader::DTD:
+            // Entities kept in other files are never loaded (a file must not
+            // make the reader open others); their references read as nothing.
+            for (const QXmlStreamEntityDeclaration &entity : xml.entityDeclarations()) {
+                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                    diagnose("Entity ``%s'' is defined outside the file and is not read",
+                             qPrintable(entity.name().toString()));
+            }
+            break;
         default:
             break;
         }
@@ -163,6 +188,34 @@ void PnmlHandler::diagnose(const char *format, ...)
     }
     diagnostic.message = message;
     m_diagnostics.append(diagnostic);
+}
+
+int PnmlHandler::readNumber(QStringView text, const char *what, int min, int max, int fallback)
+{
+    if (text.trimmed().isEmpty())
+        return fallback;
+    double value = 0;
+    if (!roundedNumber(text, &value)) {
+        diagnose("%s \"%s\" is not a number; read as %d", what, qPrintable(text.left(40).toString()), fallback);
+        return fallback;
+    }
+    if (value < min || value > max) {
+        const int clamped = value < min ? min : max;
+        diagnose("%s %s lies outside %d to %d; read as %d", what, qPrintable(text.trimmed().left(40).toString()), min,
+                 max, clamped);
+        return clamped;
+    }
+    return int(value);
+}
+
+// Every walk over the pages is safe far beyond this depth; the limit keeps
+// names, paths and the viewer's tree of a file within reason.
+bool PnmlHandler::openPageLevel()
+{
+    // The stack holds the net's own root page besides the pages in it.
+    if (m_pageStack.size() > MaxPageDepth)
+        return stop(QStringLiteral("Pages are nested more than 1,000 levels deep."));
+    return true;
 }
 
 bool PnmlHandler::fatalError(qint64 line, qint64 column, const QString &message)
@@ -253,6 +306,7 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
         return startArc(attributes);
     case Element::Text:
         m_collectedText.clear();
+        m_pendingSpace.clear();
         m_collectingText = true;
         return true;
     case Element::Comment:
@@ -279,6 +333,8 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
 
 bool PnmlHandler::startNet()
 {
+    if (!openPageLevel())
+        return false;
     auto root = std::make_unique<Page>();
     root->subNet = std::make_unique<Net>();
     m_pageStack.append(root.get());
@@ -291,6 +347,8 @@ bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
     Net *parentNet = openNet();
     if (!parentNet)
         return stop(QStringLiteral("page without net"));
+    if (!openPageLevel())
+        return false;
     auto page = std::make_unique<Page>();
     page->subNet = std::make_unique<Net>();
     page->subNet->parent = parentNet;
@@ -341,7 +399,8 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
     if (m_elementStack.size() < 2)
         return true;
     const Element parent = m_elementStack.at(m_elementStack.size() - 2);
-    const QPoint point(attributeInt(attributes, "x"), attributeInt(attributes, "y"));
+    const QPoint point(readNumber(attributes.value(QLatin1String("x")), "position x", -MaxCoordinate, MaxCoordinate),
+                       readNumber(attributes.value(QLatin1String("y")), "position y", -MaxCoordinate, MaxCoordinate));
 
     if (parent == Element::PathGraphics) {
         if (m_context != PlaceContext)
@@ -398,8 +457,9 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
 
 bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
 {
-    const int width = attributeInt(attributes, "x");
-    const int height = attributeInt(attributes, "y");
+    // A negative size is no size: ignored, as before the range was checked.
+    const int width = readNumber(attributes.value(QLatin1String("x")), "dimension x", -MaxCoordinate, MaxCoordinate);
+    const int height = readNumber(attributes.value(QLatin1String("y")), "dimension y", -MaxCoordinate, MaxCoordinate);
     if (width < 0 || height < 0)
         return true;
 
@@ -446,10 +506,32 @@ bool PnmlHandler::startPathGraphics()
     return true;
 }
 
+// Keeps the text trimmed as it comes, so that white space around it (a
+// file may hold any amount) takes no memory; only white space inside the
+// text is kept, once more text follows it.
 bool PnmlHandler::characters(QStringView text)
 {
-    if (m_collectingText)
-        m_collectedText.append(text);
+    if (!m_collectingText)
+        return true;
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    if (m_collectedText.isEmpty()) {
+        while (start < end && text.at(start).isSpace())
+            ++start;
+    }
+    while (end > start && text.at(end - 1).isSpace())
+        --end;
+    if (start == end) {
+        if (!m_collectedText.isEmpty())
+            m_pendingSpace.append(text.mid(start));
+    } else {
+        m_collectedText.append(m_pendingSpace);
+        m_pendingSpace.clear();
+        m_collectedText.append(text.mid(start, end - start));
+        m_pendingSpace.append(text.mid(end));
+    }
+    if (m_collectedText.size() + m_pendingSpace.size() > MaxTextLength)
+        return stop(QStringLiteral("A text is longer than 64 MiB (67,108,864 characters)."));
     return true;
 }
 
@@ -479,6 +561,8 @@ bool PnmlHandler::endElement(QStringView qName)
         return endInitialMarking();
     case Element::Text:
         m_collectingText = false;
+        m_pendingSpace.clear();
+        m_pendingSpace.squeeze();
         return true;
     case Element::Comment:
         return endComment();
@@ -538,13 +622,15 @@ bool PnmlHandler::endPage()
         return stop(QStringLiteral("page without parent"));
     Page *page = m_pageStack.takeLast();
     Net *parentNet = openNet();
-    const auto owned = std::find_if(m_openPages.begin(), m_openPages.end(),
+    // Pages close in the reverse order they opened: the search starts from
+    // the back, so that closing is no scan however deep the pages nest.
+    const auto owned = std::find_if(m_openPages.rbegin(), m_openPages.rend(),
                                     [page](const std::unique_ptr<Page> &p) { return p.get() == page; });
     // A root page closed by a page end tag (a net nested in a page) stays
     // with the handler: nothing reachable from the result can see it.
-    if (owned != m_openPages.end() && parentNet) {
+    if (owned != m_openPages.rend() && parentNet) {
         std::unique_ptr<Page> taken = std::move(*owned);
-        m_openPages.erase(owned);
+        m_openPages.erase(std::next(owned).base());
         parentNet->addPage(taken.get());
         parentNet->addNode(std::move(taken));
     }
@@ -691,7 +777,9 @@ bool PnmlHandler::endInitialMarking()
         return true;
     }
     if (m_currentPlace && parentElement() == Element::Place)
-        m_currentPlace->initialMarking = std::max(0, m_collectedText.trimmed().toInt());
+        m_currentPlace->initialMarking = std::max(0, readNumber(m_collectedText, "initialMarking",
+                                                                std::numeric_limits<int>::min(),
+                                                                std::numeric_limits<int>::max()));
     return true;
 }
 
@@ -824,7 +912,8 @@ bool PnmlHandler::endTimeOrCost(Element element)
         return stopWithoutReason(QStringLiteral("time or cost outside any element"));
     if (m_context != TransitionContext || !m_currentTransition)
         return true;
-    const int value = m_collectedText.trimmed().toInt();
+    const int value = readNumber(m_collectedText, "time or cost", std::numeric_limits<int>::min(),
+                                 std::numeric_limits<int>::max());
     if (value <= 0)
         return true;
     const Element parent = parentElement();

@@ -65,6 +65,14 @@ public:
     // What the reader skipped or could not use, in document order. Only the
     // first MaxKeptDiagnostics are kept; diagnosticCount() counts them all.
     static constexpr int MaxKeptDiagnostics = 10000;
+
+    // Limits on what a file may hold, far beyond any real net. Deeper pages
+    // and longer texts fail the file; coordinates, sizes and numbers beyond
+    // their range are clamped with a diagnostic.
+    static constexpr int MaxPageDepth = 1000;
+    static constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
+    static constexpr int MaxCoordinate = 10000000;
+
     const QList<PnmlDiagnostic> &diagnostics() const { return m_diagnostics; }
     qint64 diagnosticCount() const { return m_diagnosticCount; }
 
@@ -122,9 +130,17 @@ private:
 
     void propagateThroughReferencePlaces();
 
+    // The number in `text` (an attribute or a text) as an integer in
+    // [min, max]; see the definition. `what` names it in diagnostics.
+    int readNumber(QStringView text, const char *what, int min, int max, int fallback = 0);
+    bool openPageLevel();
+
     bool m_insidePnml = false;
     bool m_collectingText = false;
+    // The current text, kept trimmed as it comes: white space that may still
+    // turn out to end the text waits in m_pendingSpace.
     QString m_collectedText;
+    QString m_pendingSpace;
     QList<Element> m_elementStack;
     QList<Page *> m_pageStack;
     // The root page of each net element read (it owns that net); the last
