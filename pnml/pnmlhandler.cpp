@@ -8,6 +8,7 @@
 #include "model/transition.h"
 
 #include <QIODevice>
+#include <QLocale>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -530,8 +531,11 @@ bool PnmlHandler::characters(QStringView text)
         m_collectedText.append(text.mid(start, end - start));
         m_pendingSpace.append(text.mid(end));
     }
-    if (m_collectedText.size() + m_pendingSpace.size() > MaxTextLength)
-        return stop(QStringLiteral("A text is longer than 64 MiB (67,108,864 characters)."));
+    if (m_collectedText.size() + m_pendingSpace.size() > m_maxTextLength) {
+        return stop(QStringLiteral("A text is longer than %1 MiB (%2 characters).")
+                        .arg(m_maxTextLength / (1024 * 1024))
+                        .arg(QLocale(QLocale::English).toString(m_maxTextLength)));
+    }
     return true;
 }
 

@@ -72,6 +72,9 @@ public:
     static constexpr int MaxPageDepth = 1000;
     static constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
     static constexpr int MaxCoordinate = 10000000;
+    // A lower limit on texts, for tests that show the refusal without
+    // reading 64 MiB.
+    void setMaxTextLength(qsizetype length) { m_maxTextLength = length; }
 
     const QList<PnmlDiagnostic> &diagnostics() const { return m_diagnostics; }
     qint64 diagnosticCount() const { return m_diagnosticCount; }
@@ -141,6 +144,7 @@ private:
     // turn out to end the text waits in m_pendingSpace.
     QString m_collectedText;
     QString m_pendingSpace;
+    qsizetype m_maxTextLength = MaxTextLength;
     QList<Element> m_elementStack;
     QList<Page *> m_pageStack;
     // The root page of each net element read (it owns that net); the last

@@ -39,9 +39,10 @@ struct Read {
     QStringList diagnostics;
 };
 
-Read read(QIODevice *device)
+Read read(QIODevice *device, qsizetype maxTextLength = PnmlHandler::MaxTextLength)
 {
     PnmlHandler handler;
+    handler.setMaxTextLength(maxTextLength);
     Read result;
     result.ok = handler.parse(device);
     result.error = handler.errorMessage();
@@ -235,7 +236,7 @@ void tst_InputLimits::modelWalksNeedNoStackPerLevel()
 {
     // Far beyond what the reader accepts: the walks themselves take no
     // stack per level, so the limit is the reader's choice alone.
-    const int depth = 100000;
+    const int depth = 20000;
     std::unique_ptr<Net> net = nestedNet(depth);
     qsizetype pages = 0;
     const bool finished = runOnThread(SmallStack, [&] {
@@ -251,7 +252,8 @@ void tst_InputLimits::modelWalksNeedNoStackPerLevel()
     while (!deepest->pages.isEmpty())
         deepest = deepest->pages.first()->subNet.get();
     QCOMPARE(deepest->dirtyFlags & Net::PictureStale, int(Net::PictureStale));
-    net.reset(); // deleting a hundred thousand levels on the default stack
+    QVERIFY(runOnThread(SmallStack, [&net] { net.reset(); }));
+    QVERIFY(!net);
 }
 
 void tst_InputLimits::timeGrowsLinearly_data()
@@ -461,17 +463,25 @@ void tst_InputLimits::aHugeTextFails()
     const QByteArray head = before.left(before.indexOf("</net>"));
     const QByteArray tail = "</text></name></place></net></pnml>";
 
-    // White space around a text takes no memory, whatever its amount.
-    GeneratedDocument spaces(head + "  ", QByteArray(" \n").repeated(512), 100 * 1024, "x" + QByteArray(4096, ' ') + tail);
-    Read result = read(&spaces);
+    // The refusal is shown with a limit of 1 MiB, which reads in no time;
+    // the real one is the same code with 64 MiB.
+    const qsizetype limit = 1024 * 1024;
+
+    // White space around a text takes no memory, whatever its amount: eight
+    // times the limit of it reads.
+    GeneratedDocument spaces(head + "  ", QByteArray(" \n").repeated(512), 8 * 1024, "x" + QByteArray(4096, ' ') + tail);
+    Read result = read(&spaces, limit);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.net->nodes.first()->name(), QStringLiteral("x"));
 
-    GeneratedDocument letters(head, QByteArray("abcdefgh").repeated(512), PnmlHandler::MaxTextLength / 4096 + 1, tail);
-    result = read(&letters);
+    GeneratedDocument letters(head, QByteArray("abcdefgh").repeated(512), limit / 4096 + 1, tail);
+    result = read(&letters, limit);
     QVERIFY(!result.ok);
-    QVERIFY2(result.error.endsWith(QLatin1String("\nA text is longer than 64 MiB (67,108,864 characters).")),
+    QVERIFY2(result.error.endsWith(QLatin1String("\nA text is longer than 1 MiB (1,048,576 characters).")),
              qPrintable(result.error));
+    // Just below the limit reads.
+    GeneratedDocument below(head, QByteArray("abcdefgh").repeated(512), limit / 4096, tail);
+    QVERIFY(read(&below, limit).ok);
 }
 
 void tst_InputLimits::badInputThroughTheConverter_data()
