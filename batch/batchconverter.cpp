@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <vector>
+
 namespace {
 
 void letQtBreathe()
@@ -310,21 +312,35 @@ void BatchConverter::exportNets(const PnmlReadResult &read, const QString &fileN
 
 void BatchConverter::exportNet(Net *net, const QString &name)
 {
-    if (net->isEmpty())
-        return;
-    writeImages(net, name);
-    if (m_writingDocument) {
-        m_document->writeNetBlock(m_documentStream, net, name);
-        documentWritten();
-    }
-    if (!m_job.exportPages)
-        return;
-    for (const Page *page : std::as_const(net->pages)) {
-        if (!page->subNet)
+    // Depth first in the file's order, as a recursion would go, but from a
+    // list of its own: pages nest as deep as the file says.
+    struct Pending {
+        Net *net;
+        QString name;
+        const Page *page; // null for the net the walk starts from
+    };
+    std::vector<Pending> pending{ { net, name, nullptr } };
+    while (!pending.empty()) {
+        const Pending next = std::move(pending.back());
+        pending.pop_back();
+        if (next.page) {
+            m_observer->log(BatchObserver::LogStyle::Plain,
+                            QStringLiteral("Exporting page ``%1'':").arg(pageDisplayName(next.page)));
+        }
+        if (next.net->isEmpty())
             continue;
-        m_observer->log(BatchObserver::LogStyle::Plain,
-                        QStringLiteral("Exporting page ``%1'':").arg(pageDisplayName(page)));
-        exportNet(page->subNet.get(), subNetName(name, m_job.delimiter, page));
+        writeImages(next.net, next.name);
+        if (m_writingDocument) {
+            m_document->writeNetBlock(m_documentStream, next.net, next.name);
+            documentWritten();
+        }
+        if (!m_job.exportPages)
+            continue;
+        const QList<Page *> &pages = next.net->pages;
+        for (auto it = pages.crbegin(); it != pages.crend(); ++it) {
+            if ((*it)->subNet)
+                pending.push_back({ (*it)->subNet.get(), subNetName(next.name, m_job.delimiter, *it), *it });
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QPixmapCache>
 
+#include <vector>
+
 // The cache holds the nets' screen pictures; Net::draw never caches a single
 // picture above this size.
 static constexpr int PixmapCacheKiB = 5120;
@@ -20,6 +22,25 @@ Net::Net()
 
 Net::~Net()
 {
+    // Pages nest as deep as the file says, and each owns the next level: the
+    // nets below are taken out of their pages and deleted from a list here,
+    // so that no deletion recurses.
+    std::vector<std::unique_ptr<Net>> below;
+    const auto takeSubNets = [&below](const Net &net) {
+        for (Connectable *node : net.nodes) {
+            if (node->isPlace())
+                continue;
+            if (auto *page = dynamic_cast<Page *>(node); page && page->subNet)
+                below.push_back(std::move(page->subNet));
+        }
+    };
+    takeSubNets(*this);
+    while (!below.empty()) {
+        std::unique_ptr<Net> net = std::move(below.back());
+        below.pop_back();
+        takeSubNets(*net);
+    }
+
     QPixmapCache::remove(cacheKey());
     qDeleteAll(nodes);
     qDeleteAll(arcs);
@@ -62,34 +83,31 @@ Net::NodePair Net::unorderedPair(const Connectable *a, const Connectable *b)
     return std::less<const Connectable *>()(a, b) ? NodePair(a, b) : NodePair(b, a);
 }
 
-// The first arc at the new arc's source that joins the same two nodes, in
-// either direction, with equal bend points and the same type. Every arc that
-// joins a pair was appended to both ends' lists when it was added, so the
-// pair's list is in the order of the source's arcs.
-Arc *Net::findParallelArc(const Arc &arc, bool *sameDirection) const
+size_t qHash(const Net::ParallelKey &key, size_t seed)
 {
-    for (Arc *existing = m_firstArcByEnds.value(unorderedPair(arc.source, arc.target)); existing;
-         existing = m_nextArcByEnds.value(existing)) {
-        if (existing->arcType != arc.arcType || existing->bendPoints() != arc.bendPoints())
-            continue;
-        *sameDirection = existing->source == arc.source && existing->target == arc.target;
-        if (*sameDirection || (existing->source == arc.target && existing->target == arc.source))
-            return existing;
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, key.ends.first);
+    seed = combine(seed, key.ends.second);
+    seed = combine(seed, key.arcType);
+    for (const QPoint &point : key.bendPoints) {
+        seed = combine(seed, point.x());
+        seed = combine(seed, point.y());
     }
-    return nullptr;
+    return seed;
 }
 
-void Net::indexByEnds(Arc *arc)
+Net::ParallelKey Net::parallelKey(const Arc &arc)
 {
-    Arc *&first = m_firstArcByEnds[unorderedPair(arc->source, arc->target)];
-    if (!first) {
-        first = arc;
-        return;
-    }
-    Arc *last = first;
-    while (Arc *next = m_nextArcByEnds.value(last))
-        last = next;
-    m_nextArcByEnds.insert(last, arc);
+    return ParallelKey{ unorderedPair(arc.source, arc.target), arc.arcType, arc.bendPoints() };
+}
+
+// Appends `separator` and `tail` to a text that may grow with every merged
+// arc, in place and with room to grow: building a new string each time would
+// copy the whole text per merge, quadratic in the number of parallel arcs.
+static void appendInPlace(QString *text, QLatin1String separator, const QString &tail)
+{
+    text->append(separator);
+    text->append(tail);
 }
 
 Arc *Net::addArc(std::unique_ptr<Arc> arc)
@@ -98,17 +116,26 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
         return nullptr;
 
     Arc *result = nullptr;
-    bool sameDirection = true;
     if (arc->source && arc->target)
-        result = findParallelArc(*arc, &sameDirection);
+        result = m_arcByParallelKey.value(parallelKey(*arc), nullptr);
 
     if (result) {
+        const bool sameDirection = result->source == arc->source && result->target == arc->target;
+        // The texts are taken out of the arc while they grow, so that no
+        // second reference forces a copy.
         if (!arc->name().isEmpty()) {
-            result->setName(result->name().isEmpty()
-                                ? arc->name()
-                                : result->name() + QLatin1String(", ") + arc->name());
+            QString name = result->name();
+            result->setName(QString());
+            if (name.isEmpty())
+                name = arc->name();
+            else
+                appendInPlace(&name, QLatin1String(", "), arc->name());
+            result->setName(name);
         }
-        result->setId(result->id() + QLatin1Char(',') + arc->id());
+        QString id = result->id();
+        result->setId(QString());
+        appendInPlace(&id, QLatin1String(","), arc->id());
+        result->setId(id);
         if (!arc->inscription.isNull()) {
             result->inscription = result->inscription.isNull()
                 ? arc->inscription
@@ -133,7 +160,7 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
             result->target->arcs.append(result);
         arcs.append(result);
         if (result->source && result->target)
-            indexByEnds(result);
+            m_arcByParallelKey.insert(parallelKey(*result), result);
     }
     setDirty(LabelsStale);
     return result;
@@ -149,9 +176,16 @@ void Net::setDirty(int flags, bool recursive)
     dirtyFlags |= flags;
     if (!recursive)
         return;
-    for (const Page *page : pages) {
-        if (page->subNet)
-            page->subNet->setDirty(flags, true);
+    // Pages nest as deep as the file says: a list, not the call stack.
+    std::vector<Net *> below{ this };
+    while (!below.empty()) {
+        Net *net = below.back();
+        below.pop_back();
+        net->dirtyFlags |= flags;
+        for (const Page *page : std::as_const(net->pages)) {
+            if (page->subNet)
+                below.push_back(page->subNet.get());
+        }
     }
 }
 

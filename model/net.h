@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QPair>
 #include <QRect>
 #include <QSize>
@@ -93,16 +94,25 @@ public:
 
 private:
     using NodePair = QPair<const Connectable *, const Connectable *>;
+    // What makes arcs parallel: the same two nodes (in either direction),
+    // the same type and the same bend points.
+    struct ParallelKey {
+        NodePair ends;
+        int arcType;
+        QList<QPoint> bendPoints;
+        bool operator==(const ParallelKey &other) const
+        {
+            return ends == other.ends && arcType == other.arcType && bendPoints == other.bendPoints;
+        }
+    };
+    friend size_t qHash(const ParallelKey &key, size_t seed);
     static NodePair unorderedPair(const Connectable *a, const Connectable *b);
-    Arc *findParallelArc(const Arc &arc, bool *sameDirection) const;
-    void indexByEnds(Arc *arc);
+    static ParallelKey parallelKey(const Arc &arc);
 
     // First node of each id, so that resolving an arc is no scan. The keys
     // view the nodes' own ids, which never change once a node is added.
     QHash<QStringView, Connectable *> m_nodeById;
-    // The first arc joining each pair of nodes, and from each arc the next
-    // one joining the same pair, in the order they were added: merging at a
-    // node with many arcs is no scan either.
-    QHash<NodePair, Arc *> m_firstArcByEnds;
-    QHash<const Arc *, Arc *> m_nextArcByEnds;
+    // The arc that every later parallel arc merges into: merging is no scan,
+    // however many arcs join the same two nodes.
+    QHash<ParallelKey, Arc *> m_arcByParallelKey;
 };

@@ -374,7 +374,8 @@ private:
             m_failed = true;
             m_error = m_device->errorString();
         }
-        m_buffer.clear();
+        m_buffer.truncate(0); // keeps the room it has
+
     }
 
     QIODevice *m_device;

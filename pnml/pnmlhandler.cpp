@@ -8,9 +8,12 @@
 #include "model/transition.h"
 
 #include <QIODevice>
+#include <QLocale>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <cstdarg>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcPnml, "marula.pnml")
 
@@ -100,16 +103,30 @@ Element elementFor(QStringView name)
     return elementForLowerCase(QStringView(lower, name.size()));
 }
 
-int attributeInt(const QXmlStreamAttributes &attributes, const char *name)
-{
-    return attributes.value(QLatin1String(name)).toInt();
-}
-
 QString attributeString(const QXmlStreamAttributes &attributes, const char *name)
 {
     // A missing attribute reads as an empty, not a null, string.
     const QStringView value = attributes.value(QLatin1String(name));
     return value.isNull() ? QString(QLatin1String("")) : value.toString();
+}
+
+// A number as the file writes it: an integer, or a decimal fraction ("6.25",
+// which many tools write for positions and sizes) rounded to the nearest
+// integer, halves away from zero ("-2.5" reads as -3). False for no number.
+bool roundedNumber(QStringView text, double *value)
+{
+    text = text.trimmed();
+    bool ok = false;
+    const qlonglong integer = text.toLongLong(&ok);
+    if (ok) {
+        *value = double(integer);
+        return true;
+    }
+    const double number = text.toDouble(&ok);
+    if (!ok || std::isnan(number))
+        return false;
+    *value = std::round(number);
+    return true;
 }
 
 bool isTrue(const QString &text)
@@ -162,6 +179,15 @@ bool PnmlHandler::parse(QIODevice *device)
             break;
         case QXmlStreamReader::Characters:
             goOn = characters(xml.text());
+            break;
+        case QXmlStreamReader::DTD:
+            // Entities kept in other files are never loaded (a file must not
+            // make the reader open others); their references read as nothing.
+            for (const QXmlStreamEntityDeclaration &entity : xml.entityDeclarations()) {
+                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                    diagnose("Entity ``%s'' is defined outside the file and is not read",
+                             qPrintable(entity.name().toString()));
+            }
             break;
         default:
             break;
@@ -244,6 +270,34 @@ qint64 PnmlHandler::currentLine() const
 qint64 PnmlHandler::currentColumn() const
 {
     return m_xml ? m_xml->columnNumber() + 1 : 0;
+}
+
+int PnmlHandler::readNumber(QStringView text, const char *what, int min, int max, int fallback)
+{
+    if (text.trimmed().isEmpty())
+        return fallback;
+    double value = 0;
+    if (!roundedNumber(text, &value)) {
+        diagnose("%s \"%s\" is not a number; read as %d", what, qPrintable(text.left(40).toString()), fallback);
+        return fallback;
+    }
+    if (value < min || value > max) {
+        const int clamped = value < min ? min : max;
+        diagnose("%s %s lies outside %d to %d; read as %d", what, qPrintable(text.trimmed().left(40).toString()), min,
+                 max, clamped);
+        return clamped;
+    }
+    return int(value);
+}
+
+// Every walk over the pages is safe far beyond this depth; the limit keeps
+// names, paths and the viewer's tree of a file within reason.
+bool PnmlHandler::openPageLevel()
+{
+    // The stack holds the net's own root page besides the pages in it.
+    if (m_pageStack.size() > MaxPageDepth)
+        return stop(QStringLiteral("Pages are nested more than 1,000 levels deep."));
+    return true;
 }
 
 bool PnmlHandler::fatalError(qint64 line, qint64 column, const QString &message)
@@ -343,7 +397,9 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
         m_currentPlace = std::make_unique<Place>();
         m_currentPlace->setId(attributeString(attributes, "id"));
         m_currentPlace->setName(optionalAttribute(attributes, "name"));
-        m_currentPlace->initialMarking = std::max(0, attributeInt(attributes, "initialMarking"));
+        m_currentPlace->initialMarking = std::max(0, readNumber(attributes.value(QLatin1String("initialMarking")),
+                                                                "initialMarking", std::numeric_limits<int>::min(),
+                                                                std::numeric_limits<int>::max()));
         m_context = PlaceContext;
         return true;
     case Element::ReferencePlace:
@@ -408,6 +464,8 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
 
 bool PnmlHandler::startNet(const QXmlStreamAttributes &attributes)
 {
+    if (!openPageLevel())
+        return false;
     auto root = std::make_unique<Page>();
     root->subNet = std::make_unique<Net>();
     root->subNet->id = optionalAttribute(attributes, "id");
@@ -421,6 +479,7 @@ bool PnmlHandler::startNet(const QXmlStreamAttributes &attributes)
 void PnmlHandler::startText()
 {
     m_collectedText.clear();
+    m_pendingSpace.clear();
     m_collectingText = true;
     m_textParent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
 }
@@ -430,6 +489,8 @@ bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
     Net *parentNet = openNet();
     if (!parentNet)
         return stop(QStringLiteral("page without net"));
+    if (!openPageLevel())
+        return false;
     auto page = std::make_unique<Page>();
     page->subNet = std::make_unique<Net>();
     page->subNet->parent = parentNet;
@@ -499,6 +560,7 @@ void PnmlHandler::startFinalMarkingPlace(const QXmlStreamAttributes &attributes)
     m_finalMarkingRef = attributeString(attributes, "idref");
     m_finalMarkingLine = currentLine();
     m_collectedText.clear();
+    m_pendingSpace.clear();
     m_textParent = Element::Unknown;
 }
 
@@ -507,7 +569,8 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
     if (m_elementStack.size() < 2)
         return true;
     const Element parent = m_elementStack.at(m_elementStack.size() - 2);
-    const QPoint point(attributeInt(attributes, "x"), attributeInt(attributes, "y"));
+    const QPoint point(readNumber(attributes.value(QLatin1String("x")), "position x", -MaxCoordinate, MaxCoordinate),
+                       readNumber(attributes.value(QLatin1String("y")), "position y", -MaxCoordinate, MaxCoordinate));
 
     if (parent == Element::PathGraphics) {
         if (m_context != PlaceContext)
@@ -564,8 +627,9 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
 
 bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
 {
-    const int width = attributeInt(attributes, "x");
-    const int height = attributeInt(attributes, "y");
+    // A negative size is no size: ignored, as before the range was checked.
+    const int width = readNumber(attributes.value(QLatin1String("x")), "dimension x", -MaxCoordinate, MaxCoordinate);
+    const int height = readNumber(attributes.value(QLatin1String("y")), "dimension y", -MaxCoordinate, MaxCoordinate);
     if (width < 0 || height < 0)
         return true;
 
@@ -612,10 +676,35 @@ bool PnmlHandler::startPathGraphics()
     return true;
 }
 
+// Keeps the text trimmed as it comes, so that white space around it (a
+// file may hold any amount) takes no memory; only white space inside the
+// text is kept, once more text follows it.
 bool PnmlHandler::characters(QStringView text)
 {
-    if (m_collectingText)
-        m_collectedText.append(text);
+    if (!m_collectingText)
+        return true;
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    if (m_collectedText.isEmpty()) {
+        while (start < end && text.at(start).isSpace())
+            ++start;
+    }
+    while (end > start && text.at(end - 1).isSpace())
+        --end;
+    if (start == end) {
+        if (!m_collectedText.isEmpty())
+            m_pendingSpace.append(text.mid(start));
+    } else {
+        m_collectedText.append(m_pendingSpace);
+        m_pendingSpace.clear();
+        m_collectedText.append(text.mid(start, end - start));
+        m_pendingSpace.append(text.mid(end));
+    }
+    if (m_collectedText.size() + m_pendingSpace.size() > m_maxTextLength) {
+        return stop(QStringLiteral("A text is longer than %1 MiB (%2 characters).")
+                        .arg(m_maxTextLength / (1024 * 1024))
+                        .arg(QLocale(QLocale::English).toString(m_maxTextLength)));
+    }
     return true;
 }
 
@@ -668,6 +757,8 @@ bool PnmlHandler::endElement(QStringView qName)
         return endInitialMarking();
     case Element::Text:
         m_collectingText = false;
+        m_pendingSpace.clear();
+        m_pendingSpace.squeeze();
         return true;
     case Element::Comment:
         return endComment();
@@ -729,13 +820,15 @@ bool PnmlHandler::endPage()
         return stop(QStringLiteral("page without parent"));
     Page *page = m_pageStack.takeLast();
     Net *parentNet = openNet();
-    const auto owned = std::find_if(m_openPages.begin(), m_openPages.end(),
+    // Pages close in the reverse order they opened: the search starts from
+    // the back, so that closing is no scan however deep the pages nest.
+    const auto owned = std::find_if(m_openPages.rbegin(), m_openPages.rend(),
                                     [page](const std::unique_ptr<Page> &p) { return p.get() == page; });
     // A root page closed by a page end tag (a net nested in a page) stays
     // with the handler: nothing reachable from the result can see it.
-    if (owned != m_openPages.end() && parentNet) {
+    if (owned != m_openPages.rend() && parentNet) {
         std::unique_ptr<Page> taken = std::move(*owned);
-        m_openPages.erase(owned);
+        m_openPages.erase(std::next(owned).base());
         registerNode(taken.get(), parentNet);
         parentNet->addPage(taken.get());
         parentNet->addNode(std::move(taken));
@@ -796,7 +889,9 @@ void PnmlHandler::endLabelText(Element element)
 
 void PnmlHandler::endFinalMarkingPlace()
 {
-    const int value = m_textParent == Element::Place ? m_collectedText.trimmed().toInt() : 0;
+    const int value = m_textParent == Element::Place
+        ? readNumber(m_collectedText, "finalMarking", 0, std::numeric_limits<int>::max())
+        : 0;
     m_pendingFinalMarkings.push_back(PendingFinalMarking{ m_finalMarkingRef, std::max(0, value),
                                                           int(m_rootPages.size()) - 1, m_finalMarkingLine, 0 });
 }
@@ -1090,7 +1185,9 @@ bool PnmlHandler::endInitialMarking()
         return true;
     }
     if (m_currentPlace && parentElement() == Element::Place)
-        m_currentPlace->initialMarking = std::max(0, m_collectedText.trimmed().toInt());
+        m_currentPlace->initialMarking = std::max(0, readNumber(m_collectedText, "initialMarking",
+                                                                std::numeric_limits<int>::min(),
+                                                                std::numeric_limits<int>::max()));
     return true;
 }
 
@@ -1230,7 +1327,8 @@ bool PnmlHandler::endTimeOrCost(Element element)
         return stopWithoutReason(QStringLiteral("time or cost outside any element"));
     if (m_context != TransitionContext || !m_currentTransition)
         return true;
-    const int value = m_collectedText.trimmed().toInt();
+    const int value = readNumber(m_collectedText, "time or cost", std::numeric_limits<int>::min(),
+                                 std::numeric_limits<int>::max());
     if (value <= 0)
         return true;
     const Element parent = parentElement();

@@ -71,6 +71,17 @@ public:
     // What the reader skipped or could not use, in document order. Only the
     // first MaxKeptDiagnostics are kept; diagnosticCount() counts them all.
     static constexpr int MaxKeptDiagnostics = 10000;
+
+    // Limits on what a file may hold, far beyond any real net. Deeper pages
+    // and longer texts fail the file; coordinates, sizes and numbers beyond
+    // their range are clamped with a diagnostic.
+    static constexpr int MaxPageDepth = 1000;
+    static constexpr qsizetype MaxTextLength = 64 * 1024 * 1024;
+    static constexpr int MaxCoordinate = 10000000;
+    // A lower limit on texts, for tests that show the refusal without
+    // reading 64 MiB.
+    void setMaxTextLength(qsizetype length) { m_maxTextLength = length; }
+
     const QList<PnmlDiagnostic> &diagnostics() const { return m_diagnostics; }
     qint64 diagnosticCount() const { return m_diagnosticCount; }
     // Faults of the document a user should know about although the file
@@ -158,9 +169,18 @@ private:
     Connectable *findInOtherNet(int root, const QString &id) const;
     void propagateThroughReferencePlaces(const Arc &arc, Net *net);
 
+    // The number in `text` (an attribute or a text) as an integer in
+    // [min, max]; see the definition. `what` names it in diagnostics.
+    int readNumber(QStringView text, const char *what, int min, int max, int fallback = 0);
+    bool openPageLevel();
+
     bool m_insidePnml = false;
     bool m_collectingText = false;
+    // The current text, kept trimmed as it comes: white space that may still
+    // turn out to end the text waits in m_pendingSpace.
     QString m_collectedText;
+    QString m_pendingSpace;
+    qsizetype m_maxTextLength = MaxTextLength;
     QList<Element> m_elementStack;
     QList<Page *> m_pageStack;
     // The root page of each net element read (it owns that net); the last

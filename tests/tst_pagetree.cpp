@@ -2,6 +2,7 @@
 #include "model/page.h"
 #include "model/place.h"
 
+#include <QThread>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ private slots:
     void itemTexts();
     void pageWithoutSubNetIsLeftOut();
     void netWithoutPagesAddsNothing();
+    void deepPagesFillOnASmallStack();
 };
 
 void tst_PageTree::pagesInOrderAndNested()
@@ -124,5 +126,40 @@ void tst_PageTree::netWithoutPagesAddsNothing()
     QCOMPARE(top.childCount(), 0);
 }
 
+void tst_PageTree::deepPagesFillOnASmallStack()
+{
+    // Twenty times deeper than the reader accepts, on a stack that a
+    // recursion that deep would overflow.
+    const int depth = 20000;
+    Net root;
+    Net *net = &root;
+    for (int level = 0; level < depth; ++level)
+        net = addPage(*net, QStringLiteral("p%1").arg(level), QString())->subNet.get();
+
+    int levels = 0;
+    bool pathRight = true;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        QTreeWidgetItem top;
+        root.fillTree(&top);
+        std::vector<QTreeWidgetItem *> chain;
+        const Net *expected = &root;
+        for (QTreeWidgetItem *item = &top; item->childCount() == 1; item = item->child(0)) {
+            expected = expected->pages.first()->subNet.get();
+            pathRight = pathRight && netOf(item->child(0)) == expected;
+            chain.push_back(item->child(0));
+        }
+        levels = int(chain.size());
+        // Deleted from the bottom up: an item deletes its children by recursion.
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            delete *it;
+    }));
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    QCOMPARE(levels, depth);
+    QVERIFY(pathRight);
+}
+
 QTEST_MAIN(tst_PageTree)
 #include "tst_pagetree.moc"
+

@@ -120,9 +120,9 @@ void tst_PnmlReader::reads_data()
     QTest::newRow("position")
         << net("<transition id=\"t\"><graphics><position x=\"12\" y=\"-7\"/></graphics></transition>")
         << "net.nodes[0].y" << QByteArray("-7") << none;
-    QTest::newRow("fractional position reads as 0")
+    QTest::newRow("fractional position is rounded, halves away from zero")
         << net("<place id=\"p\"><graphics><position x=\"10.5\" y=\"3\"/></graphics></place>")
-        << "net.nodes[0].x" << QByteArray("0") << none;
+        << "net.nodes[0].x" << QByteArray("11") << none;
     QTest::newRow("position in a name's graphics moves the element")
         << net("<place id=\"p\"><name><graphics><position x=\"5\" y=\"6\"/></graphics></name></place>")
         << "net.nodes[0].x" << QByteArray("5") << none;
