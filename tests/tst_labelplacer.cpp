@@ -147,13 +147,11 @@ private:
 
 void tst_LabelPlacer::init()
 {
-    // Some tests expect the drawing's debug lines, which are off by default.
-    QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=true"));
     if (QByteArray(QTest::currentTestFunction()) != "gridAgreesWithScanOnCorpus")
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
-    // The placer's lines about single labels are checked here; they are off
-    // by default.
-    QLoggingCategory::setFilterRules(QStringLiteral("marula.labels.debug=true"));
+    // The drawing's debug lines and the placer's lines about single labels
+    // are checked here; both are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.render.debug=true\nmarula.labels.debug=true"));
 }
 
 void tst_LabelPlacer::cleanup()

@@ -164,6 +164,8 @@ private slots:
     void aboutBox_data();
     void aboutBox();
     void corpusFilesOpen();
+    void corpusOpensOnSpreadNodes_data();
+    void corpusOpensOnSpreadNodes();
     void unpositionedFileIsLaidOut_data();
     void unpositionedFileIsLaidOut();
 
@@ -987,6 +989,58 @@ void tst_MainWindow::corpusFilesOpen()
             QCOMPARE(drawWidget(window)->size(), drawWidget(window)->net()->pageSize(window.drawProps()));
             QCoreApplication::processEvents();
         }
+    }
+}
+
+void tst_MainWindow::corpusOpensOnSpreadNodes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("failure");   // part of the reader's message; null: the file opens
+
+    // Files that break the standard in a way no picture can honour.
+    const QHash<QString, QString> failures{
+        { QStringLiteral("epnk-bad-ref-other-net.pnml"), QStringLiteral("a node of another net") },
+    };
+    for (const QString &path : corpusFiles()) {
+        const QString name = QFileInfo(path).fileName();
+        QTest::newRow(qPrintable(name)) << path << failures.value(name);
+    }
+}
+
+// What a user sees first after opening a real file: not a lone page box,
+// not every node piled on one spot, but the net spread out (laid out by
+// Graphviz where the file gives no positions) — or a message saying why
+// the file cannot be shown.
+void tst_MainWindow::corpusOpensOnSpreadNodes()
+{
+    SKIP_WITHOUT_CORPUS();
+    QFETCH(QString, path);
+    QFETCH(QString, failure);
+    MainWindow window;
+    window.show();
+    m_answerer.clear();
+    if (!failure.isNull())
+        m_answerer.expect(ModalAnswerer::accept());
+    window.loadFile(path);
+    QCoreApplication::processEvents();
+
+    if (!failure.isNull()) {
+        QVERIFY(!window.rootNet());
+        QCOMPARE(m_answerer.seen().size(), 1);
+        QVERIFY2(m_answerer.seen().first().text.contains(failure), qPrintable(m_answerer.seen().first().text));
+        return;
+    }
+    QVERIFY2(window.rootNet(), qPrintable(path));
+    const Net *shown = drawWidget(window)->net();
+    QVERIFY(shown);
+    QSet<QPair<int, int>> positions;
+    for (const Connectable *node : shown->nodes)
+        positions.insert(qMakePair(node->x, node->y));
+    if (shown->nodes.size() > 1) {
+        QVERIFY2(positions.size() > 1, qPrintable(QStringLiteral("%1 nodes shown, all at one spot").arg(shown->nodes.size())));
+        // Mostly apart, not merely two spots for a whole net.
+        QVERIFY2(positions.size() * 2 >= shown->nodes.size(),
+                 qPrintable(QStringLiteral("%1 nodes on %2 spots").arg(shown->nodes.size()).arg(positions.size())));
     }
 }
 
