@@ -65,6 +65,13 @@ int dump(const QString &path, JsonLayout layout)
                        .arg(path, error.isEmpty() ? out.errorString() : error));
         return Failure;
     }
+    // The stream's own buffer may still hold the end of the dump, and only
+    // flushing it tells whether standard output took it.
+    if (std::fflush(stdout) != 0) {
+        printError(QStringLiteral("Writing the dump of %1 failed: %2.")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return Failure;
+    }
     return Success;
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -42,10 +43,27 @@ bool carriesPosition(const Net *net)
                        [](const Connectable *node) { return node->hasPosition; });
 }
 
-// A page whose nodes all lack a position; a lone node needs no layout.
+// True when the positions the file gives pile most nodes onto a few spots
+// (some tools write the same position, or only a label's offset, for
+// every node): drawn as given, such a page is one unreadable heap.
+bool positionsPileUp(const Net *net)
+{
+    QSet<QPair<int, int>> spots;
+    qsizetype positioned = 0;
+    for (const Connectable *node : net->nodes) {
+        if (!node->hasPosition)
+            continue;
+        ++positioned;
+        spots.insert(qMakePair(node->x, node->y));
+    }
+    return positioned >= 2 && spots.size() * 2 < positioned;
+}
+
+// A page whose nodes all lack a position, or whose positions heap them up;
+// a lone node needs no layout.
 bool wantsLayout(const Net *net)
 {
-    return net->nodes.size() >= 2 && !carriesPosition(net);
+    return net->nodes.size() >= 2 && (!carriesPosition(net) || positionsPileUp(net));
 }
 
 // Every net of the hierarchy below and including `root`, parents first;

@@ -60,7 +60,8 @@ struct Result {
 };
 
 // True when some page of the net (sub-nets included) has nodes and none of
-// them carries a position.
+// them carries a position, or the positions given put most nodes on a few
+// spots (fewer distinct positions than half the nodes that have one).
 bool needsLayout(const Net *net);
 
 // Lays out every such page of `net` and its sub-nets: sets the nodes' x

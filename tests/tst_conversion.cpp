@@ -270,7 +270,7 @@ void tst_Conversion::everyNetOfAFile()
     QCOMPARE(observer.outputs, (QStringList{ "models_Client.pdf", "models_Client_Login.pdf", "models_n2.pdf",
                                              "preview.tex" }));
     QCOMPARE(QString::fromUtf8(readAll(documented.latex.file)),
-             QStringLiteral("preamble\nblock models_Client 1\nblock models_Client_Login 1\nblock models_n2 2\n"
+             QStringLiteral("preamble\nblock models_Client 2\nblock models_Client_Login 1\nblock models_n2 2\n"
                             "end\n"));
     QVERIFY(observer.lines.contains(QStringLiteral("Exporting net ``Client'':")));
     QVERIFY(observer.lines.contains(QStringLiteral("Exporting net ``n2'':")));

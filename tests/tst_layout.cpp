@@ -194,6 +194,14 @@ void tst_Layout::pages_data()
     QTest::newRow("one position leaves the page alone")
         << pnml(place("p0", "x=\"300\" y=\"40\"") + chain()) << QStringList();
     QTest::newRow("lone node") << pnml(place("p1")) << QStringList();
+    QTest::newRow("every node on the same spot")
+        << pnml(place("p1", "x=\"100\" y=\"100\"") + place("p2", "x=\"100\" y=\"100\"")
+                + place("p3", "x=\"100\" y=\"100\"") + arc("a1", "p1", "p2"))
+        << QStringList{ QStringLiteral("top") };
+    QTest::newRow("two of four nodes on one spot left alone")
+        << pnml(place("p1", "x=\"100\" y=\"100\"") + place("p2", "x=\"100\" y=\"100\"")
+                + place("p3", "x=\"200\" y=\"100\"") + place("p4", "x=\"300\" y=\"100\""))
+        << QStringList();
     QTest::newRow("sub-net without positions under a drawn page")
         << pnml(place("q1", "x=\"10\" y=\"10\"") + "<page id=\"pg\"><graphics><position x=\"90\" y=\"10\"/></graphics>"
                 + chain() + "</page>" + place("q2", "x=\"170\" y=\"10\""))
