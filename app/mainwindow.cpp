@@ -3,7 +3,7 @@
 #include "app/drawwidget.h"
 #include "app/overviewwidget.h"
 #include "app/versiondialog.h"
-#include "batch/batchconvertdialog.h"
+#include "app/batchconvertdialog.h"
 #include "export/export.h"
 #include "model/net.h"
 #include "model/page.h"

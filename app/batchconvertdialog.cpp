@@ -1,4 +1,4 @@
-#include "batch/batchconvertdialog.h"
+#include "app/batchconvertdialog.h"
 
 #include "batch/batchconverter.h"
 #include "batch/batchobserver.h"
