@@ -5,6 +5,7 @@
 #include "batch/filesafename.h"
 #include "batch/latexwriter.h"
 #include "export/export.h"
+#include "export/exportformats.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
@@ -12,18 +13,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 
 namespace {
 
 void letQtBreathe()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool isFormat(const QString &format, const char *name)
-{
-    return format.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 // True when no net of the file holds anything to draw.
@@ -86,10 +81,10 @@ QStringList BatchConverter::netNamesOfFile(const QString &fileNetName, const QSt
 
 QStringList BatchConverter::supportedFormats()
 {
-    QStringList formats{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") };
-    for (const QByteArray &format : QImageWriter::supportedImageFormats())
-        formats.append(QString::fromLatin1(format).toUpper());
-    return formats;
+    QStringList names;
+    for (const Export::Format &format : Export::formats())
+        names.append(format.name);
+    return names;
 }
 
 BatchSummary BatchConverter::run()
@@ -359,12 +354,9 @@ bool BatchConverter::keepExisting(const QString &path)
 
 bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &format, QString *error)
 {
-    const DrawProps *props = &m_job.props;
-    if (isFormat(format, "PDF"))
-        return Export::writePDF(net, props, path, error);
-    if (isFormat(format, "EPS"))
-        return Export::writeEPS(net, props, path, error);
-    if (isFormat(format, "SVG"))
-        return Export::writeSVG(net, props, path, error);
-    return Export::writeImage(net, props, path, format, error);
+    Export::Format known;
+    if (Export::findFormat(format, &known))
+        return known.write(net, &m_job.props, path, error);
+    // Not in the table: the image writer says why it cannot write it.
+    return Export::writeImage(net, &m_job.props, path, format, error);
 }

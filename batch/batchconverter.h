@@ -73,7 +73,8 @@ public:
     // place in the file (counted from 1), so no two write the same files.
     static QStringList netNamesOfFile(const QString &fileNetName, const QString &delimiter,
                                       const QList<const Net *> &nets);
-    // "PDF", "EPS", "SVG", then every raster format Qt can write, upper case.
+    // The names of Export::formats(): "PDF", "EPS", "SVG", then the raster
+    // formats the image writer can write, upper case.
     static QStringList supportedFormats();
 
 private:

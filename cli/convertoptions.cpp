@@ -1,7 +1,9 @@
 #include "cli/convertoptions.h"
 
 #include "batch/batchconverter.h"
+#include "export/exportformats.h"
 #include "render/drawprops.h"
+#include "render/resourcenames.h"
 
 #include <QCommandLineParser>
 
@@ -17,22 +19,23 @@ ConvertRequest usageError(const QString &text, bool suggestHelp = true)
 }
 
 // The formats of a comma-separated list, upper case as the batch dialog's
-// boxes name them, each once, in the order given. False on an unknown one.
+// boxes name them, each once, in the order given ("jpeg" is JPG). False on
+// an unknown one.
 bool parseFormats(const QStringList &values, QStringList *formats, QString *error)
 {
     const QStringList known = BatchConverter::supportedFormats();
     for (const QString &value : values) {
         for (const QString &item : value.split(QLatin1Char(','))) {
-            const QString format = item.trimmed().toUpper();
-            if (format.isEmpty())
+            if (item.trimmed().isEmpty())
                 continue;
-            if (!known.contains(format)) {
+            Export::Format found;
+            if (!Export::findFormat(item.trimmed(), &found)) {
                 *error = QStringLiteral("Unknown format ``%1''. Known formats: %2.")
                              .arg(item.trimmed(), known.join(QStringLiteral(", ")).toLower());
                 return false;
             }
-            if (!formats->contains(format))
-                formats->append(format);
+            if (!formats->contains(found.name))
+                formats->append(found.name);
         }
     }
     if (formats->isEmpty()) {
@@ -62,11 +65,10 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
                                              QStringLiteral("Write the images into <dir> (created when missing; "
                                                             "default: the current directory)."),
                                              QStringLiteral("dir"));
-    const QCommandLineOption formatOption(
-        { QStringLiteral("f"), QStringLiteral("format") },
-        QStringLiteral("Comma-separated formats: pdf, eps, svg and the raster formats Qt can write "
-                       "(png, jpg, bmp, ...; default: pdf)."),
-        QStringLiteral("list"));
+    const QCommandLineOption formatOption({ QStringLiteral("f"), QStringLiteral("format") },
+                                          QStringLiteral("Comma-separated formats: %1 (default: pdf).")
+                                              .arg(BatchConverter::supportedFormats().join(QStringLiteral(", ")).toLower()),
+                                          QStringLiteral("list"));
     const QCommandLineOption zoomOption({ QStringLiteral("z"), QStringLiteral("zoom") },
                                         QStringLiteral("Zoom of the images, 10 to 1000 (default: 100); "
                                                        "PDF is fitted to its page."),
@@ -171,7 +173,7 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
     else
         return usageError(QStringLiteral("--style takes defaults or settings, not ``%1''.").arg(style));
     if (parser.isSet(noInscriptionsOption))
-        job.props.setOption(QStringLiteral("ShowInscriptions"), false);
+        job.props.setOption(Resource::Option::ShowInscriptions, false);
 
     job.latex.enabled = parser.isSet(latexOption);
     job.latex.file = parser.value(latexOption);

@@ -2,6 +2,7 @@
 
 #include "model/net.h"
 #include "render/drawprops.h"
+#include "render/resourcenames.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -286,11 +287,11 @@ bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, c
                     QStringLiteral("cannot allocate %1 x %2 pixels").arg(size.width()).arg(size.height()));
     image.fill(0u);
 
-    if (lowerFormat == QLatin1String("png") && props->option(QStringLiteral("ExportTransparency"))) {
+    if (lowerFormat == QLatin1String("png") && props->option(Resource::Option::ExportTransparency)) {
         // Straight onto the image, so that the background stays transparent
         // and the shadows keep their alpha.
         DrawProps transparent = *props;
-        transparent.setBrush(QStringLiteral("Background"), Qt::NoBrush);
+        transparent.setBrush(Resource::Brush::Background, Qt::NoBrush);
         net->draw(&image, transparent, /*direct=*/true);
     } else {
         net->draw(&image, *props, /*direct=*/false);
