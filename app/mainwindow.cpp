@@ -429,15 +429,7 @@ void MainWindow::on_actionPrint_triggered()
     DrawProps props = m_props;
     props.prepareForVectorOutput();
     // The whole drawing, margins included, spans the page's width or height.
-    const QSize size = shown->pageSize(props);
-    const double pageWidth = printer.width();
-    const double pageHeight = printer.height();
-    if (size.width() > 0 && size.height() > 0 && pageHeight > 0) {
-        if (pageWidth / pageHeight < double(size.width()) / size.height())
-            props.setScale(props.scale() * pageWidth / size.width());
-        else
-            props.setScale(props.scale() * pageHeight / size.height());
-    }
+    props.fitToPage(shown->pageSize(props), printer.width(), printer.height());
     shown->draw(&printer, props, true);
     statusBar()->showMessage(tr("Image printed"), StatusTimeout);
 }
@@ -832,7 +824,7 @@ void MainWindow::shownNetChanged(Net *net)
         }
         for (const Page *page : std::as_const(level->parent->pages)) {
             if (page->subNet.get() == level) {
-                names.prepend(page->displayName());
+                names.prepend(page->treeName());
                 break;
             }
         }

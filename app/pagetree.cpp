@@ -13,7 +13,7 @@ void Net::fillTree(QTreeWidgetItem *item) const
         if (!page->subNet)
             continue;
         auto *child = new QTreeWidgetItem(item);
-        child->setText(0, page->displayName());
+        child->setText(0, page->treeName());
         child->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(page->subNet.get())));
         page->subNet->fillTree(child);
     }

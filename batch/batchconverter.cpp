@@ -46,14 +46,9 @@ QString BatchConverter::outputPath(const QString &outputDir, const QString &netN
     return outputDir + fileSafeName(netName) + QLatin1Char('.') + format.toLower();
 }
 
-QString BatchConverter::pageDisplayName(const Page *page)
-{
-    return page->name().isEmpty() ? page->id() : page->name();
-}
-
 QString BatchConverter::subNetName(const QString &netName, const QString &delimiter, const Page *page)
 {
-    return netName + delimiter + pageDisplayName(page);
+    return netName + delimiter + page->displayName();
 }
 
 QString BatchConverter::netNameOfFile(const QString &path)
@@ -307,7 +302,7 @@ void BatchConverter::exportNet(Net *net, const QString &name)
         if (!page->subNet)
             continue;
         m_observer->log(BatchObserver::LogStyle::Plain,
-                        QStringLiteral("Exporting page ``%1'':").arg(pageDisplayName(page)));
+                        QStringLiteral("Exporting page ``%1'':").arg(page->displayName()));
         exportNet(page->subNet.get(), subNetName(name, m_job.delimiter, page));
     }
 }

@@ -63,7 +63,6 @@ public:
     // The name of a page's sub-net: the holding net's name, the delimiter,
     // and the page's name (its id when the name is empty).
     static QString subNetName(const QString &netName, const QString &delimiter, const Page *page);
-    static QString pageDisplayName(const Page *page);
     // The name of a file's top-level net: the file name up to its first ".".
     static QString netNameOfFile(const QString &path);
     // The names the nets of one file are written under, in the order given.

@@ -173,12 +173,7 @@ bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QSt
             return false;
         // Fit the drawing, margins included, to the page's width or height,
         // whichever it reaches first, whatever the zoom.
-        const double pageWidth = writer.width();
-        const double pageHeight = writer.height();
-        if (pageWidth / pageHeight < double(size.width()) / size.height())
-            vector.setScale(vector.scale() * pageWidth / size.width());
-        else
-            vector.setScale(vector.scale() * pageHeight / size.height());
+        vector.fitToPage(size, writer.width(), writer.height());
         net->draw(&writer, vector, /*direct=*/true);
     }
     return commitChecked(file, function, error);

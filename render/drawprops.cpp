@@ -177,6 +177,16 @@ void DrawProps::saveSettings() const
         settings.setValue(StringPrefix + it.key(), *it);
 }
 
+void DrawProps::fitToPage(const QSize &drawingSize, double pageWidth, double pageHeight)
+{
+    if (drawingSize.width() <= 0 || drawingSize.height() <= 0 || pageWidth <= 0 || pageHeight <= 0)
+        return;
+    if (pageWidth / pageHeight < double(drawingSize.width()) / drawingSize.height())
+        m_scale = m_scale * pageWidth / drawingSize.width();
+    else
+        m_scale = m_scale * pageHeight / drawingSize.height();
+}
+
 // Printers and vector formats get a transparent page, and a translucent
 // shadow would come out as a grey box or be flattened unevenly, so it turns
 // into an opaque light grey.

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Shadows sit this far right of and below the shape that casts them.
-constexpr qreal ShadowOffset = 3.0;
-
 // Unit offsets of the token dots around the centre, for 1 to 8 tokens;
 // larger markings are written as a number instead.
 QList<QPointF> tokenOffsets(int marking)

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr qreal ShadowOffset = 3.0;
-
 // How far a diamond's corners lie inside the square it is made from.
 const qreal DiamondInset = 1.0 - 1.0 / std::sqrt(2.0);
 
