@@ -3,12 +3,14 @@
 #include "app/drawwidget.h"
 #include "app/overviewwidget.h"
 #include "app/versiondialog.h"
-#include "batch/batchconvertdialog.h"
+#include "app/batchconvertdialog.h"
 #include "export/export.h"
+#include "export/exportformats.h"
 #include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "prefs/prefdialog.h"
+#include "render/resourcenames.h"
 #include "ui_mainwindow.h"
 
 #include <QCheckBox>
@@ -20,7 +22,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,10 +67,6 @@ const QString KeyLastPath = QStringLiteral("General/LastPath");
 const QString KeyLastExportPath = QStringLiteral("General/LastExportPath");
 const QString KeyLastImageFormat = QStringLiteral("General/LastImageFormat");
 const QString KeyShowToolTips = QStringLiteral("General/ShowToolTips");
-
-const QString OptionShowNames = QStringLiteral("ShowNames");
-const QString OptionShowRoles = QStringLiteral("ShowRoles");
-const QString OptionShowInscriptions = QStringLiteral("ShowInscriptions");
 
 const int StatusTimeout = 2000;
 // Long enough to read what the layout did or why it could not.
@@ -204,9 +201,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     ui->toolTipsCheckBox->setChecked(settings.value(KeyShowToolTips, false).toBool());
 
     m_props.loadSettings();
-    ui->namesCheckBox->setChecked(m_props.option(OptionShowNames));
-    ui->rolesCheckBox->setChecked(m_props.option(OptionShowRoles));
-    ui->inscriptionsCheckBox->setChecked(m_props.option(OptionShowInscriptions));
+    ui->namesCheckBox->setChecked(m_props.option(Resource::Option::ShowNames));
+    ui->rolesCheckBox->setChecked(m_props.option(Resource::Option::ShowRoles));
+    ui->inscriptionsCheckBox->setChecked(m_props.option(Resource::Option::ShowInscriptions));
     updateZoomLabel();
 
     applyBackground();
@@ -224,7 +221,7 @@ MainWindow::~MainWindow()
 void MainWindow::applyBackground()
 {
     QPalette palette = m_scrollArea->palette();
-    palette.setBrush(QPalette::All, QPalette::Base, m_props.brush(QStringLiteral("Background")));
+    palette.setBrush(QPalette::All, QPalette::Base, m_props.brush(Resource::Brush::Background));
     m_scrollArea->setPalette(palette);
 }
 
@@ -428,36 +425,36 @@ void MainWindow::reportExport(bool ok, const QString &path, const QString &reaso
     box.exec();
 }
 
-void MainWindow::exportVector(const QString &caption, const QString &suffix,
-                              const QString &filter, VectorWriter writer)
+void MainWindow::exportVector(const QString &caption, const QString &formatName)
 {
     Net *shown = m_drawWidget->net();
     if (!shown)
         return;
-    const QString path =
-        QFileDialog::getSaveFileName(this, caption, exportProposal(suffix), filter);
+    Export::Format format;
+    if (!Export::findFormat(formatName, &format))
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, caption, exportProposal(QLatin1Char('.') + format.suffix),
+                                                      format.filter);
     if (path.isEmpty())
         return;
     QString reason;
-    const bool ok = writer(shown, &m_props, path, &reason);
+    const bool ok = format.write(shown, &m_props, path, &reason);
     reportExport(ok, path, reason);
 }
 
 void MainWindow::on_actionExportPDF_triggered()
 {
-    exportVector(tr("Export PDF"), QStringLiteral(".pdf"), tr("PDF file (*.pdf)"), Export::writePDF);
+    exportVector(tr("Export PDF"), QStringLiteral("PDF"));
 }
 
 void MainWindow::on_actionExportEPS_triggered()
 {
-    exportVector(tr("Export EPS"), QStringLiteral(".eps"), tr("Encapsulated PostScript (*.eps)"),
-                 Export::writeEPS);
+    exportVector(tr("Export EPS"), QStringLiteral("EPS"));
 }
 
 void MainWindow::on_actionExportSVG_triggered()
 {
-    exportVector(tr("Export SVG"), QStringLiteral(".svg"), tr("Scalable Vector Graphics (*.svg)"),
-                 Export::writeSVG);
+    exportVector(tr("Export SVG"), QStringLiteral("SVG"));
 }
 
 void MainWindow::on_actionExportRaster_triggered()
@@ -465,16 +462,12 @@ void MainWindow::on_actionExportRaster_triggered()
     Net *shown = m_drawWidget->net();
     if (!shown)
         return;
+    const QList<Export::Format> formats = Export::rasterFormats();
     QStringList filters;
-    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
-        const QString name = QString::fromLatin1(format).toLower();
-        // JPEG is offered once, as jpg; animations are not exported.
-        if (name == QLatin1String("mng") || name == QLatin1String("jpeg"))
-            continue;
-        filters.append(tr("%1 image (*.%2)").arg(name.toUpper(), name));
-    }
-    QString selectedFilter = tr("%1 image (*.%2)").arg(m_lastImageFormat.toUpper(),
-                                                        m_lastImageFormat.toLower());
+    for (const Export::Format &format : formats)
+        filters.append(format.filter);
+    Export::Format last;
+    QString selectedFilter = Export::findFormat(m_lastImageFormat, &last) ? last.filter : filters.value(0);
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Export raster image"),
         exportProposal(QLatin1Char('.') + m_lastImageFormat.toLower()),
@@ -482,9 +475,10 @@ void MainWindow::on_actionExportRaster_triggered()
     if (path.isEmpty())
         return;
     // The chosen filter decides the format, whatever suffix was typed.
-    const QString format = selectedFilter.section(QLatin1Char(' '), 0, 0);
-    if (!format.isEmpty())
-        m_lastImageFormat = format;
+    const auto chosen = std::find_if(formats.cbegin(), formats.cend(),
+                                     [&selectedFilter](const Export::Format &f) { return f.filter == selectedFilter; });
+    if (chosen != formats.cend())
+        m_lastImageFormat = chosen->name;
     QString reason;
     const bool ok = Export::writeImage(shown, &m_props, path, m_lastImageFormat, &reason);
     reportExport(ok, path, reason);
@@ -503,15 +497,7 @@ void MainWindow::on_actionPrint_triggered()
     DrawProps props = m_props;
     props.prepareForVectorOutput();
     // The whole drawing, margins included, spans the page's width or height.
-    const QSize size = shown->pageSize(props);
-    const double pageWidth = printer.width();
-    const double pageHeight = printer.height();
-    if (size.width() > 0 && size.height() > 0 && pageHeight > 0) {
-        if (pageWidth / pageHeight < double(size.width()) / size.height())
-            props.setScale(props.scale() * pageWidth / size.width());
-        else
-            props.setScale(props.scale() * pageHeight / size.height());
-    }
+    props.fitToPage(shown->pageSize(props), printer.width(), printer.height());
     shown->draw(&printer, props, true);
     statusBar()->showMessage(tr("Image printed"), StatusTimeout);
 }
@@ -582,7 +568,7 @@ void MainWindow::on_actionAboutQt_triggered()
 
 void MainWindow::on_namesCheckBox_toggled(bool checked)
 {
-    m_props.setOption(OptionShowNames, checked);
+    m_props.setOption(Resource::Option::ShowNames, checked);
     setNetsDirty(Net::PlacementStale);
     // Labels take part in the page's extent, so the size may change too.
     m_drawWidget->updateSize();
@@ -590,14 +576,14 @@ void MainWindow::on_namesCheckBox_toggled(bool checked)
 
 void MainWindow::on_rolesCheckBox_toggled(bool checked)
 {
-    m_props.setOption(OptionShowRoles, checked);
+    m_props.setOption(Resource::Option::ShowRoles, checked);
     setNetsDirty(Net::PlacementStale);
     m_drawWidget->updateSize();
 }
 
 void MainWindow::on_inscriptionsCheckBox_toggled(bool checked)
 {
-    m_props.setOption(OptionShowInscriptions, checked);
+    m_props.setOption(Resource::Option::ShowInscriptions, checked);
     // The inscriptions are labels of their own: they come and go.
     setNetsDirty(Net::LabelsStale | Net::PlacementStale);
     m_drawWidget->updateSize();
@@ -906,7 +892,7 @@ void MainWindow::shownNetChanged(Net *net)
         }
         for (const Page *page : std::as_const(level->parent->pages)) {
             if (page->subNet.get() == level) {
-                names.prepend(page->displayName());
+                names.prepend(page->treeName());
                 break;
             }
         }

@@ -152,9 +152,9 @@ private:
     QString exportProposal(const QString &suffix) const;
     // `reason` says why a failed export failed (empty after success).
     void reportExport(bool ok, const QString &path, const QString &reason);
-    using VectorWriter = bool (*)(Net *, const DrawProps *, const QString &, QString *);
-    void exportVector(const QString &caption, const QString &suffix, const QString &filter,
-                      VectorWriter writer);
+    // Asks for a file name and writes the shown net in the vector format
+    // named `formatName` of Export::vectorFormats().
+    void exportVector(const QString &caption, const QString &formatName);
 
     DrawProps m_props;
     std::unique_ptr<Ui::MainWindow> ui;

@@ -23,7 +23,7 @@ void Net::fillTree(QTreeWidgetItem *item) const
             if (!page->subNet)
                 continue;
             auto *child = new QTreeWidgetItem(parent);
-            child->setText(0, page->displayName());
+            child->setText(0, page->treeName());
             child->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(page->subNet.get())));
             pending.emplace_back(page->subNet.get(), child);
         }

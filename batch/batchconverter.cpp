@@ -6,6 +6,7 @@
 #include "batch/latexwriter.h"
 #include "export/export.h"
 #include "layout/netlayout.h"
+#include "export/exportformats.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <vector>
 
@@ -22,11 +22,6 @@ namespace {
 void letQtBreathe()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool isFormat(const QString &format, const char *name)
-{
-    return format.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 // True when no net of the file holds anything to draw.
@@ -54,14 +49,9 @@ QString BatchConverter::outputPath(const QString &outputDir, const QString &netN
     return outputDir + fileSafeName(netName) + QLatin1Char('.') + format.toLower();
 }
 
-QString BatchConverter::pageDisplayName(const Page *page)
-{
-    return page->name().isEmpty() ? page->id() : page->name();
-}
-
 QString BatchConverter::subNetName(const QString &netName, const QString &delimiter, const Page *page)
 {
-    return netName + delimiter + pageDisplayName(page);
+    return netName + delimiter + page->displayName();
 }
 
 QString BatchConverter::netNameOfFile(const QString &path)
@@ -89,10 +79,10 @@ QStringList BatchConverter::netNamesOfFile(const QString &fileNetName, const QSt
 
 QStringList BatchConverter::supportedFormats()
 {
-    QStringList formats{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") };
-    for (const QByteArray &format : QImageWriter::supportedImageFormats())
-        formats.append(QString::fromLatin1(format).toUpper());
-    return formats;
+    QStringList names;
+    for (const Export::Format &format : Export::formats())
+        names.append(format.name);
+    return names;
 }
 
 BatchSummary BatchConverter::run()
@@ -325,7 +315,7 @@ void BatchConverter::exportNet(Net *net, const QString &name)
         pending.pop_back();
         if (next.page) {
             m_observer->log(BatchObserver::LogStyle::Plain,
-                            QStringLiteral("Exporting page ``%1'':").arg(pageDisplayName(next.page)));
+                            QStringLiteral("Exporting page ``%1'':").arg(next.page->displayName()));
         }
         if (next.net->isEmpty())
             continue;
@@ -386,12 +376,9 @@ bool BatchConverter::keepExisting(const QString &path)
 
 bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &format, QString *error)
 {
-    const DrawProps *props = &m_job.props;
-    if (isFormat(format, "PDF"))
-        return Export::writePDF(net, props, path, error);
-    if (isFormat(format, "EPS"))
-        return Export::writeEPS(net, props, path, error);
-    if (isFormat(format, "SVG"))
-        return Export::writeSVG(net, props, path, error);
-    return Export::writeImage(net, props, path, format, error);
+    Export::Format known;
+    if (Export::findFormat(format, &known))
+        return known.write(net, &m_job.props, path, error);
+    // Not in the table: the image writer says why it cannot write it.
+    return Export::writeImage(net, &m_job.props, path, format, error);
 }

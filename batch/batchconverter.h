@@ -63,7 +63,6 @@ public:
     // The name of a page's sub-net: the holding net's name, the delimiter,
     // and the page's name (its id when the name is empty).
     static QString subNetName(const QString &netName, const QString &delimiter, const Page *page);
-    static QString pageDisplayName(const Page *page);
     // The name of a file's top-level net: the file name up to its first ".".
     static QString netNameOfFile(const QString &path);
     // The names the nets of one file are written under, in the order given.
@@ -73,7 +72,8 @@ public:
     // place in the file (counted from 1), so no two write the same files.
     static QStringList netNamesOfFile(const QString &fileNetName, const QString &delimiter,
                                       const QList<const Net *> &nets);
-    // "PDF", "EPS", "SVG", then every raster format Qt can write, upper case.
+    // The names of Export::formats(): "PDF", "EPS", "SVG", then the raster
+    // formats the image writer can write, upper case.
     static QStringList supportedFormats();
 
 private:

@@ -46,11 +46,6 @@ QString listingText(const QString &query)
     return text;
 }
 
-QString displayName(const Connectable *node)
-{
-    return node->name().isEmpty() ? node->id() : node->name();
-}
-
 // A query exactly as stored, in a listing of its own under a bold heading.
 QString queryListing(const QString &heading, const QString &query)
 {
@@ -113,7 +108,7 @@ QString nodeListLine(const QString &heading, const QList<Connectable *> &nodes, 
     QStringList names;
     names.reserve(nodes.size());
     for (const Connectable *node : nodes)
-        names.append(latexEscape(displayName(node), false));
+        names.append(latexEscape(node->displayName(), false));
     return QStringLiteral("{\\bf ") + heading + QStringLiteral("} ") + names.join(separator)
            + QStringLiteral("\\\\\n");
 }
@@ -170,7 +165,7 @@ void LatexWriter::writeLatexNetBlock(QTextStream &out, const Net *net, const QSt
                 continue;
             const QString text = transitionText(node);
             if (!text.isEmpty())
-                out << "\\subsection{" << latexEscape(displayName(node), true) << "}\n" << text;
+                out << "\\subsection{" << latexEscape(node->displayName(), true) << "}\n" << text;
         }
     }
     out << "\\clearpage\n"

@@ -6,12 +6,12 @@
 #include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
 #include "layout/netlayout.h"
+#include "cli/convertoptions.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
 #include "pnml/pnmlreader.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -29,13 +29,6 @@ void printError(const QString &text)
 {
     QTextStream err(stderr);
     err << text << Qt::endl;
-}
-
-int usageError(const QString &text)
-{
-    printError(text);
-    printError(QStringLiteral("Try '%1 --help'.").arg(QStringLiteral("marula-convert")));
-    return UsageError;
 }
 
 int dump(const QString &path, JsonLayout layout)
@@ -73,32 +66,6 @@ int dump(const QString &path, JsonLayout layout)
         return Failure;
     }
     return Success;
-}
-
-// The formats of a comma-separated list, upper case as the batch dialog's
-// boxes name them, each once, in the order given. False on an unknown one.
-bool parseFormats(const QStringList &values, QStringList *formats, QString *error)
-{
-    const QStringList known = BatchConverter::supportedFormats();
-    for (const QString &value : values) {
-        for (const QString &item : value.split(QLatin1Char(','))) {
-            const QString format = item.trimmed().toUpper();
-            if (format.isEmpty())
-                continue;
-            if (!known.contains(format)) {
-                *error = QStringLiteral("Unknown format ``%1''. Known formats: %2.")
-                             .arg(item.trimmed(), known.join(QStringLiteral(", ")).toLower());
-                return false;
-            }
-            if (!formats->contains(format))
-                formats->append(format);
-        }
-    }
-    if (formats->isEmpty()) {
-        *error = QStringLiteral("No format given.");
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -206,69 +173,23 @@ int main(int argc, char *argv[])
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+    const ConvertRequest request = parseConvertArguments(arguments);
+    switch (request.action) {
+    case ConvertRequest::Action::Help:
+    case ConvertRequest::Action::Version:
+        std::fputs(qPrintable(request.text), stdout);
         return Success;
+    case ConvertRequest::Action::UsageError:
+        printError(request.text);
+        if (request.suggestHelp)
+            printError(QStringLiteral("Try '%1 --help'.").arg(QStringLiteral("marula-convert")));
+        return UsageError;
+    case ConvertRequest::Action::Dump:
+        return dump(request.dumpFile, request.dumpLayout);
+    case ConvertRequest::Action::Convert:
+        break;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
-        std::printf("marula-convert %s\n", MARULA_VERSION);
-        return Success;
-    }
-    if (parser.isSet(dumpOption)) {
-        if (!parser.positionalArguments().isEmpty()) {
-            printError(QStringLiteral("--dump takes exactly one file."));
-            return UsageError;
-        }
-        return dump(parser.value(dumpOption), parser.isSet(prettyOption) ? JsonLayout::Indented : JsonLayout::Compact);
-    }
-
-    BatchJob job;
-    job.files = parser.positionalArguments();
-    if (job.files.isEmpty())
-        return usageError(QStringLiteral("Nothing to do: give the PNML files to convert, or --dump FILE."));
-    job.outputDir = parser.value(outputDirOption);
-    QString error;
-    if (!parseFormats(parser.isSet(formatOption) ? parser.values(formatOption) : QStringList{ QStringLiteral("pdf") },
-                      &job.formats, &error))
-        return usageError(error);
-    bool zoomOk = false;
-    job.zoomPercent = parser.value(zoomOption).toInt(&zoomOk);
-    if (!zoomOk || job.zoomPercent < 10 || job.zoomPercent > 1000)
-        return usageError(QStringLiteral("The zoom must be a whole number from 10 to 1000, not ``%1''.")
-                              .arg(parser.value(zoomOption)));
-    job.exportPages = !parser.isSet(noPagesOption);
-    job.delimiter = parser.value(delimiterOption);
-    const QString overwrite = parser.value(overwriteOption);
-    if (overwrite == QLatin1String("always"))
-        job.overwrite = BatchJob::Overwrite::Always;
-    else if (overwrite == QLatin1String("never"))
-        job.overwrite = BatchJob::Overwrite::Never;
-    else
-        return usageError(QStringLiteral("--overwrite takes always or never, not ``%1''.").arg(overwrite));
-    const QString style = parser.value(styleOption);
-    if (style == QLatin1String("defaults"))
-        job.props.setDefaults();
-    else if (style == QLatin1String("settings"))
-        job.props.loadSettings();
-    else
-        return usageError(QStringLiteral("--style takes defaults or settings, not ``%1''.").arg(style));
-    if (parser.isSet(noInscriptionsOption))
-        job.props.setOption(QStringLiteral("ShowInscriptions"), false);
-
-    job.latex.enabled = parser.isSet(latexOption);
-    job.latex.file = parser.value(latexOption);
-    job.latex.textWidth = parser.isSet(latexTextWidthOption);
-    job.latex.printDescriptions = parser.isSet(latexDescriptionsOption);
-    job.latex.printQueries = parser.isSet(latexQueriesOption);
-    job.latex.printRoles = parser.isSet(latexRolesOption);
-    job.latex.printPrePostsets = parser.isSet(latexSetsOption);
-    if (!job.latex.enabled
-        && (job.latex.textWidth || job.latex.printDescriptions || job.latex.printQueries || job.latex.printRoles
-            || job.latex.printPrePostsets))
-        return usageError(QStringLiteral("The --latex-... options need --latex FILE."));
-    if (job.latex.enabled && job.latex.file.isEmpty())
-        return usageError(QStringLiteral("--latex needs the name of the document to write."));
-
-    const bool quiet = parser.isSet(quietOption);
-    ConsoleObserver observer(quiet, ConsoleObserver::stderrIsTerminal());
-    BatchConverter converter(job, &observer);
+    ConsoleObserver observer(request.quiet, ConsoleObserver::stderrIsTerminal());
+    BatchConverter converter(request.job, &observer);
     return converter.run().succeeded() ? Success : Failure;
 }

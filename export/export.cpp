@@ -2,6 +2,7 @@
 
 #include "model/net.h"
 #include "render/drawprops.h"
+#include "render/resourcenames.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -172,12 +173,7 @@ bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QSt
             return false;
         // Fit the drawing, margins included, to the page's width or height,
         // whichever it reaches first, whatever the zoom.
-        const double pageWidth = writer.width();
-        const double pageHeight = writer.height();
-        if (pageWidth / pageHeight < double(size.width()) / size.height())
-            vector.setScale(vector.scale() * pageWidth / size.width());
-        else
-            vector.setScale(vector.scale() * pageHeight / size.height());
+        vector.fitToPage(size, writer.width(), writer.height());
         net->draw(&writer, vector, /*direct=*/true);
     }
     return commitChecked(file, function, error);
@@ -286,11 +282,11 @@ bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, c
                     QStringLiteral("cannot allocate %1 x %2 pixels").arg(size.width()).arg(size.height()));
     image.fill(0u);
 
-    if (lowerFormat == QLatin1String("png") && props->option(QStringLiteral("ExportTransparency"))) {
+    if (lowerFormat == QLatin1String("png") && props->option(Resource::Option::ExportTransparency)) {
         // Straight onto the image, so that the background stays transparent
         // and the shadows keep their alpha.
         DrawProps transparent = *props;
-        transparent.setBrush(QStringLiteral("Background"), Qt::NoBrush);
+        transparent.setBrush(Resource::Brush::Background, Qt::NoBrush);
         net->draw(&image, transparent, /*direct=*/true);
     } else {
         net->draw(&image, *props, /*direct=*/false);

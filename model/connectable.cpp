@@ -12,11 +12,6 @@ QRect Connectable::rect() const
     return QRect(x - width / 2, y - height / 2, width, height);
 }
 
-QRect Connectable::shadowedRect() const
-{
-    return QRect(x - width / 2, y - height / 2, width + 3, height + 3);
-}
-
 QList<Connectable *> Connectable::preset() const
 {
     QList<Connectable *> result;

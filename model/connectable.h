@@ -47,8 +47,9 @@ public:
 
 protected:
     explicit Connectable(int kind) : kind(kind) { }
-    // The rectangle that places and transitions both cover: three units
-    // wider and higher than the element, room for the pen and the shadow.
+    // The rectangle that places and transitions both cover: ShadowOffset
+    // units wider and higher than the element, room for the pen and the
+    // shadow. Defined beside the drawing code (render/).
     QRect shadowedRect() const;
 
 private:

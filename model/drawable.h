@@ -31,6 +31,9 @@ public:
     void setId(const QString &id) { m_id = id; }
     const QString &name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
+    // The text that names the element in file names, logs and documents:
+    // its name, or its id when the name is empty.
+    QString displayName() const { return m_name.isEmpty() ? m_id : m_name; }
 
 private:
     QString m_id;

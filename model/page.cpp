@@ -9,7 +9,7 @@ Page::Page()
 
 Page::~Page() = default;
 
-QString Page::displayName() const
+QString Page::treeName() const
 {
     return name().isNull() ? id() : name();
 }

@@ -14,9 +14,9 @@ public:
     Page();
     ~Page() override;
 
-    // The text that names the page in the hierarchy: its name, or its id
-    // when no name was ever given.
-    QString displayName() const;
+    // The hierarchy's variant of displayName(): its name, or its id when no
+    // name was ever given, so that a name given empty shows as given.
+    QString treeName() const;
 
     std::unique_ptr<Net> subNet;
 };

@@ -2,6 +2,7 @@
 
 #include "prefs/styledbutton.h"
 #include "render/drawprops.h"
+#include "render/resourcenames.h"
 #include "ui_prefdialog.h"
 
 #include <QBrush>
@@ -13,16 +14,6 @@
 #include <QVariant>
 
 #include <cstdlib>
-
-namespace {
-
-const QString OptionAntiAlias = QStringLiteral("AntiAlias");
-const QString OptionShowIdsTransitions = QStringLiteral("ShowIdsTransitions");
-const QString OptionShowIdsPlaces = QStringLiteral("ShowIdsPlaces");
-const QString OptionExportTransparency = QStringLiteral("ExportTransparency");
-const QString StringHiddenRoles = QStringLiteral("HiddenRoles");
-
-} // namespace
 
 PrefDialog::PrefDialog(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
@@ -61,11 +52,11 @@ void PrefDialog::loadFromProps()
         item->setData(Qt::UserRole, QVariant::fromValue(props->font(name)));
     }
 
-    ui->antiAliasCheckBox->setChecked(props->option(OptionAntiAlias));
-    ui->showIdTransitionCheckBox->setChecked(props->option(OptionShowIdsTransitions));
-    ui->showIdPlaceCheckBox->setChecked(props->option(OptionShowIdsPlaces));
-    ui->transparencyCheckBox->setChecked(props->option(OptionExportTransparency));
-    ui->hideRoleLineEdit->setText(props->string(StringHiddenRoles));
+    ui->antiAliasCheckBox->setChecked(props->option(Resource::Option::AntiAlias));
+    ui->showIdTransitionCheckBox->setChecked(props->option(Resource::Option::ShowIdsTransitions));
+    ui->showIdPlaceCheckBox->setChecked(props->option(Resource::Option::ShowIdsPlaces));
+    ui->transparencyCheckBox->setChecked(props->option(Resource::Option::ExportTransparency));
+    ui->hideRoleLineEdit->setText(props->string(Resource::String::HiddenRoles));
 
     ui->colorListWidget->clearSelection();
     ui->colorButton->setEnabled(false);
@@ -75,11 +66,11 @@ void PrefDialog::loadFromProps()
 
 void PrefDialog::storeToProps()
 {
-    props->setOption(OptionAntiAlias, ui->antiAliasCheckBox->isChecked());
-    props->setOption(OptionShowIdsTransitions, ui->showIdTransitionCheckBox->isChecked());
-    props->setOption(OptionShowIdsPlaces, ui->showIdPlaceCheckBox->isChecked());
-    props->setString(StringHiddenRoles, ui->hideRoleLineEdit->text());
-    props->setOption(OptionExportTransparency, ui->transparencyCheckBox->isChecked());
+    props->setOption(Resource::Option::AntiAlias, ui->antiAliasCheckBox->isChecked());
+    props->setOption(Resource::Option::ShowIdsTransitions, ui->showIdTransitionCheckBox->isChecked());
+    props->setOption(Resource::Option::ShowIdsPlaces, ui->showIdPlaceCheckBox->isChecked());
+    props->setString(Resource::String::HiddenRoles, ui->hideRoleLineEdit->text());
+    props->setOption(Resource::Option::ExportTransparency, ui->transparencyCheckBox->isChecked());
 
     // The colour being edited lives in the button until another entry
     // becomes current; take it back first.

@@ -4,6 +4,7 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/renderlog.h"
+#include "render/resourcenames.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -62,22 +63,22 @@ void Arc::draw(QPainter *painter, const DrawProps &props) const
     QList<QPointF> line = points();
 
     if (arcType == Reset || arcType == StoreAccess) {
-        painter->setPen(props.pen(arcType == Reset ? QStringLiteral("Reset") : QStringLiteral("Default")));
+        painter->setPen(props.pen(arcType == Reset ? Resource::Pen::Reset : Resource::Pen::Default));
         painter->drawPolyline(QPolygonF(line));
         return;
     }
 
-    painter->setPen(props.pen(QStringLiteral("Default")));
-    painter->setBrush(props.brush(QStringLiteral("Arrow")));
+    painter->setPen(props.pen(Resource::Pen::Default));
+    painter->setBrush(props.brush(Resource::Brush::Arrow));
     QPainterPath startShape;
     QPainterPath endShape;
     if (arcType == Inhibitor) {
-        startShape = props.shape(QStringLiteral("Inhibitor"));
+        startShape = props.shape(Resource::Shape::Inhibitor);
     } else {
         if (reverseCount > 0)
-            startShape = props.shape(QStringLiteral("Arrow"));
+            startShape = props.shape(Resource::Shape::Arrow);
         if (count > 0)
-            endShape = props.shape(QStringLiteral("Arrow"));
+            endShape = props.shape(Resource::Shape::Arrow);
     }
 
     // The line stops at the base of an arrow head and at the far side of the

@@ -1,5 +1,7 @@
 #include "render/drawprops.h"
 
+#include "render/resourcenames.h"
+
 #include <QGuiApplication>
 #include <QSettings>
 #include <QVariant>
@@ -98,51 +100,51 @@ QStringList DrawProps::fontNames() const { return m_fonts.keys(); }
 
 void DrawProps::setDefaults()
 {
-    setPen(QStringLiteral("Default"), defaultPen(Qt::black, 1));
-    setPen(QStringLiteral("Text"), defaultPen(Qt::black, 1));
+    setPen(Resource::Pen::Default, defaultPen(Qt::black, 1));
+    setPen(Resource::Pen::Text, defaultPen(Qt::black, 1));
     QPen reset = defaultPen(Qt::black, 1);
     reset.setDashPattern({ 5, 5 });
-    setPen(QStringLiteral("Reset"), reset);
-    setPen(QStringLiteral("InlinePage"), defaultPen(QColor(47, 79, 79), 3));
+    setPen(Resource::Pen::Reset, reset);
+    setPen(Resource::Pen::InlinePage, defaultPen(QColor(47, 79, 79), 3));
 
-    setBrush(QStringLiteral("Default"), QBrush());
-    setBrush(QStringLiteral("InlinePage"), QBrush());
-    setBrush(QStringLiteral("Background"), QBrush(QColor(255, 255, 255)));
-    setBrush(QStringLiteral("Arrow"), QBrush(QColor(0, 0, 0)));
-    setBrush(QStringLiteral("Token"), QBrush(QColor(0, 0, 0)));
-    setBrush(QStringLiteral("Shadow"), QBrush(QColor(0, 0, 0, 60)));
-    setBrush(QStringLiteral("Xor"), QBrush(QColor(246, 125, 0)));
-    setBrush(QStringLiteral("Page"), QBrush(QColor(103, 170, 203)));
-    setBrush(QStringLiteral("Transition"), QBrush(QColor(153, 204, 0)));
-    setBrush(QStringLiteral("Emitter"), QBrush(QColor(255, 255, 0)));
-    setBrush(QStringLiteral("Collector"), QBrush(QColor(255, 255, 0)));
-    setBrush(QStringLiteral("ColoredPlace"), QBrush(QColor(255, 255, 0)));
-    setBrush(QStringLiteral("ColoredStore"), QBrush(QColor(255, 255, 0)));
-    setBrush(QStringLiteral("UncoloredPlace"), QBrush(QColor(255, 255, 255)));
-    setBrush(QStringLiteral("UncoloredStore"), QBrush(QColor(237, 232, 203)));
+    setBrush(Resource::Brush::Default, QBrush());
+    setBrush(Resource::Brush::InlinePage, QBrush());
+    setBrush(Resource::Brush::Background, QBrush(QColor(255, 255, 255)));
+    setBrush(Resource::Brush::Arrow, QBrush(QColor(0, 0, 0)));
+    setBrush(Resource::Brush::Token, QBrush(QColor(0, 0, 0)));
+    setBrush(Resource::Brush::Shadow, QBrush(QColor(0, 0, 0, 60)));
+    setBrush(Resource::Brush::Xor, QBrush(QColor(246, 125, 0)));
+    setBrush(Resource::Brush::Page, QBrush(QColor(103, 170, 203)));
+    setBrush(Resource::Brush::Transition, QBrush(QColor(153, 204, 0)));
+    setBrush(Resource::Brush::Emitter, QBrush(QColor(255, 255, 0)));
+    setBrush(Resource::Brush::Collector, QBrush(QColor(255, 255, 0)));
+    setBrush(Resource::Brush::ColoredPlace, QBrush(QColor(255, 255, 0)));
+    setBrush(Resource::Brush::ColoredStore, QBrush(QColor(255, 255, 0)));
+    setBrush(Resource::Brush::UncoloredPlace, QBrush(QColor(255, 255, 255)));
+    setBrush(Resource::Brush::UncoloredStore, QBrush(QColor(237, 232, 203)));
 
-    setFont(QStringLiteral("Name"), defaultFont(false));
-    setFont(QStringLiteral("Role"), defaultFont(true));
+    setFont(Resource::Font::Name, defaultFont(false));
+    setFont(Resource::Font::Role, defaultFont(true));
 
-    setOption(QStringLiteral("AntiAlias"), true);
-    setOption(QStringLiteral("ShowNames"), true);
-    setOption(QStringLiteral("ShowRoles"), true);
-    setOption(QStringLiteral("ShowInscriptions"), true);
-    setOption(QStringLiteral("ShowIdsTransitions"), false);
-    setOption(QStringLiteral("ShowIdsPlaces"), false);
-    setOption(QStringLiteral("ExportTransparency"), true);
+    setOption(Resource::Option::AntiAlias, true);
+    setOption(Resource::Option::ShowNames, true);
+    setOption(Resource::Option::ShowRoles, true);
+    setOption(Resource::Option::ShowInscriptions, true);
+    setOption(Resource::Option::ShowIdsTransitions, false);
+    setOption(Resource::Option::ShowIdsPlaces, false);
+    setOption(Resource::Option::ExportTransparency, true);
 
-    setString(QStringLiteral("HiddenRoles"), QStringLiteral("all"));
+    setString(Resource::String::HiddenRoles, QStringLiteral("all"));
 
     QPainterPath inhibitor;
     inhibitor.addEllipse(QRectF(0, -4, 8, 8));
-    setShape(QStringLiteral("Inhibitor"), inhibitor);
+    setShape(Resource::Shape::Inhibitor, inhibitor);
     QPainterPath arrow;
     arrow.moveTo(0, 0);
     arrow.lineTo(9, 3);
     arrow.lineTo(9, -3);
     arrow.closeSubpath();
-    setShape(QStringLiteral("Arrow"), arrow);
+    setShape(Resource::Shape::Arrow, arrow);
 }
 
 // Only the names the defaults define are read, so a stale key left in the
@@ -175,11 +177,21 @@ void DrawProps::saveSettings() const
         settings.setValue(StringPrefix + it.key(), *it);
 }
 
+void DrawProps::fitToPage(const QSize &drawingSize, double pageWidth, double pageHeight)
+{
+    if (drawingSize.width() <= 0 || drawingSize.height() <= 0 || pageWidth <= 0 || pageHeight <= 0)
+        return;
+    if (pageWidth / pageHeight < double(drawingSize.width()) / drawingSize.height())
+        m_scale = m_scale * pageWidth / drawingSize.width();
+    else
+        m_scale = m_scale * pageHeight / drawingSize.height();
+}
+
 // Printers and vector formats get a transparent page, and a translucent
 // shadow would come out as a grey box or be flattened unevenly, so it turns
 // into an opaque light grey.
 void DrawProps::prepareForVectorOutput()
 {
-    setBrush(QStringLiteral("Background"), QBrush());
-    setBrush(QStringLiteral("Shadow"), QBrush(QColor(195, 195, 195)));
+    setBrush(Resource::Brush::Background, QBrush());
+    setBrush(Resource::Brush::Shadow, QBrush(QColor(195, 195, 195)));
 }

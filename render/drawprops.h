@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+// Shadows sit this many pixels (at zoom 1) right of and below the shape
+// that casts them; an element's drawn extent grows by as much.
+constexpr int ShadowOffset = 3;
+
 // The named pens, brushes, fonts, options, strings and shapes every drawing
 // routine looks up, plus the zoom factor and the region being repainted.
 // A value type: copy it for one export or print and adjust the copy.
@@ -50,6 +54,10 @@ public:
     // Transparent background and an opaque grey shadow, for printers and
     // vector formats.
     void prepareForVectorOutput();
+    // Multiplies the scale so that a drawing of `drawingSize` at the
+    // present scale spans the page's width or its height, whichever it
+    // reaches first. Leaves the scale alone when either size is empty.
+    void fitToPage(const QSize &drawingSize, double pageWidth, double pageHeight);
 
 private:
     QRegion m_updateRegion;

@@ -3,6 +3,7 @@
 #include "render/drawprops.h"
 #include "render/labelgrid.h"
 #include "render/renderlog.h"
+#include "render/resourcenames.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -47,7 +48,7 @@ QString inscriptionLabel(const QString &text)
 
 bool showsInscriptions(const DrawProps &props)
 {
-    return props.option(QStringLiteral("ShowInscriptions"));
+    return props.option(Resource::Option::ShowInscriptions);
 }
 
 // Answers the two questions a candidate rectangle raises: the union of all
@@ -194,9 +195,9 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
     else
         finder = std::make_unique<GridFinder>(*this);
 
-    painter->setFont(props.font(QStringLiteral("Name")));
+    painter->setFont(props.font(Resource::Font::Name));
     placeList(m_pendingNames, &m_placedNames, false, painter, finder.get(), &m_measuredNames);
-    painter->setFont(props.font(QStringLiteral("Role")));
+    painter->setFont(props.font(Resource::Font::Role));
     placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get(), &m_measuredRoles);
 
     m_needsPlacement = false;
@@ -309,12 +310,12 @@ void LabelPlacer::drawAll(QPainter *painter, const DrawProps &props, const QList
                           const QList<int> *roles)
 {
     place(props, painter);
-    painter->setPen(props.pen(QStringLiteral("Text")));
-    painter->setFont(props.font(QStringLiteral("Name")));
-    if (props.option(QStringLiteral("ShowNames")))
+    painter->setPen(props.pen(Resource::Pen::Text));
+    painter->setFont(props.font(Resource::Font::Name));
+    if (props.option(Resource::Option::ShowNames))
         drawList(painter, m_placedNames, names);
-    if (props.option(QStringLiteral("ShowRoles"))) {
-        painter->setFont(props.font(QStringLiteral("Role")));
+    if (props.option(Resource::Option::ShowRoles)) {
+        painter->setFont(props.font(Resource::Font::Role));
         drawList(painter, m_placedRoles, roles);
     }
 }

@@ -7,6 +7,7 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/renderlog.h"
+#include "render/resourcenames.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -126,11 +127,11 @@ void dropTiles(const QString &net)
 QTransform beginPage(QPainter *painter, const DrawProps &props, const QRect &bounds, const QRectF &fill,
                      const QPointF &origin)
 {
-    const bool antiAlias = props.option(QStringLiteral("AntiAlias"));
+    const bool antiAlias = props.option(Resource::Option::AntiAlias);
     painter->setRenderHint(QPainter::Antialiasing, antiAlias);
     painter->setRenderHint(QPainter::TextAntialiasing, antiAlias);
     painter->setBrushOrigin(-origin);
-    painter->fillRect(fill, props.brush(QStringLiteral("Background")));
+    painter->fillRect(fill, props.brush(Resource::Brush::Background));
 
     // Half a unit more puts one-unit lines at whole coordinates on pixel
     // centres. A tile's origin moves the page by whole device pixels, so

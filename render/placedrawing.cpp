@@ -2,6 +2,7 @@
 
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
+#include "render/resourcenames.h"
 
 #include <QFont>
 #include <QPainter>
@@ -10,9 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Shadows sit this far right of and below the shape that casts them.
-constexpr qreal ShadowOffset = 3.0;
 
 // Unit offsets of the token dots around the centre, for 1 to 8 tokens;
 // larger markings are written as a number instead.
@@ -58,7 +56,7 @@ QString referenceLetter(int referenceUse)
 
 void Place::draw(QPainter *painter, const DrawProps &props) const
 {
-    const QPen defaultPen = props.pen(QStringLiteral("Default"));
+    const QPen defaultPen = props.pen(Resource::Pen::Default);
     const qreal w = width;
     const qreal h = height;
     const qreal x0 = x - w * 0.5;
@@ -73,14 +71,14 @@ void Place::draw(QPainter *painter, const DrawProps &props) const
         // The three shadow pieces touch without overlapping, so the
         // translucent shadow keeps one even tone.
         painter->setPen(Qt::NoPen);
-        painter->setBrush(props.brush(QStringLiteral("Shadow")));
+        painter->setBrush(props.brush(Resource::Brush::Shadow));
         painter->drawChord(base.translated(ShadowOffset, ShadowOffset), 180 * 16, 180 * 16);
         painter->drawRect(band.translated(ShadowOffset, ShadowOffset));
         painter->drawChord(lid.translated(ShadowOffset, ShadowOffset), 0, 180 * 16);
 
         painter->setPen(defaultPen);
-        painter->setBrush(props.brush(uncolored ? QStringLiteral("UncoloredStore")
-                                                : QStringLiteral("ColoredStore")));
+        painter->setBrush(props.brush(uncolored ? Resource::Brush::UncoloredStore
+                                                : Resource::Brush::ColoredStore));
         painter->drawEllipse(base);
         // The band hides the upper half of the base's outline.
         painter->setPen(Qt::NoPen);
@@ -91,17 +89,17 @@ void Place::draw(QPainter *painter, const DrawProps &props) const
         painter->drawEllipse(lid);
     } else {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(props.brush(QStringLiteral("Shadow")));
+        painter->setBrush(props.brush(Resource::Brush::Shadow));
         painter->drawEllipse(body.translated(ShadowOffset, ShadowOffset));
 
         painter->setPen(defaultPen);
-        painter->setBrush(props.brush(uncolored ? QStringLiteral("UncoloredPlace")
-                                                : QStringLiteral("ColoredPlace")));
+        painter->setBrush(props.brush(uncolored ? Resource::Brush::UncoloredPlace
+                                                : Resource::Brush::ColoredPlace));
         painter->drawEllipse(body);
 
         const QString letter = placeType == ReferencePlace ? referenceLetter(referenceUse) : QString();
         if (!letter.isEmpty() && height / 2 > 0) {
-            QFont font = props.font(QStringLiteral("Name"));
+            QFont font = props.font(Resource::Font::Name);
             font.setPixelSize(height / 2);
             font.setWeight(QFont::Bold);
             painter->setFont(font);
@@ -112,14 +110,14 @@ void Place::draw(QPainter *painter, const DrawProps &props) const
     if (initialMarking <= 0)
         return;
     if (initialMarking >= 9 && initialMarking <= 99) {
-        painter->setPen(props.pen(QStringLiteral("Text")));
-        painter->setFont(props.font(QStringLiteral("Name")));
+        painter->setPen(props.pen(Resource::Pen::Text));
+        painter->setFont(props.font(Resource::Font::Name));
         painter->drawText(body, Qt::AlignCenter, QString::number(initialMarking));
     }
     // Markings of 100 and more become a label beside the place.
     const int ring = width / 3;
     painter->setPen(defaultPen);
-    painter->setBrush(props.brush(QStringLiteral("Token")));
+    painter->setBrush(props.brush(Resource::Brush::Token));
     for (const QPointF &offset : tokenOffsets(initialMarking))
         painter->drawEllipse(QRectF(x + offset.x() * ring - 1.5, y + offset.y() * ring - 1.5, 3, 3));
 }
@@ -129,7 +127,7 @@ void Place::addLabels(LabelPlacer *placer, const DrawProps &props) const
     placer->addObstacle(rect());
     if (!name().isEmpty())
         placer->addLabel(QPoint(x, y), name());
-    else if (props.option(QStringLiteral("ShowIdsPlaces")))
+    else if (props.option(Resource::Option::ShowIdsPlaces))
         placer->addLabel(QPoint(x, y), id());
     if (initialMarking > 99)
         placer->addLabel(QPoint(x, y), QString::number(initialMarking));

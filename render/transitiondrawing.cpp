@@ -2,6 +2,7 @@
 
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
+#include "render/resourcenames.h"
 
 #include <QFont>
 #include <QPainter>
@@ -14,22 +15,20 @@
 
 namespace {
 
-constexpr qreal ShadowOffset = 3.0;
-
 // How far a diamond's corners lie inside the square it is made from.
 const qreal DiamondInset = 1.0 - 1.0 / std::sqrt(2.0);
 
 QString fillBrushName(const Transition &transition)
 {
     if (transition.collector)
-        return QStringLiteral("Collector");
+        return Resource::Brush::Collector;
     if (transition.emitter)
-        return QStringLiteral("Emitter");
+        return Resource::Brush::Emitter;
     if (transition.transitionType == Transition::Xor)
-        return QStringLiteral("Xor");
+        return Resource::Brush::Xor;
     if (transition.transitionType == Transition::PageType)
-        return QStringLiteral("Page");
-    return QStringLiteral("Transition");
+        return Resource::Brush::Page;
+    return Resource::Brush::Transition;
 }
 
 } // namespace
@@ -42,8 +41,8 @@ void Transition::draw(QPainter *painter, const DrawProps &props) const
 
     if (transitionType == InlinePage) {
         // Only an outline, so that the elements drawn inside stay visible.
-        painter->setPen(props.pen(QStringLiteral("InlinePage")));
-        painter->setBrush(props.brush(QStringLiteral("InlinePage")));
+        painter->setPen(props.pen(Resource::Pen::InlinePage));
+        painter->setBrush(props.brush(Resource::Brush::InlinePage));
         if (width > 0 && height > 0) {
             // Corners of about 7.5 units whatever the size; a side longer
             // than 1500 gets square corners.
@@ -70,10 +69,10 @@ void Transition::draw(QPainter *painter, const DrawProps &props) const
     }
 
     painter->setPen(Qt::NoPen);
-    painter->setBrush(props.brush(QStringLiteral("Shadow")));
+    painter->setBrush(props.brush(Resource::Brush::Shadow));
     painter->drawPolygon(outline.translated(ShadowOffset, ShadowOffset), Qt::OddEvenFill);
 
-    const QPen defaultPen = props.pen(QStringLiteral("Default"));
+    const QPen defaultPen = props.pen(Resource::Pen::Default);
     // A reference transition stands for a transition drawn elsewhere: its
     // outline is dashed.
     QPen outlinePen = defaultPen;
@@ -97,7 +96,7 @@ void Transition::draw(QPainter *painter, const DrawProps &props) const
     }
 
     if ((emitter || collector) && (6 * height) / 10 > 0) {
-        QFont font = props.font(QStringLiteral("Name"));
+        QFont font = props.font(Resource::Font::Name);
         font.setPixelSize((6 * height) / 10);
         painter->setFont(font);
         painter->drawText(body, Qt::AlignCenter, emitter ? QStringLiteral("E") : QStringLiteral("C"));
@@ -123,7 +122,7 @@ void Transition::addLabels(LabelPlacer *placer, const DrawProps &props) const
 
     if (!name().isEmpty())
         placer->addLabel(QPoint(x, y), name());
-    else if (props.option(QStringLiteral("ShowIdsTransitions")))
+    else if (props.option(Resource::Option::ShowIdsTransitions))
         placer->addLabel(QPoint(x, y), id());
     if (showsInscriptions(props)) {
         const QString guard = inscriptionLabel(condition);
@@ -133,7 +132,7 @@ void Transition::addLabels(LabelPlacer *placer, const DrawProps &props) const
 
     // The hidden names are taken as typed: blanks after a comma are part
     // of the next name.
-    const QStringList hidden = props.string(QStringLiteral("HiddenRoles")).split(QLatin1Char(','));
+    const QStringList hidden = props.string(Resource::String::HiddenRoles).split(QLatin1Char(','));
     QStringList shown;
     for (const QString &role : m_roles) {
         if (!hidden.contains(role, Qt::CaseInsensitive))

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "batch/batchconvertdialog.h"
+#include "app/batchconvertdialog.h"
 #include "prefs/listwidget.h"
 #include "render/drawprops.h"
 

@@ -36,6 +36,8 @@ private slots:
     void unknownPenFallback();
 
     void vectorOutputAdjustsOnlyTheCopy();
+    void fitToPage_data();
+    void fitToPage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -386,6 +388,35 @@ void tst_DrawProps::vectorOutputAdjustsOnlyTheCopy()
     QCOMPARE(copy.brush(QStringLiteral("Shadow")).color().alpha(), 255);
     QCOMPARE(original.brush(QStringLiteral("Background")), QBrush(QColor(255, 255, 255)));
     QCOMPARE(original.brush(QStringLiteral("Shadow")), QBrush(QColor(0, 0, 0, 60)));
+}
+
+void tst_DrawProps::fitToPage_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("drawing");
+    QTest::addColumn<QSizeF>("page");
+    QTest::addColumn<double>("fitted");
+
+    QTest::newRow("wide drawing fills the width") << 1.0 << QSize(400, 100) << QSizeF(200, 300) << 0.5;
+    QTest::newRow("tall drawing fills the height") << 2.0 << QSize(100, 600) << QSizeF(200, 300) << 1.0;
+    QTest::newRow("small drawing grows") << 1.0 << QSize(50, 50) << QSizeF(200, 300) << 4.0;
+    QTest::newRow("same proportions") << 1.0 << QSize(20, 30) << QSizeF(200, 300) << 10.0;
+    QTest::newRow("empty drawing") << 1.5 << QSize(0, 30) << QSizeF(200, 300) << 1.5;
+    QTest::newRow("empty page") << 1.5 << QSize(20, 30) << QSizeF(200, 0) << 1.5;
+}
+
+// The PDF writer and printing share this rule: the drawing at the fitted
+// scale spans the page's width or height and stays inside the other.
+void tst_DrawProps::fitToPage()
+{
+    QFETCH(double, scale);
+    QFETCH(QSize, drawing);
+    QFETCH(QSizeF, page);
+    QFETCH(double, fitted);
+    DrawProps props;
+    props.setScale(scale);
+    props.fitToPage(drawing, page.width(), page.height());
+    QCOMPARE(props.scale(), fitted);
 }
 
 QTEST_MAIN(tst_DrawProps)

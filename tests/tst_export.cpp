@@ -1,4 +1,5 @@
 #include "export/export.h"
+#include "export/exportformats.h"
 #include "model/arc.h"
 #include "model/net.h"
 #include "model/place.h"
@@ -9,6 +10,7 @@
 #include "testutil.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
@@ -103,6 +105,9 @@ private slots:
     void writersFailWithoutLeavingFiles();
     void tooLargeImageFailsCleanly();
     void writersLeaveThePropsAlone();
+    void formatTableWrites();
+    void formatNames_data();
+    void formatNames();
 
 private:
     // A fresh directory for every test function and row.
@@ -445,6 +450,59 @@ void tst_Export::writersLeaveThePropsAlone()
     QCOMPARE(props.scale(), 1.5);
     QCOMPARE(props.brush(QStringLiteral("Background")), background);
     QCOMPARE(props.brush(QStringLiteral("Shadow")), shadow);
+}
+
+// Every row of the format table writes a file that a reader of that format
+// accepts, with the suffix and filter it announces.
+void tst_Export::formatTableWrites()
+{
+    const auto net = makeNet();
+    DrawProps props;
+    props.setDefaults();
+    const QList<Export::Format> formats = Export::formats();
+    QStringList names;
+    for (const Export::Format &format : formats) {
+        names.append(format.name);
+        QCOMPARE(format.suffix, format.name.toLower());
+        QVERIFY2(format.filter.endsWith(QStringLiteral("(*.%1)").arg(format.suffix)), qPrintable(format.filter));
+        const QString path = m_dir->filePath(QStringLiteral("net.") + format.suffix);
+        QString error;
+        QVERIFY2(format.write(net.get(), &props, path, &error), qPrintable(format.name + QLatin1Char(' ') + error));
+        if (format.kind == Export::FormatKind::Raster) {
+            QImageReader reader(path, format.suffix.toLatin1());
+            QVERIFY2(reader.canRead(), qPrintable(format.name));
+        }
+    }
+    QCOMPARE(names.mid(0, 3), (QStringList{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") }));
+    QVERIFY(readAll(m_dir->filePath(QStringLiteral("net.pdf"))).startsWith("%PDF-"));
+    QVERIFY(readAll(m_dir->filePath(QStringLiteral("net.eps"))).startsWith("%!PS"));
+    QVERIFY(QSvgRenderer(m_dir->filePath(QStringLiteral("net.svg"))).isValid());
+    QVERIFY(names.contains(QStringLiteral("PNG")));
+    QVERIFY(!names.contains(QStringLiteral("JPEG")));
+    QVERIFY(!names.contains(QStringLiteral("MNG")));
+    QCOMPARE(names.removeDuplicates(), 0);
+}
+
+void tst_Export::formatNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("vector, any case") << QStringLiteral("Svg") << QStringLiteral("SVG");
+    QTest::newRow("raster") << QStringLiteral("png") << QStringLiteral("PNG");
+    QTest::newRow("jpeg is jpg") << QStringLiteral("JPEG") << QStringLiteral("JPG");
+    QTest::newRow("animation") << QStringLiteral("mng") << QString();
+    QTest::newRow("unknown") << QStringLiteral("docx") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_Export::formatNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, found);
+    Export::Format format;
+    QCOMPARE(Export::findFormat(name, &format), !found.isEmpty());
+    QCOMPARE(format.name, found);
 }
 
 QTEST_MAIN(tst_Export)

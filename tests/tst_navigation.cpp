@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/marulaapplication.h"
 #include "app/overviewwidget.h"
-#include "batch/batchconvertdialog.h"
+#include "app/batchconvertdialog.h"
 #include "model/connectable.h"
 #include "model/net.h"
 #include "model/page.h"

@@ -52,6 +52,8 @@ private slots:
     void nodeQueries();
     void dirtyFlagsAndEmptiness();
     void manyArcsAtOneNodeMergeQuickly();
+    void displayNames_data();
+    void displayNames();
 };
 
 void tst_NetModel::defaults()
@@ -261,6 +263,36 @@ void tst_NetModel::manyArcsAtOneNodeMergeQuickly()
     QCOMPARE(net.arcs.size(), 20000);
     QCOMPARE(hub->arcs.size(), 20000);
     QCOMPARE(net.arcs.last()->count, 2);
+}
+
+void tst_NetModel::displayNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("treeName");
+
+    QTest::newRow("named") << QStringLiteral("Check stock") << QStringLiteral("Check stock")
+                           << QStringLiteral("Check stock");
+    QTest::newRow("never named") << QString() << QStringLiteral("p7") << QStringLiteral("p7");
+    // A name given empty: files and logs need a word, the tree shows it as given.
+    QTest::newRow("named empty") << QString(QLatin1String("")) << QStringLiteral("p7") << QString(QLatin1String(""));
+}
+
+void tst_NetModel::displayNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, displayName);
+    QFETCH(QString, treeName);
+    Page page;
+    page.setId(QStringLiteral("p7"));
+    page.setName(name);
+    QCOMPARE(page.displayName(), displayName);
+    QCOMPARE(page.treeName(), treeName);
+    QCOMPARE(page.treeName().isNull(), treeName.isNull());
+    Place place;
+    place.setId(QStringLiteral("p7"));
+    place.setName(name);
+    QCOMPARE(place.displayName(), displayName);
 }
 
 QTEST_MAIN(tst_NetModel)

@@ -1,7 +1,8 @@
-#include "batch/batchconvertdialog.h"
+#include "app/batchconvertdialog.h"
 
 #include "batch/batchconverter.h"
 #include "batch/batchobserver.h"
+#include "export/exportformats.h"
 #include "ui_batchconvertdialog.h"
 
 #include <QCheckBox>
@@ -142,13 +143,8 @@ BatchConvertDialog::~BatchConvertDialog() = default;
 QStringList BatchConvertDialog::rasterFormatLabels(const QList<QByteArray> &formats)
 {
     QStringList labels;
-    for (const QByteArray &format : formats) {
-        const QString name = QString::fromLatin1(format);
-        const QString lower = name.toLower();
-        if (lower == QLatin1String("mng") || lower == QLatin1String("jpeg"))
-            continue;
-        labels.append(name.toUpper());
-    }
+    for (const Export::Format &format : Export::rasterFormats(formats))
+        labels.append(format.name);
     return labels;
 }
 
@@ -168,12 +164,12 @@ void BatchConvertDialog::loadSettings()
     for (const QString &label : rasterFormatLabels(QImageWriter::supportedImageFormats()))
         addFormatBox(ui->rasterGroupBox, rasterLayout, &rasterFormatBoxes, label,
                      settings.value(KeyExportRaster + label, false).toBool());
-    addFormatBox(ui->vectorGroupBox, vectorLayout, &vectorFormatBoxes, QStringLiteral("PDF"),
-                 settings.value(KeyExportVector + QStringLiteral("PDF"), true).toBool());
-    addFormatBox(ui->vectorGroupBox, vectorLayout, &vectorFormatBoxes, QStringLiteral("EPS"),
-                 settings.value(KeyExportVector + QStringLiteral("EPS"), true).toBool());
-    addFormatBox(ui->vectorGroupBox, vectorLayout, &vectorFormatBoxes, QStringLiteral("SVG"),
-                 settings.value(KeyExportVector + QStringLiteral("SVG"), false).toBool());
+    // PDF and EPS are checked until the user says otherwise.
+    for (const Export::Format &format : Export::vectorFormats()) {
+        const bool byDefault = format.name != QLatin1String("SVG");
+        addFormatBox(ui->vectorGroupBox, vectorLayout, &vectorFormatBoxes, format.name,
+                     settings.value(KeyExportVector + format.name, byDefault).toBool());
+    }
     vectorLayout->addStretch();
     rasterLayout->addStretch();
 

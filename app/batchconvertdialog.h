@@ -33,8 +33,7 @@ public:
     ~BatchConvertDialog() override;
 
     // The labels of the raster format boxes for the formats an image writer
-    // reports, in its order, upper case: "mng" is left out, and "jpeg" too,
-    // since JPEG is offered once as JPG.
+    // reports: the names of Export::rasterFormats(formats).
     static QStringList rasterFormatLabels(const QList<QByteArray> &formats);
 
     // The run's options as the widgets show them.

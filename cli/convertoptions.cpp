@@ -1,0 +1,195 @@
+#include "cli/convertoptions.h"
+
+#include "batch/batchconverter.h"
+#include "export/exportformats.h"
+#include "render/drawprops.h"
+#include "render/resourcenames.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+ConvertRequest usageError(const QString &text, bool suggestHelp = true)
+{
+    ConvertRequest request;
+    request.action = ConvertRequest::Action::UsageError;
+    request.text = text;
+    request.suggestHelp = suggestHelp;
+    return request;
+}
+
+// The formats of a comma-separated list, upper case as the batch dialog's
+// boxes name them, each once, in the order given ("jpeg" is JPG). False on
+// an unknown one.
+bool parseFormats(const QStringList &values, QStringList *formats, QString *error)
+{
+    const QStringList known = BatchConverter::supportedFormats();
+    for (const QString &value : values) {
+        for (const QString &item : value.split(QLatin1Char(','))) {
+            if (item.trimmed().isEmpty())
+                continue;
+            Export::Format found;
+            if (!Export::findFormat(item.trimmed(), &found)) {
+                *error = QStringLiteral("Unknown format ``%1''. Known formats: %2.")
+                             .arg(item.trimmed(), known.join(QStringLiteral(", ")).toLower());
+                return false;
+            }
+            if (!formats->contains(found.name))
+                formats->append(found.name);
+        }
+    }
+    if (formats->isEmpty()) {
+        *error = QStringLiteral("No format given.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ConvertRequest parseConvertArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
+        "for each net, sub-net (page) and format, named after the input file and the\n"
+        "path of page names (and after the net, when a file holds several). Needs no\n"
+        "display.\n"
+        "--dump FILE prints the net model of FILE as JSON on stdout instead, on one\n"
+        "line, or indented with --pretty.\n"
+        "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
+        "usage error."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption outputDirOption({ QStringLiteral("o"), QStringLiteral("output-dir") },
+                                             QStringLiteral("Write the images into <dir> (created when missing; "
+                                                            "default: the current directory)."),
+                                             QStringLiteral("dir"));
+    const QCommandLineOption formatOption({ QStringLiteral("f"), QStringLiteral("format") },
+                                          QStringLiteral("Comma-separated formats: %1 (default: pdf).")
+                                              .arg(BatchConverter::supportedFormats().join(QStringLiteral(", ")).toLower()),
+                                          QStringLiteral("list"));
+    const QCommandLineOption zoomOption({ QStringLiteral("z"), QStringLiteral("zoom") },
+                                        QStringLiteral("Zoom of the images, 10 to 1000 (default: 100); "
+                                                       "PDF is fitted to its page."),
+                                        QStringLiteral("percent"), QStringLiteral("100"));
+    const QCommandLineOption noPagesOption(QStringLiteral("no-pages"),
+                                           QStringLiteral("Do not export the sub-nets of pages."));
+    const QCommandLineOption delimiterOption({ QStringLiteral("d"), QStringLiteral("delimiter") },
+                                             QStringLiteral("Joins the page names of a sub-net's file name "
+                                                            "(default: _)."),
+                                             QStringLiteral("text"), QStringLiteral("_"));
+    const QCommandLineOption overwriteOption(QStringLiteral("overwrite"),
+                                             QStringLiteral("Replace existing files: always (default) or never."),
+                                             QStringLiteral("always|never"), QStringLiteral("always"));
+    const QCommandLineOption styleOption(QStringLiteral("style"),
+                                         QStringLiteral("Colours, fonts and options: the built-in defaults "
+                                                        "(default) or the viewer's stored settings."),
+                                         QStringLiteral("defaults|settings"), QStringLiteral("defaults"));
+    const QCommandLineOption noInscriptionsOption(
+        QStringLiteral("no-inscriptions"),
+        QStringLiteral("Leave out arc weights and the terms of high-level nets (inscriptions, markings, "
+                       "sorts, conditions)."));
+    const QCommandLineOption quietOption({ QStringLiteral("q"), QStringLiteral("quiet") },
+                                         QStringLiteral("Report only what failed."));
+    const QCommandLineOption dumpOption(QStringLiteral("dump"),
+                                        QStringLiteral("Print the net model of <file> as JSON and exit."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption prettyOption(QStringLiteral("pretty"),
+                                          QStringLiteral("With --dump: indent the JSON for reading."));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Show the reader's diagnostics (elements it skips)."));
+    const QCommandLineOption latexOption(QStringLiteral("latex"),
+                                         QStringLiteral("Also write a LaTeX document that includes every image "
+                                                        "(one figure per net; convert to pdf or eps for it). "
+                                                        "--overwrite applies to it too."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption latexTextWidthOption(QStringLiteral("latex-textwidth"),
+                                                  QStringLiteral("Scale the document's images to the text width."));
+    const QCommandLineOption latexDescriptionsOption(QStringLiteral("latex-descriptions"),
+                                                     QStringLiteral("Print each transition's description."));
+    const QCommandLineOption latexQueriesOption(QStringLiteral("latex-queries"),
+                                                QStringLiteral("Print each transition's pre- and postquery."));
+    const QCommandLineOption latexRolesOption(QStringLiteral("latex-roles"),
+                                              QStringLiteral("Print each transition's roles."));
+    const QCommandLineOption latexSetsOption(QStringLiteral("latex-sets"),
+                                             QStringLiteral("Print each transition's pre- and postset, stores, "
+                                                            "inhibitors and resets."));
+    parser.addOptions({ outputDirOption, formatOption, zoomOption, noPagesOption, delimiterOption, overwriteOption,
+                        styleOption, noInscriptionsOption, quietOption, dumpOption, prettyOption, verboseOption, latexOption, latexTextWidthOption,
+                        latexDescriptionsOption, latexQueriesOption, latexRolesOption, latexSetsOption });
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
+
+    ConvertRequest request;
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        request.action = ConvertRequest::Action::Help;
+        request.text = parser.helpText();
+        return request;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        request.action = ConvertRequest::Action::Version;
+        request.text = QStringLiteral("marula-convert " MARULA_VERSION "\n");
+        return request;
+    }
+    if (parser.isSet(dumpOption)) {
+        if (!parser.positionalArguments().isEmpty())
+            return usageError(QStringLiteral("--dump takes exactly one file."), false);
+        request.action = ConvertRequest::Action::Dump;
+        request.dumpFile = parser.value(dumpOption);
+        request.dumpLayout = parser.isSet(prettyOption) ? JsonLayout::Indented : JsonLayout::Compact;
+        return request;
+    }
+
+    BatchJob &job = request.job;
+    job.files = parser.positionalArguments();
+    if (job.files.isEmpty())
+        return usageError(QStringLiteral("Nothing to do: give the PNML files to convert, or --dump FILE."));
+    job.outputDir = parser.value(outputDirOption);
+    QString error;
+    if (!parseFormats(parser.isSet(formatOption) ? parser.values(formatOption) : QStringList{ QStringLiteral("pdf") },
+                      &job.formats, &error))
+        return usageError(error);
+    bool zoomOk = false;
+    job.zoomPercent = parser.value(zoomOption).toInt(&zoomOk);
+    if (!zoomOk || job.zoomPercent < 10 || job.zoomPercent > 1000)
+        return usageError(QStringLiteral("The zoom must be a whole number from 10 to 1000, not ``%1''.")
+                              .arg(parser.value(zoomOption)));
+    job.exportPages = !parser.isSet(noPagesOption);
+    job.delimiter = parser.value(delimiterOption);
+    const QString overwrite = parser.value(overwriteOption);
+    if (overwrite == QLatin1String("always"))
+        job.overwrite = BatchJob::Overwrite::Always;
+    else if (overwrite == QLatin1String("never"))
+        job.overwrite = BatchJob::Overwrite::Never;
+    else
+        return usageError(QStringLiteral("--overwrite takes always or never, not ``%1''.").arg(overwrite));
+    const QString style = parser.value(styleOption);
+    if (style == QLatin1String("defaults"))
+        job.props.setDefaults();
+    else if (style == QLatin1String("settings"))
+        job.props.loadSettings();
+    else
+        return usageError(QStringLiteral("--style takes defaults or settings, not ``%1''.").arg(style));
+    if (parser.isSet(noInscriptionsOption))
+        job.props.setOption(Resource::Option::ShowInscriptions, false);
+
+    job.latex.enabled = parser.isSet(latexOption);
+    job.latex.file = parser.value(latexOption);
+    job.latex.textWidth = parser.isSet(latexTextWidthOption);
+    job.latex.printDescriptions = parser.isSet(latexDescriptionsOption);
+    job.latex.printQueries = parser.isSet(latexQueriesOption);
+    job.latex.printRoles = parser.isSet(latexRolesOption);
+    job.latex.printPrePostsets = parser.isSet(latexSetsOption);
+    if (!job.latex.enabled
+        && (job.latex.textWidth || job.latex.printDescriptions || job.latex.printQueries || job.latex.printRoles
+            || job.latex.printPrePostsets))
+        return usageError(QStringLiteral("The --latex-... options need --latex FILE."));
+    if (job.latex.enabled && job.latex.file.isEmpty())
+        return usageError(QStringLiteral("--latex needs the name of the document to write."));
+
+    request.quiet = parser.isSet(quietOption);
+    request.action = ConvertRequest::Action::Convert;
+    return request;
+}
