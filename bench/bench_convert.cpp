@@ -5,7 +5,7 @@
 //
 // Each NET.pnml may have a Graphviz twin NET.dot beside it (gen_net.py writes
 // both). Without files it generates a net of 10,000 and one of 100,000 nodes
-// with ../shared/tools/gen_net.py. See bench/README.md.
+// with bench/gen_net.py. See bench/README.md.
 
 #include "export/export.h"
 #include "model/net.h"
@@ -273,7 +273,7 @@ void benchNet(const QString &path, const QString &workDir)
 
 QString generate(const QString &dir, int places)
 {
-    const QString tool = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../shared/tools/gen_net.py");
+    const QString tool = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/gen_net.py");
     const QString prefix = dir + QStringLiteral("/net%1").arg(2 * places);
     QProcess process;
     process.start(QStringLiteral("python3"), { tool, QString::number(places), QStringLiteral("-o"), prefix });

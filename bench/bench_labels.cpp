@@ -8,7 +8,7 @@
 //
 // The scan costs labels times obstacles, so by default it runs only for
 // pages of up to 20,000 nodes. Make a page with
-//   python3 ../shared/tools/gen_net.py 10000 -o /tmp/net10k
+//   bench/gen_net.py 10000 -o /tmp/net10k
 
 #include "model/arc.h"
 #include "model/comment.h"

@@ -1,7 +1,7 @@
 // Loading speed of the PNML reader against a bare QXmlStreamReader pass over
 // the same file, and the memory the model takes per element.
 //
-//   python3 ../shared/tools/gen_net.py 100000 -o /tmp/net100k
+//   bench/gen_net.py 100000 -o /tmp/net100k
 //   build/bench/bench_load /tmp/net100k.pnml
 
 #include "model/net.h"

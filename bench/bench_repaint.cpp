@@ -6,8 +6,8 @@
 //   bench_repaint BIG.pnml SMALL.pnml [--window WxH] [--repaints N]
 //
 // Make the pages with
-//   python3 ../shared/tools/gen_net.py 5000 -o /tmp/n10k   (10,000 nodes)
-//   python3 ../shared/tools/gen_net.py 50 -o /tmp/n100     (100 nodes)
+//   bench/gen_net.py 5000 -o /tmp/n10k   (10,000 nodes)
+//   bench/gen_net.py 50 -o /tmp/n100     (100 nodes)
 // The small page fits the picture cache, so its repaints only copy pixels;
 // the big one is too large for it and is kept as tiles, made as they come
 // into view.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,51 @@ inline QStringList corpusFiles()
     do {                                                                                       \
         if (corpusFiles().isEmpty())                                                           \
             QSKIP("The shared PNML corpus (../shared/corpus) is not beside this checkout.");   \
+    } while (false)
+
+// A few small files of other tools copied into the project
+// (tests/data/realworld, see the README there): always present, so that the
+// tests over real files check something in every clone.
+inline QStringList realWorldFiles()
+{
+    const QDir dir(QStringLiteral(MARULA_EXAMPLES_DIR "/../tests/data/realworld"));
+    QStringList files;
+    for (const QString &name : dir.entryList({ QStringLiteral("*.pnml") }, QDir::Files, QDir::Name))
+        files.append(dir.filePath(name));
+    return files;
+}
+
+// The copies, then every file of the shared corpus that is not one of them.
+inline QStringList realWorldAndCorpusFiles()
+{
+    QStringList files = realWorldFiles();
+    QStringList names;
+    for (const QString &path : std::as_const(files))
+        names.append(QFileInfo(path).fileName());
+    for (const QString &path : corpusFiles()) {
+        if (!names.contains(QFileInfo(path).fileName()))
+            files.append(path);
+    }
+    return files;
+}
+
+// A file of other tools by its name: the copy in the project when there is
+// one, else the file of the shared corpus.
+inline QString realWorldFile(const QString &name)
+{
+    const QString copy = QStringLiteral(MARULA_EXAMPLES_DIR "/../tests/data/realworld/") + name;
+    return QFileInfo::exists(copy) ? copy : corpusDir() + QLatin1Char('/') + name;
+}
+
+// Ends a test that went over realWorldAndCorpusFiles(): when the shared
+// corpus is absent it says that only the copies were checked.
+#define SKIP_REST_WITHOUT_CORPUS()                                                             \
+    do {                                                                                       \
+        QVERIFY2(!realWorldFiles().isEmpty(), "tests/data/realworld holds no PNML file.");     \
+        if (corpusFiles().isEmpty())                                                           \
+            QSKIP(qPrintable(QStringLiteral("Checked the %1 files of tests/data/realworld; the " \
+                                            "shared PNML corpus (../shared/corpus) is not beside " \
+                                            "this checkout.").arg(realWorldFiles().size()))); \
     } while (false)
 
 // Writes a fixture; false when the file could not be written whole.

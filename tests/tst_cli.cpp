@@ -309,12 +309,11 @@ void tst_Cli::styleFromSettings()
 
 void tst_Cli::corpusConvertsCleanly()
 {
-    SKIP_WITHOUT_CORPUS();
     // Files from other tools: each converts, or fails with a message and
     // exit status 1, but never crashes or hangs.
     const QStringList formats{ QStringLiteral("pdf"), QStringLiteral("eps"), QStringLiteral("svg"),
                                QStringLiteral("png") };
-    for (const QString &path : corpusFiles()) {
+    for (const QString &path : realWorldAndCorpusFiles()) {
         const QString outDir = m_dir->filePath(QFileInfo(path).completeBaseName());
         const ConvertRun run = runConvert({ QStringLiteral("-f"), formats.join(QLatin1Char(',')), QStringLiteral("-o"), outDir,
                                   path },
@@ -342,6 +341,7 @@ void tst_Cli::corpusConvertsCleanly()
         }
         QDir(outDir).removeRecursively();
     }
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 // Pages without positions are laid out before they are dumped or drawn;

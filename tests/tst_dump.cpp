@@ -258,11 +258,21 @@ void tst_Dump::dumpsTheModel()
     QVERIFY(first.value("description").isNull());
     QCOMPARE(first.value("emitter").toBool(), true);
 
-    const ConvertRun empty = runConvert({ QStringLiteral("--dump"), QStringLiteral(MARULA_SHARED_DIR "/corpus/jl-empty-page.pnml") });
-    if (empty.exitCode == 0) {
-        const QJsonObject page = QJsonDocument::fromJson(empty.out).object().value("net").toObject().value("nodes").toArray().first().toObject();
+    // The standard's layout, a net whose top level is one page: the page is
+    // the net's node and holds the content, also when it holds nothing.
+    QTemporaryDir dir;
+    const QString emptyPage = dir.filePath(QStringLiteral("empty-page.pnml"));
+    QVERIFY(writeFile(emptyPage, "<?xml version=\"1.0\"?>\n<pnml xmlns=\"http://www.pnml.org/version-2009/grammar/pnml\">"
+                                 "<net id=\"n\" type=\"http://www.pnml.org/version-2009/grammar/ptnet\">"
+                                 "<page id=\"page0\">\n</page></net></pnml>\n"));
+    for (const QString &path : { emptyPage, realWorldFile(QStringLiteral("pm4py-running-example.pnml")) }) {
+        const ConvertRun standard = runConvert({ QStringLiteral("--dump"), path });
+        QVERIFY2(standard.exitCode == 0, qPrintable(path + standard.err));
+        const QJsonArray nodes = QJsonDocument::fromJson(standard.out).object().value("net").toObject().value("nodes").toArray();
+        const QJsonObject page = nodes.first().toObject();
         QCOMPARE(page.value("kind").toString(), QStringLiteral("page"));
         QVERIFY(page.value("subNet").isObject());
+        QCOMPARE(page.value("subNet").toObject().value("nodes").toArray().isEmpty(), path == emptyPage);
     }
 }
 
@@ -308,8 +318,7 @@ void tst_Dump::failures()
 
 void tst_Dump::everyCorpusFileDumpsOrFailsCleanly()
 {
-    SKIP_WITHOUT_CORPUS();
-    for (const QString &path : corpusFiles()) {
+    for (const QString &path : realWorldAndCorpusFiles()) {
         const ConvertRun run = runConvert({ QStringLiteral("--dump"), path });
         if (run.exitCode == 1) {
             QVERIFY2(run.err.contains(QLatin1String("Parse error at line ")), qPrintable(path + run.err));
@@ -321,12 +330,13 @@ void tst_Dump::everyCorpusFileDumpsOrFailsCleanly()
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(path + error.errorString()));
         QVERIFY2(json.object().contains(QLatin1String("net")), qPrintable(path));
     }
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 void tst_Dump::streamedDumpHoldsWhatTheDocumentHeld()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false\nmarula.pnml.debug=false"));
-    QStringList files = corpusFiles();
+    QStringList files = realWorldAndCorpusFiles();
     const QDir examples(QStringLiteral(MARULA_EXAMPLES_DIR));
     const QDir data(QStringLiteral(MARULA_EXAMPLES_DIR "/../tests/data"));
     for (const QDir &dir : { examples, data }) {
@@ -348,6 +358,7 @@ void tst_Dump::streamedDumpHoldsWhatTheDocumentHeld()
     QVERIFY(compared >= 2);
     compareWithReference(nullptr, QString(), QStringLiteral("no net"));
     QLoggingCategory::setFilterRules(QString());
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 void tst_Dump::stringsAreEscapedAsJsonWants()

@@ -656,13 +656,12 @@ void tst_LabelPlacer::gridAgreesWithScanOnGeneratedPages()
 // plain scan are compared in windows at their start, middle and far end.
 void tst_LabelPlacer::gridAgreesWithScanOnCorpus()
 {
-    SKIP_WITHOUT_CORPUS();
     // The reader's notes about unknown elements and the placer's debug lines
     // would swamp the log.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
     QStringList failures;
     int compared = 0;
-    for (const QString &path : corpusFiles()) {
+    for (const QString &path : realWorldAndCorpusFiles()) {
         const PnmlReadResult result = readPnmlFile(path);
         if (!result.net)
             continue;
@@ -712,7 +711,8 @@ void tst_LabelPlacer::gridAgreesWithScanOnCorpus()
     }
     QLoggingCategory::setFilterRules(QString());
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QVERIFY(compared > 40);
+    QVERIFY(compared > (corpusFiles().isEmpty() ? 0 : 40));
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 QTEST_MAIN(tst_LabelPlacer)

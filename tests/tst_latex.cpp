@@ -466,7 +466,7 @@ void tst_Latex::documentCompiles()
     const QString awkward = dir.filePath(QStringLiteral("awk%#{}~^^$&_\\ \"ward\".pnml"));
     QVERIFY(writeFile(awkward, AwkwardPnml));
     // Files that do not parse are reported and left out; the status says so.
-    const QStringList files = QStringList{ awkward } << exampleFiles() << corpusFiles();
+    const QStringList files = QStringList{ awkward } << exampleFiles() << realWorldAndCorpusFiles();
     QString failure;
     const bool converted = convert(dir.path(),
                                    QStringList{ QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("img"),

@@ -448,9 +448,11 @@ void tst_Layout::corpusWithoutPositions_data()
 
 void tst_Layout::corpusWithoutPositions()
 {
-    SKIP_WITHOUT_CORPUS();
     QFETCH(QString, file);
-    PnmlReadResult read = readPnmlFile(corpusDir() + QLatin1Char('/') + file);
+    const QString path = realWorldFile(file);
+    if (!QFileInfo::exists(path))
+        QSKIP("Neither tests/data/realworld nor the shared PNML corpus (../shared/corpus) holds this file.");
+    PnmlReadResult read = readPnmlFile(path);
     QCOMPARE(read.status, PnmlReadResult::Ok);
     QVERIFY(NetLayout::needsLayout(read.net.get()));
 

@@ -971,10 +971,9 @@ void tst_MainWindow::aboutBox()
 
 void tst_MainWindow::corpusFilesOpen()
 {
-    SKIP_WITHOUT_CORPUS();
     MainWindow window;
     window.show();
-    for (const QString &path : corpusFiles()) {
+    for (const QString &path : realWorldAndCorpusFiles()) {
         // Some files are rejected by the reader; their box is answered.
         m_answerer.clear();
         m_answerer.expect(ModalAnswerer::accept());
@@ -990,6 +989,7 @@ void tst_MainWindow::corpusFilesOpen()
             QCoreApplication::processEvents();
         }
     }
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 void tst_MainWindow::corpusOpensOnSpreadNodes_data()

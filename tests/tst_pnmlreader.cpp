@@ -416,9 +416,8 @@ void tst_PnmlReader::referencePlacesPropagateArcsUpward()
 
 void tst_PnmlReader::loadsEveryCorpusFile()
 {
-    SKIP_WITHOUT_CORPUS();
     QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false\nmarula.pnml.debug=false"));
-    for (const QString &path : corpusFiles()) {
+    for (const QString &path : realWorldAndCorpusFiles()) {
         const PnmlReadResult read = readPnmlFile(path);
         QVERIFY2(read.status != PnmlReadResult::FileError, qPrintable(path));
         if (read.status == PnmlReadResult::ParseError) {
@@ -431,6 +430,7 @@ void tst_PnmlReader::loadsEveryCorpusFile()
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(path));
     }
     QLoggingCategory::setFilterRules(QString());
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 void tst_PnmlReader::readsTheExamples()

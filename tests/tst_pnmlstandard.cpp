@@ -432,7 +432,6 @@ void tst_PnmlStandard::finalMarkingsAreNoPlaces()
 
 void tst_PnmlStandard::everyCorpusFileLoadsOrFailsForItsReason()
 {
-    SKIP_WITHOUT_CORPUS();
     // The files that break the standard so badly that they do not open.
     const QHash<QString, QString> failing{
         { QStringLiteral("epnk-bad-ref-other-net.pnml"),
@@ -440,7 +439,7 @@ void tst_PnmlStandard::everyCorpusFileLoadsOrFailsForItsReason()
     };
     QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false\nmarula.pnml.debug=false"));
     const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
-    for (const QString &path : corpusFiles()) {
+    for (const QString &path : realWorldAndCorpusFiles()) {
         const QString file = QFileInfo(path).fileName();
         const PnmlReadResult read = readPnmlFile(path);
         if (failing.contains(file)) {
@@ -470,6 +469,7 @@ void tst_PnmlStandard::everyCorpusFileLoadsOrFailsForItsReason()
         }
         QVERIFY2(unresolvedEnds == 0 || !read.notices.isEmpty(), qPrintable(file));
     }
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 QTEST_MAIN(tst_PnmlStandard)
