@@ -5,8 +5,8 @@
 #include "batch/batchconverter.h"
 #include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
-#include "layout/netlayout.h"
 #include "cli/convertoptions.h"
+#include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
@@ -97,82 +97,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("marula"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MARULA_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
-        "for each net, sub-net (page) and format, named after the input file and the\n"
-        "path of page names (and after the net, when a file holds several). Needs no\n"
-        "display.\n"
-        "--dump FILE prints the net model of FILE as JSON on stdout instead, on one\n"
-        "line, or indented with --pretty.\n"
-        "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
-        "usage error."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption outputDirOption({ QStringLiteral("o"), QStringLiteral("output-dir") },
-                                             QStringLiteral("Write the images into <dir> (created when missing; "
-                                                            "default: the current directory)."),
-                                             QStringLiteral("dir"));
-    const QCommandLineOption formatOption(
-        { QStringLiteral("f"), QStringLiteral("format") },
-        QStringLiteral("Comma-separated formats: pdf, eps, svg and the raster formats Qt can write "
-                       "(png, jpg, bmp, ...; default: pdf)."),
-        QStringLiteral("list"));
-    const QCommandLineOption zoomOption({ QStringLiteral("z"), QStringLiteral("zoom") },
-                                        QStringLiteral("Zoom of the images, 10 to 1000 (default: 100); "
-                                                       "PDF is fitted to its page."),
-                                        QStringLiteral("percent"), QStringLiteral("100"));
-    const QCommandLineOption noPagesOption(QStringLiteral("no-pages"),
-                                           QStringLiteral("Do not export the sub-nets of pages."));
-    const QCommandLineOption delimiterOption({ QStringLiteral("d"), QStringLiteral("delimiter") },
-                                             QStringLiteral("Joins the page names of a sub-net's file name "
-                                                            "(default: _)."),
-                                             QStringLiteral("text"), QStringLiteral("_"));
-    const QCommandLineOption overwriteOption(QStringLiteral("overwrite"),
-                                             QStringLiteral("Replace existing files: always (default) or never."),
-                                             QStringLiteral("always|never"), QStringLiteral("always"));
-    const QCommandLineOption styleOption(QStringLiteral("style"),
-                                         QStringLiteral("Colours, fonts and options: the built-in defaults "
-                                                        "(default) or the viewer's stored settings."),
-                                         QStringLiteral("defaults|settings"), QStringLiteral("defaults"));
-    const QCommandLineOption noInscriptionsOption(
-        QStringLiteral("no-inscriptions"),
-        QStringLiteral("Leave out arc weights and the terms of high-level nets (inscriptions, markings, "
-                       "sorts, conditions)."));
-    const QCommandLineOption quietOption({ QStringLiteral("q"), QStringLiteral("quiet") },
-                                         QStringLiteral("Report only what failed."));
-    const QCommandLineOption dumpOption(QStringLiteral("dump"),
-                                        QStringLiteral("Print the net model of <file> as JSON and exit."),
-                                        QStringLiteral("file"));
-    const QCommandLineOption prettyOption(QStringLiteral("pretty"),
-                                          QStringLiteral("With --dump: indent the JSON for reading."));
-    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
-                                           QStringLiteral("Show the reader's diagnostics (elements it skips)."));
-    const QCommandLineOption latexOption(QStringLiteral("latex"),
-                                         QStringLiteral("Also write a LaTeX document that includes every image "
-                                                        "(one figure per net; convert to pdf or eps for it). "
-                                                        "--overwrite applies to it too."),
-                                         QStringLiteral("file"));
-    const QCommandLineOption latexTextWidthOption(QStringLiteral("latex-textwidth"),
-                                                  QStringLiteral("Scale the document's images to the text width."));
-    const QCommandLineOption latexDescriptionsOption(QStringLiteral("latex-descriptions"),
-                                                     QStringLiteral("Print each transition's description."));
-    const QCommandLineOption latexQueriesOption(QStringLiteral("latex-queries"),
-                                                QStringLiteral("Print each transition's pre- and postquery."));
-    const QCommandLineOption latexRolesOption(QStringLiteral("latex-roles"),
-                                              QStringLiteral("Print each transition's roles."));
-    const QCommandLineOption latexSetsOption(QStringLiteral("latex-sets"),
-                                             QStringLiteral("Print each transition's pre- and postset, stores, "
-                                                            "inhibitors and resets."));
-    parser.addOptions({ outputDirOption, formatOption, zoomOption, noPagesOption, delimiterOption, overwriteOption,
-                        styleOption, noInscriptionsOption, quietOption, dumpOption, prettyOption, verboseOption, latexOption, latexTextWidthOption,
-                        latexDescriptionsOption, latexQueriesOption, latexRolesOption, latexSetsOption });
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
-
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
     const ConvertRequest request = parseConvertArguments(arguments);
     switch (request.action) {
     case ConvertRequest::Action::Help:
