@@ -786,7 +786,9 @@ bool PnmlHandler::endElement(QStringView qName)
         endRole();
         return true;
     case Element::Unknown:
-        diagnose("Unhandled end-element: %s", qPrintable(qName.toString()));
+        // Logged for developers only: the element was reported, and counted
+        // for the user, at its start tag.
+        qCWarning(lcPnml, "Unhandled end-element: %s", qPrintable(qName.toString()));
         return true;
     default:
         return true;

@@ -672,7 +672,8 @@ void tst_Navigation::messagesListDiagnostics()
 {
     const QString path = dataFile(QStringLiteral("viewer-partial.pnml"));
     const PnmlReadResult read = readPnmlFile(path);
-    QVERIFY(read.diagnosticCount >= 2);
+    // One for each unknown element, not one for each of its tags.
+    QCOMPARE(read.diagnosticCount, qint64(2));
 
     MainWindow window;
     window.show();
