@@ -212,36 +212,28 @@ bool PnmlHandler::parse(QIODevice *device)
 
 void PnmlHandler::diagnose(const char *format, ...)
 {
-    ++m_diagnosticCount;
-    const bool keep = m_diagnostics.size() < MaxKeptDiagnostics;
-    if (!keep && !lcPnml().isWarningEnabled())
-        return;
     va_list args;
     va_start(args, format);
-    const QString message = QString::vasprintf(format, args);
+    record(currentLine(), currentColumn(), format, args);
     va_end(args);
-    qCWarning(lcPnml, "%s", qPrintable(message));
-    if (!keep)
-        return;
-    PnmlDiagnostic diagnostic;
-    if (m_xml) {
-        diagnostic.line = m_xml->lineNumber();
-        diagnostic.column = m_xml->columnNumber() + 1;
-    }
-    diagnostic.message = message;
-    m_diagnostics.append(diagnostic);
 }
 
 void PnmlHandler::diagnoseAt(qint64 line, qint64 column, const char *format, ...)
 {
-    ++m_diagnosticCount;
-    const bool keep = m_diagnostics.size() < MaxKeptDiagnostics;
-    if (!keep && !lcPnml().isWarningEnabled())
-        return;
     va_list args;
     va_start(args, format);
-    const QString message = QString::vasprintf(format, args);
+    record(line, column, format, args);
     va_end(args);
+}
+
+void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list args)
+{
+    ++m_diagnosticCount;
+    const bool keep = m_diagnostics.size() < MaxKeptDiagnostics;
+    // Past the kept ones, a message is built only for the log.
+    if (!keep && !lcPnml().isWarningEnabled())
+        return;
+    const QString message = QString::vasprintf(format, args);
     qCWarning(lcPnml, "%s", qPrintable(message));
     if (keep)
         m_diagnostics.append(PnmlDiagnostic{ line, column, message });

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdarg>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,7 @@ private:
     void diagnose(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
     // The same for a place in the document other than the reader's current one.
     void diagnoseAt(qint64 line, qint64 column, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
+    void record(qint64 line, qint64 column, const char *format, va_list args);
     void notice(qint64 line, const QString &message);
     qint64 currentLine() const;
     qint64 currentColumn() const;
