@@ -216,6 +216,10 @@ MainWindow::~MainWindow()
     // The net goes before the window's children; the widget must not be
     // left pointing at it.
     m_drawWidget->setNet(nullptr);
+    // Destroying the children hides the docks, and a dock that hides tells
+    // its listeners: this window is no longer one by then.
+    for (QDockWidget *dock : findChildren<QDockWidget *>())
+        disconnect(dock, nullptr, this, nullptr);
 }
 
 void MainWindow::applyBackground()
