@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -86,4 +88,16 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Points the application's settings (and the file dialogs' own history in
+// the native store) at `dir`, under the names the viewer uses, so that a
+// test never reads or writes the user's settings.
+inline void keepSettingsIn(const QString &dir)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    QCoreApplication::setApplicationName(QStringLiteral("marula"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
 }

@@ -186,12 +186,7 @@ void tst_MainWindow::initTestCase()
 {
     QVERIFY(m_settingsDir.isValid());
     QVERIFY(m_workDir.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
-    QCoreApplication::setApplicationName(QStringLiteral("marula"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-    // The file dialogs keep their own history in the native store.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    keepSettingsIn(m_settingsDir.path());
     // The export and open dialogs start in the current directory by default.
     QVERIFY(QDir::setCurrent(m_workDir.path()));
 }

@@ -10,6 +10,7 @@
 #include "pnml/pnmlreader.h"
 #include "prefs/prefdialog.h"
 #include "render/renderlog.h"
+#include "testutil.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -149,11 +150,7 @@ void tst_Navigation::initTestCase()
 {
     QVERIFY(m_settingsDir.isValid());
     QVERIFY(m_workDir.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
-    QCoreApplication::setApplicationName(QStringLiteral("marula"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    keepSettingsIn(m_settingsDir.path());
     QVERIFY(QDir::setCurrent(m_workDir.path()));
 }
 
