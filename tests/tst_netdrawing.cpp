@@ -22,7 +22,8 @@ namespace {
 
 // A node that draws a filled rectangle, counts its calls and remembers how
 // the painter was set up, so that the pipeline is tested apart from how
-// places and transitions look. (A place underneath, so that its kind is true.)
+// places and transitions look. It is a place underneath, so that its kind
+// matches its class.
 class ProbeNode : public Place
 {
 public:
