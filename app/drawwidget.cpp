@@ -111,9 +111,8 @@ Connectable *DrawWidget::clickTarget(const QPoint &widgetPos) const
             return page;
     }
     for (Connectable *node : m_net->nodes) {
-        if (node->kind == Connectable::PlaceKind
-            && static_cast<const Place *>(node)->placeType == Place::ReferencePlace
-            && node->contains(point))
+        const Place *place = node->asPlace();
+        if (place && place->placeType == Place::ReferencePlace && node->contains(point))
             return node;
     }
     return nullptr;
@@ -159,11 +158,16 @@ void DrawWidget::mouseReleaseEvent(QMouseEvent *event)
     if (!target)
         return;
     Net *next = nullptr;
-    if (target->kind == Connectable::PlaceKind) {
+    switch (target->kind) {
+    case Connectable::PlaceKind:
         // The reader accepts reference places only in nets with a parent.
         next = m_net->parent;
-    } else {
-        next = static_cast<Page *>(target)->subNet.get();
+        break;
+    case Connectable::PageKind:
+        next = target->asPage()->subNet.get();
+        break;
+    case Connectable::TransitionKind:
+        break;
     }
     if (!next)
         return;

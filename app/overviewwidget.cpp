@@ -100,10 +100,15 @@ void OverviewWidget::paintEvent(QPaintEvent *)
     painter.setPen(pen);
     painter.setBrush(Qt::lightGray);
     for (const Connectable *node : std::as_const(m_net->nodes)) {
-        if (node->isPlace())
+        switch (node->kind) {
+        case Connectable::PlaceKind:
             painter.drawEllipse(node->rect());
-        else
+            break;
+        case Connectable::TransitionKind:
+        case Connectable::PageKind:
             painter.drawRect(node->rect());
+            break;
+        }
     }
     painter.restore();
 

@@ -161,9 +161,10 @@ void LatexWriter::writeLatexNetBlock(QTextStream &out, const Net *net, const QSt
            "\\end{figure}\n";
     if (transitions) {
         for (const Connectable *node : net->nodes) {
-            if (node->kind != Connectable::TransitionKind)
+            const Transition *transition = node->asTransition();
+            if (!transition)
                 continue;
-            const QString text = transitionText(node);
+            const QString text = transitionText(transition);
             if (!text.isEmpty())
                 out << "\\subsection{" << latexEscape(node->displayName(), true) << "}\n" << text;
         }
@@ -177,15 +178,14 @@ void LatexWriter::writeLatexEnd(QTextStream &out) const
     out << "\\end{document}\n";
 }
 
-QString LatexWriter::transitionText(const Connectable *node) const
+QString LatexWriter::transitionText(const Transition *transition) const
 {
-    const auto *transition = static_cast<const Transition *>(node);
     const QString separator = QStringLiteral(", ");
     QString text;
     if (m_options.printDescriptions) {
         // A description of blanks alone would leave a line of nothing but a
         // line break, which LaTeX refuses.
-        const QString description = latexEscape(node->description(), false);
+        const QString description = latexEscape(transition->description(), false);
         if (!description.isEmpty())
             text += description + QStringLiteral("\\\\\n");
     }
@@ -196,11 +196,11 @@ QString LatexWriter::transitionText(const Connectable *node) const
             text += queryListing(QStringLiteral("Postquery"), transition->postQuery);
     }
     if (m_options.printPrePostsets) {
-        text += nodeListLine(QStringLiteral("Pre-set"), node->preset(), separator);
-        text += nodeListLine(QStringLiteral("Post-set"), node->postset(), separator);
-        text += nodeListLine(QStringLiteral("Stores"), node->stores(), separator);
-        text += nodeListLine(QStringLiteral("Inhibited by"), node->inhibitors(), separator);
-        text += nodeListLine(QStringLiteral("Resets"), node->resets(), separator);
+        text += nodeListLine(QStringLiteral("Pre-set"), transition->preset(), separator);
+        text += nodeListLine(QStringLiteral("Post-set"), transition->postset(), separator);
+        text += nodeListLine(QStringLiteral("Stores"), transition->stores(), separator);
+        text += nodeListLine(QStringLiteral("Inhibited by"), transition->inhibitors(), separator);
+        text += nodeListLine(QStringLiteral("Resets"), transition->resets(), separator);
     }
     if (m_options.printRoles && !transition->roles().isEmpty())
         text += QStringLiteral("{\\bf Roles} ") + latexEscape(transition->roles().join(separator), false)

@@ -9,6 +9,7 @@
 class Connectable;
 class Net;
 class QTextStream;
+class Transition;
 
 // The text with LaTeX's special characters escaped, trimmed at both ends.
 // Line feeds become blanks in single-line mode (titles, captions) and
@@ -50,7 +51,7 @@ public:
 
 private:
     bool printsTransitions() const;
-    QString transitionText(const Connectable *node) const;
+    QString transitionText(const Transition *transition) const;
 
     BatchJob::Latex m_options;
     QString m_outputDir;

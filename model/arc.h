@@ -38,7 +38,7 @@ public:
     // inscription.
     int count = 0;
     int reverseCount = 0;
-    int arcType = Ordinary;
+    Type arcType = Ordinary;
     int accessFlags = 0;
     // The arc's inscription as the file gives it (a weight of a
     // place/transition net or the term of a high-level net), drawn as a

@@ -1,10 +1,45 @@
 #include "model/connectable.h"
 
 #include "model/arc.h"
+#include "model/page.h"
+#include "model/place.h"
+#include "model/transition.h"
 
 bool Connectable::contains(const QPoint &point) const
 {
     return rect().contains(point);
+}
+
+// The kind is the class: each constructor passes its own, so the casts need
+// no run-time type information.
+Place *Connectable::asPlace()
+{
+    return kind == PlaceKind ? static_cast<Place *>(this) : nullptr;
+}
+
+const Place *Connectable::asPlace() const
+{
+    return kind == PlaceKind ? static_cast<const Place *>(this) : nullptr;
+}
+
+Transition *Connectable::asTransition()
+{
+    return kind == TransitionKind || kind == PageKind ? static_cast<Transition *>(this) : nullptr;
+}
+
+const Transition *Connectable::asTransition() const
+{
+    return kind == TransitionKind || kind == PageKind ? static_cast<const Transition *>(this) : nullptr;
+}
+
+Page *Connectable::asPage()
+{
+    return kind == PageKind ? static_cast<Page *>(this) : nullptr;
+}
+
+const Page *Connectable::asPage() const
+{
+    return kind == PageKind ? static_cast<const Page *>(this) : nullptr;
 }
 
 QRect Connectable::rect() const
@@ -32,7 +67,7 @@ QList<Connectable *> Connectable::postset() const
     return result;
 }
 
-QList<Connectable *> Connectable::otherEnds(int arcType) const
+QList<Connectable *> Connectable::otherEnds(Arc::Type arcType) const
 {
     QList<Connectable *> result;
     for (const Arc *arc : arcs) {

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "model/arc.h"
 #include "model/drawable.h"
 
 #include <QList>
 
-class Arc;
+class Page;
+class Place;
+class Transition;
 
 // A node of the net: a place, a transition or a page. Arcs join connectables.
 class Connectable : public Drawable
 {
 public:
-    enum Kind { TransitionKind = 0, PlaceKind = 1 };
+    // The class of the node. Code that tells nodes apart switches over it
+    // (without a default, so that a new kind is a compiler warning there) or
+    // casts with the as*() functions below, which never cast a node of
+    // another kind.
+    enum Kind { TransitionKind = 0, PlaceKind = 1, PageKind = 2 };
 
     bool contains(const QPoint &point) const override;
     QString toolTip() const override;
@@ -20,7 +27,15 @@ public:
     // The area the drawing covers, shadow included.
     virtual QRect boundingRect() const = 0;
 
-    bool isPlace() const { return kind == PlaceKind; }
+    // The node as its class, or null when it is of another kind. A page is
+    // a transition too: asTransition() is not null for it.
+    Place *asPlace();
+    const Place *asPlace() const;
+    Transition *asTransition();
+    const Transition *asTransition() const;
+    Page *asPage();
+    const Page *asPage() const;
+
     // The width x height rectangle centred on (x, y).
     QRect rect() const;
 
@@ -41,19 +56,20 @@ public:
     bool hasPosition = false;
     int width = -1;
     int height = -1;
-    int kind;
+    // Fixed by the constructor of the node's class.
+    const Kind kind;
     // Every arc that starts or ends here, in the order they were added; not owned.
     QList<Arc *> arcs;
 
 protected:
-    explicit Connectable(int kind) : kind(kind) { }
+    explicit Connectable(Kind kind) : kind(kind) { }
     // The rectangle that places and transitions both cover: ShadowOffset
     // units wider and higher than the element, room for the pen and the
     // shadow. Defined beside the drawing code (render/).
     QRect shadowedRect() const;
 
 private:
-    QList<Connectable *> otherEnds(int arcType) const;
+    QList<Connectable *> otherEnds(Arc::Type arcType) const;
 
     QString m_description;
 };

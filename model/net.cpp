@@ -27,10 +27,8 @@ Net::~Net()
     // so that no deletion recurses.
     std::vector<std::unique_ptr<Net>> below;
     const auto takeSubNets = [&below](const Net &net) {
-        for (Connectable *node : net.nodes) {
-            if (node->isPlace())
-                continue;
-            if (auto *page = dynamic_cast<Page *>(node); page && page->subNet)
+        for (Page *page : net.pages) {
+            if (page->subNet)
                 below.push_back(std::move(page->subNet));
         }
     };
@@ -56,18 +54,34 @@ void Net::addNode(std::unique_ptr<Connectable> node)
 {
     if (!node)
         return;
-    Connectable *added = node.release();
-    nodes.append(added);
-    const QStringView id = added->id();
-    if (!m_nodeById.contains(id))
-        m_nodeById.insert(id, added);
-    setDirty(LabelsStale);
+    if (Page *page = node->asPage()) {
+        node.release();
+        addPage(std::unique_ptr<Page>(page));
+        return;
+    }
+    own(node.release());
 }
 
-void Net::addPage(Page *page)
+Page *Net::addPage(std::unique_ptr<Page> page)
 {
-    if (page)
-        pages.append(page);
+    if (!page)
+        return nullptr;
+    if (!page->subNet)
+        page->subNet = std::make_unique<Net>();
+    page->subNet->parent = this;
+    pages.append(page.get());
+    Page *added = page.release();
+    own(added);
+    return added;
+}
+
+void Net::own(Connectable *node)
+{
+    nodes.append(node);
+    const QStringView id = node->id();
+    if (!m_nodeById.contains(id))
+        m_nodeById.insert(id, node);
+    setDirty(LabelsStale);
 }
 
 void Net::addComment(std::unique_ptr<Comment> comment)

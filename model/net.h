@@ -46,9 +46,12 @@ public:
     // Key of the net's cached screen picture, unique for each live net.
     QString cacheKey() const;
 
+    // Takes the node; a page is attached as addPage does.
     void addNode(std::unique_ptr<Connectable> node);
-    // Lists a page that is also added (and owned) through addNode.
-    void addPage(Page *page);
+    // Attaches a page one level below this net: owned among the nodes,
+    // listed among the pages, and its sub-net (an empty one when it has
+    // none) has this net as parent. Returns the page, null for null.
+    Page *addPage(std::unique_ptr<Page> page);
     void addComment(std::unique_ptr<Comment> comment);
     // Merges the arc into an existing parallel arc with the same bend points
     // and type, or appends it. Returns the arc that now carries it.
@@ -74,7 +77,8 @@ public:
     QList<Connectable *> nodes;
     QList<Arc *> arcs;
     QList<Comment *> comments;
-    // The pages among the nodes, in the order they were added; not owned here.
+    // The pages among the nodes, in the order they were added; not owned
+    // here. Net::addNode and Net::addPage keep it.
     QList<Page *> pages;
     QRect bounds;
     // A top-level net's own name and id from the file (null when not given).
@@ -106,6 +110,9 @@ private:
         }
     };
     friend size_t qHash(const ParallelKey &key, size_t seed);
+    // Appends a node taken over by addNode or addPage to the nodes and the
+    // id index.
+    void own(Connectable *node);
     static NodePair unorderedPair(const Connectable *a, const Connectable *b);
     static ParallelKey parallelKey(const Arc &arc);
 

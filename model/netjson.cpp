@@ -50,10 +50,16 @@ QJsonValue referredId(const Connectable &node)
     const Connectable *current = &node;
     for (int steps = 0; steps < 100000; ++steps) {
         const Connectable *next = nullptr;
-        if (const Place *place = current->isPlace() ? static_cast<const Place *>(current) : nullptr)
-            next = place->reference;
-        else if (!dynamic_cast<const Page *>(current))
-            next = static_cast<const Transition *>(current)->reference;
+        switch (current->kind) {
+        case Connectable::PlaceKind:
+            next = current->asPlace()->reference;
+            break;
+        case Connectable::TransitionKind:
+            next = current->asTransition()->reference;
+            break;
+        case Connectable::PageKind:
+            break;
+        }
         if (!next || next == &node)
             break;
         current = next;
@@ -61,7 +67,46 @@ QJsonValue referredId(const Connectable &node)
     return current == &node ? QJsonValue(QJsonValue::Null) : stringValue(current->id());
 }
 
-// A node's keys; a page's "subNet" is a hole.
+void insertPlaceKeys(QJsonObject *result, const Place &place)
+{
+    result->insert(QStringLiteral("kind"), QStringLiteral("place"));
+    result->insert(QStringLiteral("placeType"), place.placeType);
+    result->insert(QStringLiteral("reference"),
+                   place.reference ? stringValue(place.reference->id()) : QJsonValue(QJsonValue::Null));
+    result->insert(QStringLiteral("referenceUse"), place.referenceUse);
+    result->insert(QStringLiteral("initialMarking"), place.initialMarking);
+    result->insert(QStringLiteral("uncolored"), place.uncolored);
+    result->insert(QStringLiteral("pathPoints"),
+                   place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
+    result->insert(QStringLiteral("referredId"), referredId(place));
+    result->insert(QStringLiteral("markingText"), stringValue(place.markingText));
+    result->insert(QStringLiteral("sortText"), stringValue(place.sortText));
+    result->insert(QStringLiteral("finalMarking"), place.finalMarking);
+}
+
+// Transitions and pages; a page's "subNet" is a hole.
+void insertTransitionKeys(QJsonObject *result, const Transition &transition, const Page *page)
+{
+    result->insert(QStringLiteral("kind"), page ? QStringLiteral("page") : QStringLiteral("transition"));
+    result->insert(QStringLiteral("transitionType"), transition.transitionType);
+    result->insert(QStringLiteral("roles"), QJsonArray::fromStringList(transition.roles()));
+    result->insert(QStringLiteral("preQuery"), stringValue(transition.preQuery));
+    result->insert(QStringLiteral("postQuery"), stringValue(transition.postQuery));
+    result->insert(QStringLiteral("emitter"), transition.emitter);
+    result->insert(QStringLiteral("collector"), transition.collector);
+    result->insert(QStringLiteral("meanTime"), transition.meanTime);
+    result->insert(QStringLiteral("timeDeviation"), transition.timeDeviation);
+    result->insert(QStringLiteral("fixedCost"), transition.fixedCost);
+    result->insert(QStringLiteral("variableCost"), transition.variableCost);
+    result->insert(QStringLiteral("condition"), stringValue(transition.condition));
+    result->insert(QStringLiteral("reference"),
+                   transition.reference ? stringValue(transition.reference->id()) : QJsonValue(QJsonValue::Null));
+    result->insert(QStringLiteral("referredId"), referredId(transition));
+    if (page)
+        result->insert(subNetKey, QJsonValue::Null);
+}
+
+// A node's keys: the common ones, then those of its kind.
 QJsonObject nodeValue(const Connectable &node)
 {
     QJsonObject result{
@@ -73,43 +118,15 @@ QJsonObject nodeValue(const Connectable &node)
         { QStringLiteral("width"), node.width },
         { QStringLiteral("height"), node.height },
     };
-    if (node.isPlace()) {
-        const auto &place = static_cast<const Place &>(node);
-        result.insert(QStringLiteral("kind"), QStringLiteral("place"));
-        result.insert(QStringLiteral("placeType"), place.placeType);
-        result.insert(QStringLiteral("reference"),
-                      place.reference ? stringValue(place.reference->id()) : QJsonValue(QJsonValue::Null));
-        result.insert(QStringLiteral("referenceUse"), place.referenceUse);
-        result.insert(QStringLiteral("initialMarking"), place.initialMarking);
-        result.insert(QStringLiteral("uncolored"), place.uncolored);
-        result.insert(QStringLiteral("pathPoints"),
-                      place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
-        result.insert(QStringLiteral("referredId"), referredId(node));
-        result.insert(QStringLiteral("markingText"), stringValue(place.markingText));
-        result.insert(QStringLiteral("sortText"), stringValue(place.sortText));
-        result.insert(QStringLiteral("finalMarking"), place.finalMarking);
-        return result;
+    switch (node.kind) {
+    case Connectable::PlaceKind:
+        insertPlaceKeys(&result, *node.asPlace());
+        break;
+    case Connectable::TransitionKind:
+    case Connectable::PageKind:
+        insertTransitionKeys(&result, *node.asTransition(), node.asPage());
+        break;
     }
-
-    const auto &transition = static_cast<const Transition &>(node);
-    const auto *page = dynamic_cast<const Page *>(&node);
-    result.insert(QStringLiteral("kind"), page ? QStringLiteral("page") : QStringLiteral("transition"));
-    result.insert(QStringLiteral("transitionType"), transition.transitionType);
-    result.insert(QStringLiteral("roles"), QJsonArray::fromStringList(transition.roles()));
-    result.insert(QStringLiteral("preQuery"), stringValue(transition.preQuery));
-    result.insert(QStringLiteral("postQuery"), stringValue(transition.postQuery));
-    result.insert(QStringLiteral("emitter"), transition.emitter);
-    result.insert(QStringLiteral("collector"), transition.collector);
-    result.insert(QStringLiteral("meanTime"), transition.meanTime);
-    result.insert(QStringLiteral("timeDeviation"), transition.timeDeviation);
-    result.insert(QStringLiteral("fixedCost"), transition.fixedCost);
-    result.insert(QStringLiteral("variableCost"), transition.variableCost);
-    result.insert(QStringLiteral("condition"), stringValue(transition.condition));
-    result.insert(QStringLiteral("reference"),
-                  transition.reference ? stringValue(transition.reference->id()) : QJsonValue(QJsonValue::Null));
-    result.insert(QStringLiteral("referredId"), referredId(node));
-    if (page)
-        result.insert(subNetKey, QJsonValue::Null);
     return result;
 }
 
@@ -442,8 +459,7 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
             }
             const Connectable *node = top.net->nodes.at(top.next++);
             Frame frame = objectFrame(Frame::Node, nodeValue(*node));
-            if (!node->isPlace())
-                frame.page = dynamic_cast<const Page *>(node);
+            frame.page = node->asPage();
             out.element();
             out.beginObject();
             stack.push_back(std::move(frame));   // `top` is not used past here

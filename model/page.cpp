@@ -3,6 +3,7 @@
 #include "model/net.h"
 
 Page::Page()
+    : Transition(PageKind)
 {
     transitionType = PageType;
 }

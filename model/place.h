@@ -30,14 +30,14 @@ public:
     QPointF borderPoint(const QPointF &target) const override;
     QRect boundingRect() const override;
 
-    int placeType = Channel;
+    Type placeType = Channel;
     // Reference places: the place one level up this one stands for; not owned.
     Place *reference = nullptr;
     // Set only when the file gave path graphics: the bend points of the arcs
     // that join the referred place to the enclosing page one level up.
     std::unique_ptr<QList<QPoint>> pathPoints;
     int uncolored = 1;
-    int referenceUse = UnusedReference;
+    ReferenceUse referenceUse = UnusedReference;
     int initialMarking = 0;
     // Texts of high-level nets, drawn as labels: the initial marking term
     // and the sort (null when the file gives none).

@@ -1,7 +1,12 @@
 #include "model/transition.h"
 
 Transition::Transition()
-    : Connectable(TransitionKind)
+    : Transition(TransitionKind)
+{
+}
+
+Transition::Transition(Kind kind)
+    : Connectable(kind)
 {
     width = 32;
     height = 32;

@@ -23,7 +23,7 @@ public:
     void addRole(const QString &role);
     const QStringList &roles() const { return m_roles; }
 
-    int transitionType = And;
+    Type transitionType = And;
     QString preQuery;
     QString postQuery;
     bool emitter = false;
@@ -36,6 +36,10 @@ public:
     QString condition;
     // Reference transitions: the transition this one stands for; not owned.
     Transition *reference = nullptr;
+
+protected:
+    // For pages, which are transitions of their own kind.
+    explicit Transition(Kind kind);
 
 private:
     QStringList m_roles;

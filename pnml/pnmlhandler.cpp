@@ -485,6 +485,8 @@ bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
         return false;
     auto page = std::make_unique<Page>();
     page->subNet = std::make_unique<Net>();
+    // Linked up already while it is read, so that its reference places find
+    // their places; Net::addPage attaches the page at its end tag.
     page->subNet->parent = parentNet;
     page->setId(attributeString(attributes, "id"));
     m_pageOfNet.insert(page->subNet.get(), page.get());
@@ -526,8 +528,8 @@ bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
     // of our own files refer; anything else in the net (another page, further
     // down the file, another reference) is resolved once the net is read.
     Connectable *referred = net->parent ? net->parent->findById(attributes.value(QLatin1String("ref"))) : nullptr;
-    if (referred && referred->isPlace()) {
-        m_currentPlace->reference = static_cast<Place *>(referred);
+    if (Place *referredPlace = referred ? referred->asPlace() : nullptr) {
+        m_currentPlace->reference = referredPlace;
     } else {
         m_pendingReferences.push_back(PendingReference{ m_currentPlace.get(), attributeString(attributes, "ref"),
                                                         int(m_rootPages.size()) - 1, currentLine(), currentColumn() });
@@ -612,9 +614,11 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
         m_currentComment->x = point.x();
         m_currentComment->y = point.y();
         return true;
-    default:
+    case RoleContext:
+    case NoContext:
         return true;
     }
+    return true;
 }
 
 bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
@@ -650,10 +654,13 @@ bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
         m_currentComment->width = width;
         m_currentComment->height = height;
         return true;
-    default:
+    case ArcContext:
+    case RoleContext:
+    case NoContext:
         diagnose("dimension not supported for this objecttype");
         return true;
     }
+    return true;
 }
 
 bool PnmlHandler::startPathGraphics()
@@ -824,8 +831,7 @@ bool PnmlHandler::endPage()
         std::unique_ptr<Page> taken = std::move(*owned);
         m_openPages.erase(std::next(owned).base());
         registerNode(taken.get(), parentNet);
-        parentNet->addPage(taken.get());
-        parentNet->addNode(std::move(taken));
+        parentNet->addPage(std::move(taken));
     }
     m_context = NoContext;
     return true;
@@ -921,8 +927,8 @@ bool PnmlHandler::resolveReferences()
         return false;
     };
     for (const PendingReference &pending : m_pendingReferences) {
-        const bool isPlace = pending.node->isPlace();
-        const QString what = isPlace ? QStringLiteral("referencePlace") : QStringLiteral("referenceTransition");
+        Place *place = pending.node->asPlace();
+        const QString what = place ? QStringLiteral("referencePlace") : QStringLiteral("referenceTransition");
         const QString id = pending.node->id();
         Connectable *referred = pending.root >= 0 && std::size_t(pending.root) < m_nodesByRoot.size()
             ? m_nodesByRoot[pending.root].value(pending.ref)
@@ -935,14 +941,15 @@ bool PnmlHandler::resolveReferences()
             return fail(pending, QStringLiteral("%1 ``%2'' refers to ``%3'', which is not in the net.")
                                      .arg(what, id, pending.ref));
         }
-        if (isPlace) {
-            if (!referred->isPlace())
+        if (place) {
+            if (!referred->asPlace())
                 return fail(pending, QStringLiteral("%1 ``%2'' refers to ``%3'', which is not a place.").arg(what, id, pending.ref));
-            static_cast<Place *>(pending.node)->reference = static_cast<Place *>(referred);
+            place->reference = referred->asPlace();
         } else {
-            if (referred->isPlace() || dynamic_cast<Page *>(referred))
+            // Pages are transitions too, but none that a reference stands for.
+            if (referred->kind != Connectable::TransitionKind)
                 return fail(pending, QStringLiteral("%1 ``%2'' refers to ``%3'', which is not a transition.").arg(what, id, pending.ref));
-            static_cast<Transition *>(pending.node)->reference = static_cast<Transition *>(referred);
+            pending.node->asTransition()->reference = referred->asTransition();
         }
     }
 
@@ -950,11 +957,15 @@ bool PnmlHandler::resolveReferences()
     // nodes closed before them. Chains already walked are not walked again.
     QHash<const Connectable *, int> state; // 1 on the current walk, 2 known to end
     const auto next = [](const Connectable *node) -> const Connectable * {
-        if (node->isPlace())
-            return static_cast<const Place *>(node)->reference;
-        if (dynamic_cast<const Page *>(node))
-            return nullptr;
-        return static_cast<const Transition *>(node)->reference;
+        switch (node->kind) {
+        case Connectable::PlaceKind:
+            return node->asPlace()->reference;
+        case Connectable::TransitionKind:
+            return node->asTransition()->reference;
+        case Connectable::PageKind:
+            break;
+        }
+        return nullptr;
     };
     for (const PendingReference &pending : m_pendingReferences) {
         QList<const Connectable *> walk;
@@ -966,7 +977,7 @@ bool PnmlHandler::resolveReferences()
         }
         if (node && state.value(node) == 1) {
             return fail(pending, QStringLiteral("%1 ``%2'' is part of a cycle of references.")
-                                     .arg(pending.node->isPlace() ? QStringLiteral("referencePlace")
+                                     .arg(pending.node->asPlace() ? QStringLiteral("referencePlace")
                                                                   : QStringLiteral("referenceTransition"),
                                           pending.node->id()));
         }
@@ -1033,8 +1044,8 @@ void PnmlHandler::resolveFinalMarkings()
 {
     for (const PendingFinalMarking &pending : m_pendingFinalMarkings) {
         Connectable *node = pending.root >= 0 ? m_nodesByRoot[pending.root].value(pending.ref) : nullptr;
-        if (node && node->isPlace()) {
-            static_cast<Place *>(node)->finalMarking = pending.value;
+        if (Place *place = node ? node->asPlace() : nullptr) {
+            place->finalMarking = pending.value;
             continue;
         }
         diagnoseAt(pending.line, pending.column, "Final marking of ``%s'', which is no place of the net",
@@ -1051,12 +1062,12 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
 {
     bool fromSource;
     Place *place;
-    if (arc.source && arc.source->isPlace()) {
+    if (arc.source && arc.source->asPlace()) {
         fromSource = true;
-        place = static_cast<Place *>(arc.source);
-    } else if (arc.target && arc.target->isPlace()) {
+        place = arc.source->asPlace();
+    } else if (arc.target && arc.target->asPlace()) {
         fromSource = false;
-        place = static_cast<Place *>(arc.target);
+        place = arc.target->asPlace();
     } else {
         return;
     }
@@ -1064,7 +1075,7 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
     // The use is recorded on every reference place the arc reaches, so that
     // it shows how the place is used wherever its referred place lies.
     const auto recordUse = [&arc, fromSource](Place *reference) {
-        const int use = reference->referenceUse;
+        const Place::ReferenceUse use = reference->referenceUse;
         switch (arc.arcType) {
         case Arc::Ordinary:
             if (fromSource) {
@@ -1085,8 +1096,6 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
             break;
         case Arc::StoreAccess:
             reference->referenceUse = Place::StoreReference;
-            break;
-        default:
             break;
         }
     };
@@ -1164,7 +1173,7 @@ bool PnmlHandler::endName()
                 topPage()->subNet->name = m_collectedText;
         }
         break;
-    default:
+    case CommentContext:
         break;
     }
     return true;
@@ -1287,7 +1296,7 @@ bool PnmlHandler::endDescription()
         if (m_currentComment && parent == Element::Comment)
             m_currentComment->setText(m_collectedText);
         break;
-    default:
+    case NoContext:
         diagnose("Description tag without context?");
         break;
     }

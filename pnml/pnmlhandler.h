@@ -195,7 +195,7 @@ private:
     std::unique_ptr<Arc> m_currentArc;
     std::unique_ptr<Comment> m_currentComment;
     QString m_roleId;
-    int m_context = NoContext;
+    Context m_context = NoContext;
     QString m_errorString;
     // What the user reads for a stop that sets no errorString.
     QString m_stopText;

@@ -32,7 +32,7 @@ QList<QPointF> tokenOffsets(int marking)
     return offsets;
 }
 
-QString referenceLetter(int referenceUse)
+QString referenceLetter(Place::ReferenceUse referenceUse)
 {
     switch (referenceUse) {
     case Place::InputReference:
@@ -47,9 +47,10 @@ QString referenceLetter(int referenceUse)
         return QStringLiteral("r");
     case Place::StoreReference:
         return QStringLiteral("s");
-    default:
-        return QString();
+    case Place::UnusedReference:
+        break;
     }
+    return QString();
 }
 
 } // namespace

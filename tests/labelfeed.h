@@ -34,12 +34,12 @@ inline void feedLabels(const Net &net, LabelPlacer *placer)
             placer->addLabel(anchor, QStringLiteral("(%1)").arg(arc->count));
     }
     for (const Connectable *node : net.nodes) {
-        const auto *transition = node->isPlace() ? nullptr : static_cast<const Transition *>(node);
+        const auto *transition = node->asTransition();
         if (!transition || transition->transitionType != Transition::InlinePage)
             placer->addObstacle(QRect(node->x - node->width / 2, node->y - node->height / 2, node->width, node->height));
         placer->addLabel(QPoint(node->x, node->y), node->name());
-        if (node->isPlace()) {
-            const int marking = static_cast<const Place *>(node)->initialMarking;
+        if (const Place *place = node->asPlace()) {
+            const int marking = place->initialMarking;
             if (marking > 99)
                 placer->addLabel(QPoint(node->x, node->y), QString::number(marking));
         } else {

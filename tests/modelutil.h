@@ -13,7 +13,7 @@ inline std::unique_ptr<Place> makePlace(int x, int y, int width = 20, int height
     place->y = y;
     place->width = width;
     place->height = height;
-    place->placeType = type;
+    place->placeType = Place::Type(type);
     return place;
 }
 
@@ -26,6 +26,6 @@ inline std::unique_ptr<Transition> makeTransition(int x, int y, int type = Trans
     transition->y = y;
     transition->width = width;
     transition->height = height;
-    transition->transitionType = type;
+    transition->transitionType = Transition::Type(type);
     return transition;
 }

@@ -54,8 +54,8 @@ QJsonObject nodeValue(const Connectable &node)
         { QStringLiteral("width"), node.width },
         { QStringLiteral("height"), node.height },
     };
-    if (node.isPlace()) {
-        const auto &place = static_cast<const Place &>(node);
+    if (node.asPlace()) {
+        const auto &place = *node.asPlace();
         result.insert(QStringLiteral("kind"), QStringLiteral("place"));
         result.insert(QStringLiteral("placeType"), place.placeType);
         result.insert(QStringLiteral("reference"),
@@ -67,8 +67,8 @@ QJsonObject nodeValue(const Connectable &node)
                       place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
         return result;
     }
-    const auto &transition = static_cast<const Transition &>(node);
-    const auto *page = dynamic_cast<const Page *>(&node);
+    const auto &transition = *node.asTransition();
+    const auto *page = node.asPage();
     result.insert(QStringLiteral("kind"), page ? QStringLiteral("page") : QStringLiteral("transition"));
     result.insert(QStringLiteral("transitionType"), transition.transitionType);
     result.insert(QStringLiteral("roles"), QJsonArray::fromStringList(transition.roles()));
@@ -216,12 +216,7 @@ std::unique_ptr<Net> nestedNet(int depth)
         net->addNode(makePlace(10, 10));
         auto page = std::make_unique<Page>();
         page->setId(QStringLiteral("page%1").arg(level));
-        page->subNet = std::make_unique<Net>();
-        page->subNet->parent = net;
-        Page *raw = page.get();
-        net->addNode(std::move(page));
-        net->addPage(raw);
-        net = raw->subNet.get();
+        net = net->addPage(std::move(page))->subNet.get();
     }
     return top;
 }

@@ -148,7 +148,7 @@ void tst_ElementDrawing::arcHeads()
     StraightArc straight;
     straight.arc.count = count;
     straight.arc.reverseCount = reverseCount;
-    straight.arc.arcType = arcType;
+    straight.arc.arcType = Arc::Type(arcType);
     const QImage image = render(straight.arc);
 
     COMPARE_PIXEL(image, QPoint(150, 100), Black);   // the line
@@ -335,7 +335,7 @@ void tst_ElementDrawing::placeBody()
     QFETCH(QColor, fill);
 
     const auto place = makePlace(100, 100, 40, 40);
-    place->placeType = placeType;
+    place->placeType = Place::Type(placeType);
     place->uncolored = uncolored;
     const QImage image = render(*place);
 
@@ -409,7 +409,7 @@ void tst_ElementDrawing::referenceLetter()
 
     const auto place = makePlace(100, 100, 40, 40);
     place->placeType = Place::ReferencePlace;
-    place->referenceUse = referenceUse;
+    place->referenceUse = Place::ReferenceUse(referenceUse);
     const QImage image = render(*place);
     int dark = 0;
     for (int y = 90; y <= 110; ++y) {

@@ -91,7 +91,7 @@ void tst_ElementLabels::placeLabels()
     place->height = 21;
     place->setId(QStringLiteral("p1"));
     place->setName(name);
-    place->placeType = placeType;
+    place->placeType = Place::Type(placeType);
     place->initialMarking = marking;
     DrawProps props = dejaVuProps(AntiAliasing::On);
     props.setOption(QStringLiteral("ShowIdsPlaces"), showIds);
@@ -155,7 +155,7 @@ void tst_ElementLabels::transitionLabels()
     transition.y = 60;
     transition.width = 41;
     transition.height = 31;
-    transition.transitionType = transitionType;
+    transition.transitionType = Transition::Type(transitionType);
     transition.setId(QStringLiteral("t1"));
     transition.setName(name);
     for (const QString &role : roles)

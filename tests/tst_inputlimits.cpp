@@ -93,13 +93,7 @@ std::unique_ptr<Net> nestedNet(int depth)
     auto top = std::make_unique<Net>();
     Net *level = top.get();
     for (int i = 0; i < depth; ++i) {
-        auto page = std::make_unique<Page>();
-        page->subNet = std::make_unique<Net>();
-        page->subNet->parent = level;
-        Page *raw = page.get();
-        level->addNode(std::move(page));
-        level->addPage(raw);
-        level = raw->subNet.get();
+        level = level->addPage(std::make_unique<Page>())->subNet.get();
     }
     return top;
 }
@@ -394,7 +388,8 @@ void tst_InputLimits::numbers()
     const Read result = read(net("<place id=\"p\">" + place + "</place>"));
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(result.ok);
-    const auto *read = static_cast<const Place *>(result.net->nodes.first());
+    const auto *read = result.net->nodes.first()->asPlace();
+    QVERIFY(read);
     QCOMPARE((QList<int>{ read->x, read->y, read->width, read->height, read->initialMarking }), expected);
     if (diagnostic.isEmpty()) {
         QVERIFY2(result.diagnostics.isEmpty(), qPrintable(result.diagnostics.join('\n')));

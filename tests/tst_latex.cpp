@@ -31,7 +31,7 @@ struct DetailNet {
             auto node = std::make_unique<Place>();
             node->setName(QString::fromUtf8(name));
             node->setId(QString::fromUtf8(name).toLower());
-            node->placeType = type;
+            node->placeType = Place::Type(type);
             Place *raw = node.get();
             net.addNode(std::move(node));
             return raw;
@@ -40,7 +40,7 @@ struct DetailNet {
             auto edge = std::make_unique<Arc>();
             edge->source = source;
             edge->target = target;
-            edge->arcType = type;
+            edge->arcType = Arc::Type(type);
             edge->count = 1;
             edge->setBendPoints(bends);
             net.addArc(std::move(edge));
@@ -78,9 +78,7 @@ struct DetailNet {
         auto page = std::make_unique<Page>();
         page->setName(QStringLiteral("Sub"));
         page->addRole(QStringLiteral("Packer"));
-        page->subNet = std::make_unique<Net>();
-        net.addPage(page.get());
-        net.addNode(std::move(page));
+        net.addPage(std::move(page));
     }
 
     Net net;

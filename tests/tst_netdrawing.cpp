@@ -22,12 +22,13 @@ namespace {
 
 // A node that draws a filled rectangle, counts its calls and remembers how
 // the painter was set up, so that the pipeline is tested apart from how
-// places and transitions look.
-class ProbeNode : public Connectable
+// places and transitions look. It is a place underneath, so that its kind
+// matches its class.
+class ProbeNode : public Place
 {
 public:
     ProbeNode(int cx, int cy, int w, int h, const QColor &fill, const QString &label = QString())
-        : Connectable(PlaceKind), fill(fill), label(label)
+        : fill(fill), label(label)
     {
         x = cx;
         y = cy;

@@ -28,7 +28,7 @@ Arc *addArc(Net &net, Connectable *source, Connectable *target, const QString &i
     arc->source = source;
     arc->target = target;
     arc->count = 1;
-    arc->arcType = type;
+    arc->arcType = Arc::Type(type);
     arc->accessFlags = flags;
     arc->setBendPoints(bends);
     return net.addArc(std::move(arc));
@@ -50,6 +50,9 @@ private slots:
     void selfLoopMergesOnlyWithItsOwnKind();
     void findByIdFirstWinsCaseSensitive();
     void nodeQueries();
+    void castsFollowTheKind_data();
+    void castsFollowTheKind();
+    void addPageAttachesThePage();
     void dirtyFlagsAndEmptiness();
     void manyArcsAtOneNodeMergeQuickly();
     void displayNames_data();
@@ -65,7 +68,9 @@ void tst_NetModel::defaults()
     QVERIFY(place.id().isNull());
     QVERIFY(place.description().isNull());
     const Page page;
-    QCOMPARE(page.kind, 0);
+    // A page is a transition: of a kind of its own, and cast as a transition.
+    QCOMPARE(page.kind, Connectable::PageKind);
+    QCOMPARE(page.asTransition(), &page);
     QCOMPARE(page.transitionType, 2);
     QCOMPARE(QSize(page.width, page.height), QSize(32, 32));
     const Net net;
@@ -216,6 +221,88 @@ void tst_NetModel::nodeQueries()
     QCOMPARE(store->stores(), QList<Connectable *>{ t });
 }
 
+void tst_NetModel::castsFollowTheKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("place");
+    QTest::addColumn<bool>("transition");
+    QTest::addColumn<bool>("page");
+    QTest::newRow("place") << "place" << true << false << false;
+    QTest::newRow("transition") << "transition" << false << true << false;
+    QTest::newRow("page") << "page" << false << true << true;
+}
+
+void tst_NetModel::castsFollowTheKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, place);
+    QFETCH(bool, transition);
+    QFETCH(bool, page);
+    std::unique_ptr<Connectable> node;
+    if (kind == QLatin1String("place"))
+        node = std::make_unique<Place>();
+    else if (kind == QLatin1String("transition"))
+        node = std::make_unique<Transition>();
+    else
+        node = std::make_unique<Page>();
+    const Connectable *constNode = node.get();
+
+    // Each cast gives the node itself or null, never a node of another kind.
+    const auto same = [&node](const void *cast, bool expected) {
+        return cast == (expected ? static_cast<const void *>(node.get()) : nullptr);
+    };
+    QVERIFY(same(dynamic_cast<const Place *>(node.get()), place));
+    QVERIFY(same(node->asPlace(), place));
+    QVERIFY(same(constNode->asPlace(), place));
+    QVERIFY(same(dynamic_cast<const Transition *>(node.get()), transition));
+    QVERIFY(same(node->asTransition(), transition));
+    QVERIFY(same(constNode->asTransition(), transition));
+    QVERIFY(same(dynamic_cast<const Page *>(node.get()), page));
+    QVERIFY(same(node->asPage(), page));
+    QVERIFY(same(constNode->asPage(), page));
+}
+
+void tst_NetModel::addPageAttachesThePage()
+{
+    Net net;
+    QCOMPARE(net.addPage(nullptr), nullptr);
+    QVERIFY(net.isEmpty());
+
+    // A page without a sub-net gets an empty one below the net.
+    auto bare = std::make_unique<Page>();
+    bare->setId(QStringLiteral("pg1"));
+    Page *first = net.addPage(std::move(bare));
+    QVERIFY(first);
+    QVERIFY(first->subNet);
+    QVERIFY(first->subNet->isEmpty());
+    QCOMPARE(first->subNet->parent, &net);
+
+    // A page brought with its sub-net keeps it, linked to its new parent.
+    auto full = std::make_unique<Page>();
+    full->setId(QStringLiteral("pg2"));
+    full->subNet = std::make_unique<Net>();
+    Net *fullSub = full->subNet.get();
+    fullSub->addNode(std::make_unique<Place>());
+    Page *second = net.addPage(std::move(full));
+    QCOMPARE(second->subNet.get(), fullSub);
+    QCOMPARE(fullSub->parent, &net);
+
+    // A page handed over as a plain node is attached all the same.
+    auto asNode = std::make_unique<Page>();
+    asNode->setId(QStringLiteral("pg3"));
+    Page *third = asNode.get();
+    net.addNode(std::move(asNode));
+    QVERIFY(third->subNet);
+    QCOMPARE(third->subNet->parent, &net);
+
+    net.addNode(std::make_unique<Place>());
+    QCOMPARE(net.nodes.size(), 4);
+    QCOMPARE(net.nodes.mid(0, 3), (QList<Connectable *>{ first, second, third }));
+    QCOMPARE(net.pages, (QList<Page *>{ first, second, third }));
+    QCOMPARE(net.findById(QStringLiteral("pg2")), second);
+    QCOMPARE(net.findById(QStringLiteral("pg3")), third);
+}
+
 void tst_NetModel::dirtyFlagsAndEmptiness()
 {
     Net net;
@@ -223,11 +310,7 @@ void tst_NetModel::dirtyFlagsAndEmptiness()
     net.roles.insert("r", "Role");
     QVERIFY(net.isEmpty());
 
-    auto page = std::make_unique<Page>();
-    page->subNet = std::make_unique<Net>();
-    Net *sub = page->subNet.get();
-    net.addPage(page.get());
-    net.addNode(std::move(page));
+    Net *sub = net.addPage(std::make_unique<Page>())->subNet.get();
     QVERIFY(!net.isEmpty());
 
     net.dirtyFlags = 0;

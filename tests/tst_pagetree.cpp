@@ -10,22 +10,17 @@
 
 namespace {
 
-// Adds a page to `net` the way the reader does: listed as a page and owned
-// as a node, with a sub-net whose parent is `net` unless `withSubNet` is
-// false.
+// Adds a page to `net` as the reader does; without `withSubNet` its sub-net
+// is taken away again.
 Page *addPage(Net &net, const QString &id, const QString &name, bool withSubNet = true)
 {
     auto page = std::make_unique<Page>();
     page->setId(id);
     page->setName(name);
-    if (withSubNet) {
-        page->subNet = std::make_unique<Net>();
-        page->subNet->parent = &net;
-    }
-    Page *raw = page.get();
-    net.addPage(raw);
-    net.addNode(std::move(page));
-    return raw;
+    Page *added = net.addPage(std::move(page));
+    if (!withSubNet)
+        added->subNet.reset();
+    return added;
 }
 
 Net *netOf(const QTreeWidgetItem *item)

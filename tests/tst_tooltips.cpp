@@ -147,7 +147,7 @@ void tst_ToolTips::referencePlaceToolTip()
     Place place;
     place.setId(QStringLiteral("r1"));
     place.setName(QStringLiteral("In"));
-    place.placeType = placeType;
+    place.placeType = Place::Type(placeType);
     place.initialMarking = 2;
     if (linked)
         place.reference = &referred;
