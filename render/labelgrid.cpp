@@ -238,6 +238,8 @@ LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
             < std::make_tuple(q.left(), q.top(), q.right(), q.bottom());
     });
     m_labelHeads.assign(m_obstacleCells.ranges.size(), -1);
+    m_obstacleCount = m_rects.size();
+    m_wideObstacleCount = m_wideRects.size();
 
     m_lines.assign(lines.cbegin(), lines.cend());
     m_lineStamp.assign(m_lines.size(), 0);
@@ -456,6 +458,17 @@ void LabelGrid::addRect(const QRect &rect)
             head = int(m_labelEntries.size()) - 1;
         }
     }
+}
+
+void LabelGrid::removeAddedRects()
+{
+    m_rects.resize(m_obstacleCount);
+    m_rectStamp.resize(m_obstacleCount);
+    m_wideRects.resize(m_wideObstacleCount);
+    // Cells made for labels alone stay, empty: the same labels placed again
+    // fill the same cells.
+    std::fill(m_labelHeads.begin(), m_labelHeads.end(), -1);
+    m_labelEntries.clear();
 }
 
 // A line goes into every cell its path crosses: column by column for a flat

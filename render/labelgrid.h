@@ -40,6 +40,9 @@ public:
 
     // Adds a placed label.
     void addRect(const QRect &rect);
+    // Takes back every label added, leaving the obstacles and lines as
+    // built: a new placement with the same ones reuses the index.
+    void removeAddedRects();
     QRect rectConflict(const QRect &candidate);
     // Whether any rectangle meets the candidate: rectConflict() is not null.
     bool rectMeets(const QRect &candidate);
@@ -170,6 +173,9 @@ private:
     std::vector<RectEntry> m_labelEntries;
     // Rectangles too large for the cells are tested on every query.
     std::vector<int> m_wideRects;
+    // How many of m_rects and m_wideRects are obstacles; labels follow.
+    size_t m_obstacleCount = 0;
+    size_t m_wideObstacleCount = 0;
     std::vector<LineLevel> m_lineLevels;
     // Query stamps, so that an item lying in several cells is tested once.
     std::vector<std::uint32_t> m_rectStamp;
