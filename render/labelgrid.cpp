@@ -1,6 +1,7 @@
 #include "render/labelgrid.h"
 
 #include <QLineF>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ size_t LabelGrid::CellMap::home(std::uint64_t key) const
     return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
 }
 
-void LabelGrid::CellMap::useArrayFor(const std::vector<std::uint64_t> &keys, size_t items)
+void LabelGrid::CellMap::useArrayFor(const std::vector<std::uint64_t> &keys)
 {
     if (keys.empty())
         return;
@@ -81,10 +82,10 @@ void LabelGrid::CellMap::useArrayFor(const std::vector<std::uint64_t> &keys, siz
         bottom = qMax(bottom, cy);
     }
     // Room for labels placed around the outermost obstacles.
-    constexpr std::int64_t Border = 4;
+    constexpr std::int64_t Border = 2;
     const std::uint64_t width = std::uint64_t(right - left + 1 + 2 * Border);
     const std::uint64_t height = std::uint64_t(bottom - top + 1 + 2 * Border);
-    if (width * height > qMax<std::uint64_t>(4 * items, 1 << 16) || width * height > (1u << 24))
+    if (width * height > qMax<std::uint64_t>(16 * keys.size(), 1 << 16) || width * height > (1u << 24))
         return;
     m_arrayLeft = left - Border;
     m_arrayTop = top - Border;
@@ -168,7 +169,7 @@ void LabelGrid::PackedCells<Item>::pack(std::vector<std::pair<std::uint64_t, Ite
         if (keys.empty() || keys.back() != entry.first)
             keys.push_back(entry.first);
     }
-    index.useArrayFor(keys, entries.size());
+    index.useArrayFor(keys);
     items.reserve(entries.size());
     for (size_t i = 0; i < entries.size();) {
         size_t end = i;
@@ -389,7 +390,11 @@ bool LabelGrid::scanPieces(std::vector<LinePart>::const_iterator piece, std::vec
 std::int64_t LabelGrid::cellOf(std::int64_t v, std::int64_t cellSize)
 {
     // Floor division, so that cells left of and above the origin are as
-    // wide as the others.
+    // wide as the others. Cell sizes are powers of two, where an arithmetic
+    // shift is that division at a fraction of its cost (a query asks for
+    // every line level's cells).
+    if ((cellSize & (cellSize - 1)) == 0)
+        return v >> qCountTrailingZeroBits(quint64(cellSize));
     return v >= 0 ? v / cellSize : -((-v + cellSize - 1) / cellSize);
 }
 

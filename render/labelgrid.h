@@ -62,9 +62,10 @@ private:
         // stores a non-negative value in a new one.
         int &slot(std::uint64_t key);
         // Keeps the cells of these keys' area in a plain array, where
-        // neighbouring cells are neighbours in memory, provided the area is
-        // not much larger than `items` cells; the rest stay hashed.
-        void useArrayFor(const std::vector<std::uint64_t> &keys, size_t items);
+        // neighbouring cells are neighbours in memory, provided the array
+        // takes no more memory than the hash would (up to 16 cells a key);
+        // the rest stay hashed.
+        void useArrayFor(const std::vector<std::uint64_t> &keys);
 
     private:
         struct Slot {
