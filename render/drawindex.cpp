@@ -55,17 +55,8 @@ DrawIndex::DrawIndex(const Net &net, int reach)
         add(NameItem, i, names.at(i).rect);
     for (int i = 0; i < roles.size(); ++i)
         add(RoleItem, i, roles.at(i).rect);
-    pack();
-}
-
-std::uint64_t DrawIndex::key(std::int64_t cx, std::int64_t cy)
-{
-    return (std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy);
-}
-
-std::int64_t DrawIndex::cellOf(std::int64_t v) const
-{
-    return v >= 0 ? v / m_cellSize : -((-v + m_cellSize - 1) / m_cellSize);
+    m_cells.pack(m_entries);
+    m_stamps.assign(m_extents.size(), 0);
 }
 
 void DrawIndex::add(Kind kind, int index, const QRect &extent)
@@ -86,25 +77,8 @@ void DrawIndex::add(Kind kind, int index, const QRect &extent)
     }
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
         for (std::int64_t cy = y0; cy <= y1; ++cy)
-            m_entries.emplace_back(key(cx, cy), position);
+            m_entries.emplace_back(SpatialGrid::key(cx, cy), position);
     }
-}
-
-void DrawIndex::pack()
-{
-    std::sort(m_entries.begin(), m_entries.end());
-    m_items.reserve(m_entries.size());
-    m_cells.reserve(qsizetype(m_entries.size() / 2));
-    for (size_t i = 0; i < m_entries.size();) {
-        const std::uint64_t cell = m_entries[i].first;
-        const int begin = int(m_items.size());
-        for (; i < m_entries.size() && m_entries[i].first == cell; ++i)
-            m_items.push_back(m_entries[i].second);
-        m_cells.insert(cell, qMakePair(begin, int(m_items.size())));
-    }
-    m_entries.clear();
-    m_entries.shrink_to_fit();
-    m_stamps.assign(m_extents.size(), 0);
 }
 
 DrawIndex::Hits DrawIndex::find(const QRegion &area) const
@@ -149,11 +123,9 @@ DrawIndex::Hits DrawIndex::find(const QRegion &area) const
         for (const QRect &rect : area) {
             for (std::int64_t cx = cellOf(rect.left()); cx <= cellOf(rect.right()); ++cx) {
                 for (std::int64_t cy = cellOf(rect.top()); cy <= cellOf(rect.bottom()); ++cy) {
-                    const auto cell = m_cells.constFind(key(cx, cy));
-                    if (cell == m_cells.constEnd())
-                        continue;
-                    for (int i = cell->first; i < cell->second; ++i)
-                        take(m_items[size_t(i)]);
+                    const auto [begin, end] = m_cells.rangeOf(SpatialGrid::key(cx, cy));
+                    for (int i = begin; i < end; ++i)
+                        take(m_cells.items[size_t(i)]);
                 }
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "render/spatialgrid.h"
+
 #include <QList>
 #include <QRect>
 #include <QRegion>
@@ -37,9 +38,7 @@ private:
     static constexpr int KindShift = 29;
 
     void add(Kind kind, int index, const QRect &extent);
-    void pack();
-    static std::uint64_t key(std::int64_t cx, std::int64_t cy);
-    std::int64_t cellOf(std::int64_t v) const;
+    std::int64_t cellOf(std::int64_t v) const { return SpatialGrid::cellOf(v, m_cellSize); }
 
     int m_reach;
     int m_cellSize = 256;
@@ -48,8 +47,7 @@ private:
     std::vector<QRect> m_extents;
     std::vector<int> m_itemOfExtent;
     std::vector<std::pair<std::uint64_t, int>> m_entries;
-    std::vector<int> m_items;
-    QHash<std::uint64_t, QPair<int, int>> m_cells;
+    SpatialGrid::PackedCells<int> m_cells;
     // Extents over too many cells, and arcs without both ends (which paint
     // nothing but are asked anyway, for their diagnostic): every query
     // looks at them. Entries are positions in m_extents.

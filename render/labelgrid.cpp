@@ -7,6 +7,10 @@
 #include <limits>
 #include <tuple>
 
+using SpatialGrid::cellOf;
+using SpatialGrid::CrowdedCell;
+using SpatialGrid::key;
+
 namespace {
 
 // A rectangle over more cells goes to the list tested on every query; a line
@@ -62,137 +66,14 @@ bool LabelGeometry::lineTouches(const QLine &line, const QRect &rect)
         || crosses(segment, bottomRight, bottomLeft);
 }
 
-size_t LabelGrid::CellMap::home(std::uint64_t key) const
-{
-    return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
-}
-
-void LabelGrid::CellMap::useArrayFor(const std::vector<std::uint64_t> &keys, size_t items)
-{
-    if (keys.empty())
-        return;
-    std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
-    std::int64_t top = left, bottom = right;
-    for (const std::uint64_t key : keys) {
-        const std::int64_t cx = std::int32_t(key >> 32), cy = std::int32_t(std::uint32_t(key));
-        left = qMin(left, cx);
-        right = qMax(right, cx);
-        top = qMin(top, cy);
-        bottom = qMax(bottom, cy);
-    }
-    // Room for labels placed around the outermost obstacles.
-    constexpr std::int64_t Border = 4;
-    const std::uint64_t width = std::uint64_t(right - left + 1 + 2 * Border);
-    const std::uint64_t height = std::uint64_t(bottom - top + 1 + 2 * Border);
-    if (width * height > qMax<std::uint64_t>(4 * items, 1 << 16) || width * height > (1u << 24))
-        return;
-    m_arrayLeft = left - Border;
-    m_arrayTop = top - Border;
-    m_arrayWidth = width;
-    m_arrayHeight = height;
-    m_array.assign(width * height, -1);
-}
-
-int LabelGrid::CellMap::value(std::uint64_t key) const
-{
-    if (!m_array.empty()) {
-        const std::uint64_t column = std::uint64_t(std::int64_t(std::int32_t(key >> 32)) - m_arrayLeft);
-        const std::uint64_t row = std::uint64_t(std::int64_t(std::int32_t(std::uint32_t(key))) - m_arrayTop);
-        if (column < m_arrayWidth && row < m_arrayHeight)
-            return m_array[row * m_arrayWidth + column];
-    }
-    if (m_count == 0)
-        return -1;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = home(key);; slot = (slot + 1) & mask) {
-        const Slot &entry = m_slots[slot];
-        if (entry.value < 0 || entry.key == key)
-            return entry.value;
-    }
-}
-
-int &LabelGrid::CellMap::slot(std::uint64_t key)
-{
-    if (!m_array.empty()) {
-        const std::uint64_t column = std::uint64_t(std::int64_t(std::int32_t(key >> 32)) - m_arrayLeft);
-        const std::uint64_t row = std::uint64_t(std::int64_t(std::int32_t(std::uint32_t(key))) - m_arrayTop);
-        if (column < m_arrayWidth && row < m_arrayHeight)
-            return m_array[row * m_arrayWidth + column];
-    }
-    if ((m_count + 1) * 2 > m_slots.size())
-        grow();
-    const size_t mask = m_slots.size() - 1;
-    size_t slot = home(key);
-    while (m_slots[slot].value >= 0 && m_slots[slot].key != key)
-        slot = (slot + 1) & mask;
-    if (m_slots[slot].value < 0) {
-        m_slots[slot].key = key;
-        ++m_count;
-    }
-    return m_slots[slot].value;
-}
-
-void LabelGrid::CellMap::grow()
-{
-    const std::vector<Slot> old = std::move(m_slots);
-    const size_t capacity = qMax<size_t>(64, old.size() * 2);
-    m_shift = 64;
-    for (size_t c = capacity; c > 1; c /= 2)
-        --m_shift;
-    m_slots.assign(capacity, Slot { 0, -1 });
-    m_count = 0;
-    for (const Slot &entry : old) {
-        if (entry.value >= 0)
-            slot(entry.key) = entry.value;
-    }
-}
-
-// A cell with more items than this is looked through for equal ones, and
-// a line cell with more parts is cut into sorted pieces.
-constexpr size_t CrowdedCell = 32;
+// A line cell with more parts than SpatialGrid::CrowdedCell is cut into
+// sorted pieces.
 // How far a piece of a cut line may run across the line's direction: about
 // a label's height, so that the pieces beside a candidate are few.
 constexpr double PieceThickness = 4;
 // A crowded cell is cut only while it gives at most this many pieces per
 // part (long diagonals in huge cells would give thousands).
 constexpr size_t MaxPiecesPerPart = 32;
-
-template<typename Item>
-template<typename Less>
-void LabelGrid::PackedCells<Item>::pack(std::vector<std::pair<std::uint64_t, Item>> &entries, Less less)
-{
-    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<std::uint64_t> keys;
-    keys.reserve(entries.size());
-    for (const auto &entry : entries) {
-        if (keys.empty() || keys.back() != entry.first)
-            keys.push_back(entry.first);
-    }
-    index.useArrayFor(keys, entries.size());
-    items.reserve(entries.size());
-    for (size_t i = 0; i < entries.size();) {
-        size_t end = i;
-        while (end < entries.size() && entries[end].first == entries[i].first)
-            ++end;
-        const int begin = int(items.size());
-        if (end - i > CrowdedCell) {
-            const auto byItem = [&](const auto &a, const auto &b) { return less(a.second, b.second); };
-            std::sort(entries.begin() + qptrdiff(i), entries.begin() + qptrdiff(end), byItem);
-            for (size_t k = i; k < end; ++k) {
-                if (k == i || less(entries[k - 1].second, entries[k].second))
-                    items.push_back(entries[k].second);
-            }
-        } else {
-            for (size_t k = i; k < end; ++k)
-                items.push_back(entries[k].second);
-        }
-        index.slot(entries[i].first) = int(ranges.size());
-        ranges.emplace_back(begin, int(items.size()));
-        i = end;
-    }
-    entries.clear();
-    entries.shrink_to_fit();
-}
 
 LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
 {
@@ -238,6 +119,8 @@ LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
             < std::make_tuple(q.left(), q.top(), q.right(), q.bottom());
     });
     m_labelHeads.assign(m_obstacleCells.ranges.size(), -1);
+    m_obstacleCount = m_rects.size();
+    m_wideObstacleCount = m_wideRects.size();
 
     m_lines.assign(lines.cbegin(), lines.cend());
     m_lineStamp.assign(m_lines.size(), 0);
@@ -384,22 +267,10 @@ bool LabelGrid::scanPieces(std::vector<LinePart>::const_iterator piece, std::vec
     return false;
 }
 
-std::int64_t LabelGrid::cellOf(std::int64_t v, std::int64_t cellSize)
-{
-    // Floor division, so that cells left of and above the origin are as
-    // wide as the others.
-    return v >= 0 ? v / cellSize : -((-v + cellSize - 1) / cellSize);
-}
-
 LabelGrid::CellRange LabelGrid::rangeOf(std::int64_t left, std::int64_t top, std::int64_t right,
                                         std::int64_t bottom, std::int64_t cellWidth, std::int64_t cellHeight)
 {
     return { cellOf(left, cellWidth), cellOf(top, cellHeight), cellOf(right, cellWidth), cellOf(bottom, cellHeight) };
-}
-
-std::uint64_t LabelGrid::key(std::int64_t cx, std::int64_t cy)
-{
-    return (std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy);
 }
 
 bool LabelGrid::fitsCells(const QRect &rect, CellRange *range) const
@@ -456,6 +327,17 @@ void LabelGrid::addRect(const QRect &rect)
             head = int(m_labelEntries.size()) - 1;
         }
     }
+}
+
+void LabelGrid::removeAddedRects()
+{
+    m_rects.resize(m_obstacleCount);
+    m_rectStamp.resize(m_obstacleCount);
+    m_wideRects.resize(m_wideObstacleCount);
+    // Cells made for labels alone stay, empty: the same labels placed again
+    // fill the same cells.
+    std::fill(m_labelHeads.begin(), m_labelHeads.end(), -1);
+    m_labelEntries.clear();
 }
 
 // A line goes into every cell its path crosses: column by column for a flat

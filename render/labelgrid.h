@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/spatialgrid.h"
+
 #include <QLine>
 #include <QList>
 #include <QRect>
@@ -40,6 +42,9 @@ public:
 
     // Adds a placed label.
     void addRect(const QRect &rect);
+    // Takes back every label added, leaving the obstacles and lines as
+    // built: a new placement with the same ones reuses the index.
+    void removeAddedRects();
     QRect rectConflict(const QRect &candidate);
     // Whether any rectangle meets the candidate: rectConflict() is not null.
     bool rectMeets(const QRect &candidate);
@@ -48,54 +53,6 @@ public:
     int cellSize() const { return m_cellSize; }
 
 private:
-    // Open addressing from a cell to a non-negative int (an index), one
-    // slot per cache line's quarter; no allocation per cell.
-    class CellMap
-    {
-    public:
-        // The cell's value, -1 when the cell is not there.
-        int value(std::uint64_t key) const;
-        // The cell's value, made (holding -1) when missing; the caller
-        // stores a non-negative value in a new one.
-        int &slot(std::uint64_t key);
-        // Keeps the cells of these keys' area in a plain array, where
-        // neighbouring cells are neighbours in memory, provided the area is
-        // not much larger than `items` cells; the rest stay hashed.
-        void useArrayFor(const std::vector<std::uint64_t> &keys, size_t items);
-
-    private:
-        struct Slot {
-            std::uint64_t key;
-            int value;   // -1: free
-        };
-        size_t home(std::uint64_t key) const;
-        void grow();
-        std::vector<Slot> m_slots;
-        size_t m_count = 0;
-        int m_shift = 64;
-        std::vector<int> m_array;
-        std::int64_t m_arrayLeft = 0;
-        std::int64_t m_arrayTop = 0;
-        std::uint64_t m_arrayWidth = 0;
-        std::uint64_t m_arrayHeight = 0;
-    };
-
-    // Items that do not change during a placement, stored cell by cell in
-    // one array, so that going through a crowded cell reads memory in order.
-    template<typename Item>
-    struct PackedCells {
-        CellMap index;
-        std::vector<std::pair<int, int>> ranges;
-        std::vector<Item> items;
-        // Sorts the entries by cell. In a crowded cell, items that `less`
-        // does not tell apart are kept once: an item equal to another
-        // changes no answer, and pages whose nodes all sit at one point
-        // (files without graphics) would otherwise pile thousands of copies
-        // into one cell.
-        template<typename Less>
-        void pack(std::vector<std::pair<std::uint64_t, Item>> &entries, Less less);
-    };
-
     struct CellRange {
         std::int64_t x0, y0, x1, y1;
         std::int64_t count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
@@ -126,7 +83,7 @@ private:
         std::int64_t cellWidth = 0;
         std::int64_t cellHeight = 0;
         std::vector<std::pair<std::uint64_t, LinePart>> entries;
-        PackedCells<LinePart> cells;
+        SpatialGrid::PackedCells<LinePart> cells;
         // For each packed cell, its SortedCell in `sorted` or -1.
         std::vector<int> sortedOf;
         std::vector<SortedCell> sorted;
@@ -136,10 +93,8 @@ private:
         int next;
     };
 
-    static std::int64_t cellOf(std::int64_t v, std::int64_t cellSize);
     static CellRange rangeOf(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
                              std::int64_t cellWidth, std::int64_t cellHeight);
-    static std::uint64_t key(std::int64_t cx, std::int64_t cy);
     LineLevel &lineLevel(std::int64_t cellWidth, std::int64_t cellHeight);
     void indexLine(int index);
     // Cuts the parts of a crowded cell into pieces; false when that would
@@ -165,11 +120,14 @@ private:
     // Obstacles are packed cell by cell; placed labels, added one at a
     // time, form a list through m_labelEntries in each cell. The packed
     // cells' ranges are the first two fields of m_rectCellData.
-    PackedCells<int> m_obstacleCells;
+    SpatialGrid::PackedCells<int> m_obstacleCells;
     std::vector<int> m_labelHeads;
     std::vector<RectEntry> m_labelEntries;
     // Rectangles too large for the cells are tested on every query.
     std::vector<int> m_wideRects;
+    // How many of m_rects and m_wideRects are obstacles; labels follow.
+    size_t m_obstacleCount = 0;
+    size_t m_wideObstacleCount = 0;
     std::vector<LineLevel> m_lineLevels;
     // Query stamps, so that an item lying in several cells is tested once.
     std::vector<std::uint32_t> m_rectStamp;

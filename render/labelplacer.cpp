@@ -109,7 +109,7 @@ private:
 class LabelPlacer::GridFinder : public ConflictFinder
 {
 public:
-    explicit GridFinder(const LabelPlacer &placer) : m_grid(placer.m_obstacles, placer.m_lines) { }
+    explicit GridFinder(LabelGrid &grid) : m_grid(grid) { }
 
     QRect rectConflict(const QRect &candidate) override { return m_grid.rectConflict(candidate); }
     bool rectMeets(const QRect &candidate) override { return m_grid.rectMeets(candidate); }
@@ -117,7 +117,7 @@ public:
     void labelPlaced(const QRect &rect) override { m_grid.addRect(rect); }
 
 private:
-    LabelGrid m_grid;
+    LabelGrid &m_grid;
 };
 
 LabelPlacer::LabelPlacer() = default;
@@ -190,10 +190,21 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
     }
 
     std::unique_ptr<ConflictFinder> finder;
-    if (m_search == Search::Scan)
+    if (m_search == Search::Scan) {
         finder = std::make_unique<ScanFinder>(*this);
-    else
-        finder = std::make_unique<GridFinder>(*this);
+    } else {
+        // Lists that share their data compare at once; lists registered
+        // anew compare item by item, a small part of building the index.
+        if (m_grid && m_gridObstacles == m_obstacles && m_gridLines == m_lines) {
+            m_grid->removeAddedRects();
+        } else {
+            m_grid.reset();
+            m_grid = std::make_unique<LabelGrid>(m_obstacles, m_lines);
+            m_gridObstacles = m_obstacles;
+            m_gridLines = m_lines;
+        }
+        finder = std::make_unique<GridFinder>(*m_grid);
+    }
 
     painter->setFont(props.font(Resource::Font::Name));
     placeList(m_pendingNames, &m_placedNames, false, painter, finder.get(), &m_measuredNames);

@@ -8,7 +8,10 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
+
 class DrawProps;
+class LabelGrid;
 class QPainter;
 
 // The placer's line for each label it moved or could not place; debug lines
@@ -112,4 +115,12 @@ private:
     bool m_needsPlacement = false;
     int m_unplaced = 0;
     Search m_search = Search::Indexed;
+    // The index of the last indexed placement and the obstacles and lines
+    // it holds. Placing again among the same ones (after a change of
+    // options, or once more for a drawing after an export), even when they
+    // were registered anew, takes back its labels instead of building it
+    // again: on a page of long lines the building is most of the search.
+    std::unique_ptr<LabelGrid> m_grid;
+    QList<QRect> m_gridObstacles;
+    QList<QLine> m_gridLines;
 };

@@ -140,6 +140,7 @@ private slots:
     void gridAgreesWithScanOnGeneratedPages_data();
     void gridAgreesWithScanOnGeneratedPages();
     void gridAgreesWithScanOnCorpus();
+    void placingAgainAmongTheSameObstacles();
 
 private:
     DrawProps m_props = fixedFontProps(AntiAliasing::On);
@@ -713,6 +714,71 @@ void tst_LabelPlacer::gridAgreesWithScanOnCorpus()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QVERIFY(compared > (corpusFiles().isEmpty() ? 0 : 40));
     SKIP_REST_WITHOUT_CORPUS();
+}
+
+// The grid index outlives a placement: placing again among the same
+// obstacles and lines takes its labels back, and anything changed among them
+// builds it anew. Each placement must equal a fresh plain scan of its input.
+void tst_LabelPlacer::placingAgainAmongTheSameObstacles()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const auto scanOf = [this](const LabelPlacer &input) {
+        LabelPlacer scanned;
+        copyInput(input, &scanned);
+        scanned.setSearch(LabelPlacer::Search::Scan);
+        scanned.place(m_props, nullptr);
+        return scanned.placedNameLabels();
+    };
+    const auto placeAndCompare = [&](LabelPlacer *placer, const char *step) {
+        placer->place(m_props, nullptr);
+        const QString difference = firstDifference(placer->placedNameLabels(), scanOf(*placer));
+        QVERIFY2(difference.isNull(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(step), difference)));
+    };
+
+    LabelPlacer placer;
+    feedGeneratedScene(&placer, 5, 900);
+    placeAndCompare(&placer, "first");
+    const QList<LabelPlacer::PlacedLabel> first = placer.placedNameLabels();
+    const QList<LabelPlacer::PlacedLabel> firstRoles = placer.placedRoleLabels();
+
+    // Labels left in the index from before would push every label away
+    // from its own old place.
+    placer.setNeedsPlacement();
+    placeAndCompare(&placer, "again");
+    QCOMPARE(placer.placedRoleLabels().size(), firstRoles.size());
+    QVERIFY(firstDifference(placer.placedRoleLabels(), firstRoles).isNull());
+
+    // Registered anew, as the drawing does: equal lists, other data.
+    feedGeneratedScene(&placer, 5, 900);
+    placeAndCompare(&placer, "registered anew");
+    QVERIFY(firstDifference(placer.placedNameLabels(), first).isNull());
+
+    // An obstacle or a line more under the first labels, and one obstacle
+    // moved onto another label: a stale index would miss them.
+    const QPoint anchor = placer.pendingNameLabels().at(0).anchor;
+    placer.addObstacle(QRect(anchor - QPoint(3, 3), QSize(6, 6)));
+    placeAndCompare(&placer, "obstacle added");
+    QVERIFY(placer.placedNameLabels().at(0).rect != first.at(0).rect);
+
+    feedGeneratedScene(&placer, 5, 900);
+    const QPoint other = placer.pendingNameLabels().at(1).anchor;
+    placer.addLine(other - QPoint(30, 0), other + QPoint(30, 0));
+    placeAndCompare(&placer, "line added");
+
+    LabelPlacer moved;
+    feedGeneratedScene(&moved, 5, 900);
+    placer.clear();
+    for (QRect rect : moved.obstacles()) {
+        if (placer.obstacles().isEmpty())
+            rect.moveCenter(moved.pendingNameLabels().at(2).anchor);
+        placer.addObstacle(rect);
+    }
+    for (const QLine &line : moved.lines())
+        placer.addLine(line.p1(), line.p2());
+    for (const auto &label : moved.pendingNameLabels())
+        placer.addLabel(label.anchor, label.text);
+    placeAndCompare(&placer, "obstacle moved");
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_MAIN(tst_LabelPlacer)
