@@ -6,10 +6,11 @@
 #include "model/page.h"
 #include "model/place.h"
 #include "model/transition.h"
+#include "pnml/libxmlreader.h"
+#include "pnml/pnmlattributes.h"
 
 #include <QIODevice>
 #include <QLocale>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstdarg>
@@ -103,7 +104,7 @@ Element elementFor(QStringView name)
     return elementForLowerCase(QStringView(lower, name.size()));
 }
 
-QString attributeString(const QXmlStreamAttributes &attributes, const char *name)
+QString attributeString(const PnmlAttributes &attributes, const char *name)
 {
     // A missing attribute reads as an empty, not a null, string.
     const QStringView value = attributes.value(QLatin1String(name));
@@ -135,7 +136,7 @@ bool isTrue(const QString &text)
 }
 
 // An attribute's value, null (not empty) when the element does not carry it.
-QString optionalAttribute(const QXmlStreamAttributes &attributes, const char *name)
+QString optionalAttribute(const PnmlAttributes &attributes, const char *name)
 {
     const QStringView value = attributes.value(QLatin1String(name));
     return value.isNull() ? QString() : value.toString();
@@ -163,41 +164,14 @@ PnmlHandler::~PnmlHandler() = default;
 
 bool PnmlHandler::parse(QIODevice *device)
 {
-    QXmlStreamReader xml(device);
-    m_xml = &xml;
-    // Prefixed names match nothing, but an undeclared prefix must not make
-    // an otherwise readable file fail.
-    xml.setNamespaceProcessing(false);
-    while (!xml.atEnd()) {
-        bool goOn = true;
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            goOn = startElement(xml.qualifiedName(), xml.attributes());
-            break;
-        case QXmlStreamReader::EndElement:
-            goOn = endElement(xml.qualifiedName());
-            break;
-        case QXmlStreamReader::Characters:
-            goOn = characters(xml.text());
-            break;
-        case QXmlStreamReader::DTD:
-            // Entities kept in other files are never loaded (a file must not
-            // make the reader open others); their references read as nothing.
-            for (const QXmlStreamEntityDeclaration &entity : xml.entityDeclarations()) {
-                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
-                    diagnose("Entity ``%s'' is defined outside the file and is not read",
-                             qPrintable(entity.name().toString()));
-            }
-            break;
-        default:
-            break;
-        }
-        if (!goOn)
-            xml.raiseError(m_errorString.isNull() ? m_stopText : m_errorString);
+    PnmlXmlFailure failure;
+    if (!readXml(device, this, &failure)) {
+        // A stop of the handler carries its own reason.
+        const QString reason = !failure.message.isNull() ? failure.message
+            : !m_errorString.isNull()                   ? m_errorString
+                                                        : m_stopText;
+        return fatalError(failure.line, failure.column, reason);
     }
-    m_xml = nullptr;
-    if (xml.hasError())
-        return fatalError(xml.lineNumber(), xml.columnNumber() + 1, xml.errorString());
     const bool resolved = resolve();
     // What was found once the document had been read joins the diagnostics
     // of the reading itself in document order.
@@ -208,6 +182,13 @@ bool PnmlHandler::parse(QIODevice *device)
     if (!resolved)
         return fatalError(m_failureLine, m_failureColumn, m_failure);
     return true;
+}
+
+// Entities kept in other files are never loaded (a file must not make the
+// reader open others); their references read as nothing.
+void PnmlHandler::externalEntityDeclared(const QString &name)
+{
+    diagnose("Entity ``%s'' is defined outside the file and is not read", qPrintable(name));
 }
 
 void PnmlHandler::diagnose(const char *format, ...)
@@ -256,12 +237,12 @@ void PnmlHandler::notice(qint64 line, const QString &message)
 
 qint64 PnmlHandler::currentLine() const
 {
-    return m_xml ? m_xml->lineNumber() : 0;
+    return m_locator ? m_locator->line() : 0;
 }
 
 qint64 PnmlHandler::currentColumn() const
 {
-    return m_xml ? m_xml->columnNumber() + 1 : 0;
+    return m_locator ? m_locator->column() : 0;
 }
 
 int PnmlHandler::readNumber(QStringView text, const char *what, int min, int max, int fallback)
@@ -355,7 +336,7 @@ QString PnmlHandler::netName() const
 
 // ---------------------------------------------------------------- start tags
 
-bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attributes)
 {
     const Element element = elementFor(qName);
     if (!m_insidePnml && element != Element::Pnml)
@@ -454,7 +435,7 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
     }
 }
 
-bool PnmlHandler::startNet(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 {
     if (!openPageLevel())
         return false;
@@ -476,7 +457,7 @@ void PnmlHandler::startText()
     m_textParent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
 }
 
-bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startPage(const PnmlAttributes &attributes)
 {
     Net *parentNet = openNet();
     if (!parentNet)
@@ -494,7 +475,7 @@ bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
     return true;
 }
 
-bool PnmlHandler::startArc(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startArc(const PnmlAttributes &attributes)
 {
     Net *net = openNet();
     if (!net)
@@ -512,7 +493,7 @@ bool PnmlHandler::startArc(const QXmlStreamAttributes &attributes)
     return true;
 }
 
-bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startReferencePlace(const PnmlAttributes &attributes)
 {
     const Net *net = openNet();
     if (!net)
@@ -535,7 +516,7 @@ bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
     return true;
 }
 
-bool PnmlHandler::startReferenceTransition(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startReferenceTransition(const PnmlAttributes &attributes)
 {
     if (!openNet())
         return stop(QStringLiteral("No current net?"));
@@ -547,7 +528,7 @@ bool PnmlHandler::startReferenceTransition(const QXmlStreamAttributes &attribute
     return true;
 }
 
-void PnmlHandler::startFinalMarkingPlace(const QXmlStreamAttributes &attributes)
+void PnmlHandler::startFinalMarkingPlace(const PnmlAttributes &attributes)
 {
     m_finalMarkingRef = attributeString(attributes, "idref");
     m_finalMarkingLine = currentLine();
@@ -556,7 +537,7 @@ void PnmlHandler::startFinalMarkingPlace(const QXmlStreamAttributes &attributes)
     m_textParent = Element::Unknown;
 }
 
-bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startPosition(const PnmlAttributes &attributes)
 {
     if (m_elementStack.size() < 2)
         return true;
@@ -617,7 +598,7 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
     }
 }
 
-bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startDimension(const PnmlAttributes &attributes)
 {
     // A negative size is no size: ignored, as before the range was checked.
     const int width = readNumber(attributes.value(QLatin1String("x")), "dimension x", -MaxCoordinate, MaxCoordinate);

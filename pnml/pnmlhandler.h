@@ -16,9 +16,9 @@ class Connectable;
 class Net;
 class Page;
 class Place;
+class PnmlAttributes;
+class PnmlLocator;
 class QIODevice;
-class QXmlStreamAttributes;
-class QXmlStreamReader;
 class Transition;
 
 // Diagnostics about what the reader skips or cannot use. Real files are full
@@ -51,9 +51,16 @@ public:
     // fatalError(); returns false then, with errorMessage() set.
     bool parse(QIODevice *device);
 
-    bool startElement(QStringView qName, const QXmlStreamAttributes &attributes);
+    bool startElement(QStringView qName, const PnmlAttributes &attributes);
     bool endElement(QStringView qName);
     bool characters(QStringView text);
+    // False while no text is being read, so that the parser need not decode
+    // the white space between tags.
+    bool collectsText() const { return m_collectingText; }
+    // The document declares an entity kept in another file (never read).
+    void externalEntityDeclared(const QString &name);
+    // Where the parser stands while it calls back; null outside a parse.
+    void setLocator(const PnmlLocator *locator) { m_locator = locator; }
     // Records the user's message for a stop at `line` and `column` (from 1);
     // always returns false.
     bool fatalError(qint64 line, qint64 column, const QString &message);
@@ -129,15 +136,15 @@ private:
     Page *topPage() const { return m_pageStack.isEmpty() ? nullptr : m_pageStack.last(); }
     Element parentElement() const;
 
-    bool startNet(const QXmlStreamAttributes &attributes);
-    bool startPage(const QXmlStreamAttributes &attributes);
-    bool startArc(const QXmlStreamAttributes &attributes);
-    bool startReferencePlace(const QXmlStreamAttributes &attributes);
-    bool startReferenceTransition(const QXmlStreamAttributes &attributes);
-    void startFinalMarkingPlace(const QXmlStreamAttributes &attributes);
+    bool startNet(const PnmlAttributes &attributes);
+    bool startPage(const PnmlAttributes &attributes);
+    bool startArc(const PnmlAttributes &attributes);
+    bool startReferencePlace(const PnmlAttributes &attributes);
+    bool startReferenceTransition(const PnmlAttributes &attributes);
+    void startFinalMarkingPlace(const PnmlAttributes &attributes);
     void startText();
-    bool startPosition(const QXmlStreamAttributes &attributes);
-    bool startDimension(const QXmlStreamAttributes &attributes);
+    bool startPosition(const PnmlAttributes &attributes);
+    bool startDimension(const PnmlAttributes &attributes);
     bool startPathGraphics();
 
     bool endNode(Element element);
@@ -200,7 +207,7 @@ private:
     // What the user reads for a stop that sets no errorString.
     QString m_stopText;
     QString m_errorMessage;
-    QXmlStreamReader *m_xml = nullptr;
+    const PnmlLocator *m_locator = nullptr;
     QList<PnmlDiagnostic> m_diagnostics;
     qint64 m_diagnosticCount = 0;
     QStringList m_notices;
