@@ -428,7 +428,10 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
     case Element::PathGraphics:
         return startPathGraphics();
     case Element::Unknown:
-        diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));
+        if (m_diagnostics.size() < MaxKeptDiagnostics || lcPnml().isWarningEnabled())
+            diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));
+        else
+            ++m_diagnosticCount;
         return true;
     default:
         return true;
@@ -445,7 +448,6 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
     m_pageOfNet.insert(root->subNet.get(), root.get());
     m_pageStack.append(root.get());
     m_rootPages.push_back(std::move(root));
-    m_nodesByRoot.emplace_back();
     return true;
 }
 
@@ -482,10 +484,18 @@ bool PnmlHandler::startArc(const PnmlAttributes &attributes)
         return stop(QStringLiteral("arc without net"));
     m_currentArc = std::make_unique<Arc>();
     m_currentArc->setId(attributeString(attributes, "id"));
-    // The ends are looked up once the whole document has been read, so an
-    // arc may name nodes further down the file.
-    m_arcSourceId = attributeString(attributes, "source");
-    m_arcTargetId = attributeString(attributes, "target");
+    // An end named by a node read before is taken now (the first node of an
+    // id stays the first); the others are looked up once the whole document
+    // has been read, so an arc may name nodes further down the file. A found
+    // end's id shares the node's string: a big net holds no copies of them.
+    const auto end = [&](const char *name, Connectable **node, QString *id) {
+        const QStringView written = attributes.value(QLatin1String(name));
+        *node = written.isEmpty() ? nullptr : net->findById(written);
+        *id = *node ? (*node)->id() : written.isNull() ? QString(QLatin1String("")) : written.toString();
+    };
+    end("source", &m_arcSource, &m_arcSourceId);
+    end("target", &m_arcTarget, &m_arcTargetId);
+    m_arcNet = net;
     m_arcLine = currentLine();
     m_arcColumn = currentColumn();
     m_currentArc->count = 1;
@@ -819,6 +829,11 @@ bool PnmlHandler::endArc()
         return stopWithoutReason(QStringLiteral("arc outside any net"));
     if (!m_currentArc)
         return stopWithoutReason(QStringLiteral("arc end tag without an open arc"));
+    // Ends found at the start tag hold for the net the arc joins.
+    if (net == m_arcNet) {
+        m_currentArc->source = m_arcSource;
+        m_currentArc->target = m_arcTarget;
+    }
     m_pendingArcs.push_back(PendingArc{ std::move(m_currentArc), m_arcSourceId, m_arcTargetId, net,
                                         int(m_rootPages.size()) - 1, m_arcLine, m_arcColumn });
     m_context = NoContext;
@@ -827,12 +842,33 @@ bool PnmlHandler::endArc()
 
 void PnmlHandler::registerNode(Connectable *node, Net *net)
 {
-    if (!node || m_nodesByRoot.empty())
+    if (!node || m_rootPages.empty())
         return;
-    m_netOfNode.insert(node, net);
-    QHash<QString, Connectable *> &byId = m_nodesByRoot.back();
-    if (!byId.contains(node->id()))
-        byId.insert(node->id(), node);
+    m_registered.push_back(RegisteredNode{ node, net, int(m_rootPages.size()) - 1 });
+}
+
+// Most files need neither index (their references and arc ends are found
+// in the net itself), so they are built on the first question.
+const QHash<QString, Connectable *> &PnmlHandler::nodesOfRoot(int root)
+{
+    if (m_nodesByRoot.size() != m_rootPages.size()) {
+        m_nodesByRoot.assign(m_rootPages.size(), {});
+        for (const RegisteredNode &registered : m_registered) {
+            QHash<QString, Connectable *> &byId = m_nodesByRoot[std::size_t(registered.root)];
+            if (!byId.contains(registered.node->id()))
+                byId.insert(registered.node->id(), registered.node);
+        }
+    }
+    return m_nodesByRoot[std::size_t(root)];
+}
+
+Net *PnmlHandler::netOfNode(const Connectable *node)
+{
+    if (m_netOfNode.isEmpty() && !m_registered.empty()) {
+        for (const RegisteredNode &registered : m_registered)
+            m_netOfNode.insert(registered.node, registered.net);
+    }
+    return m_netOfNode.value(node);
 }
 
 // The texts of high-level nets and the weights of place/transition nets are
@@ -882,12 +918,12 @@ bool PnmlHandler::resolve()
     return true;
 }
 
-Connectable *PnmlHandler::findInOtherNet(int root, const QString &id) const
+Connectable *PnmlHandler::findInOtherNet(int root, const QString &id)
 {
-    for (std::size_t i = 0; i < m_nodesByRoot.size(); ++i) {
+    for (std::size_t i = 0; i < m_rootPages.size(); ++i) {
         if (int(i) == root)
             continue;
-        if (Connectable *node = m_nodesByRoot[i].value(id))
+        if (Connectable *node = nodesOfRoot(int(i)).value(id))
             return node;
     }
     return nullptr;
@@ -905,8 +941,8 @@ bool PnmlHandler::resolveReferences()
         const bool isPlace = pending.node->isPlace();
         const QString what = isPlace ? QStringLiteral("referencePlace") : QStringLiteral("referenceTransition");
         const QString id = pending.node->id();
-        Connectable *referred = pending.root >= 0 && std::size_t(pending.root) < m_nodesByRoot.size()
-            ? m_nodesByRoot[pending.root].value(pending.ref)
+        Connectable *referred = pending.root >= 0 && std::size_t(pending.root) < m_rootPages.size()
+            ? nodesOfRoot(pending.root).value(pending.ref)
             : nullptr;
         if (!referred) {
             if (findInOtherNet(pending.root, pending.ref)) {
@@ -986,7 +1022,7 @@ void PnmlHandler::resolveArcs()
             const QByteArray arcId = arc->id().toLocal8Bit();
             const QByteArray nodeId = id.toLocal8Bit();
             QString problem;
-            if (pending.root >= 0 && m_nodesByRoot[pending.root].contains(id)) {
+            if (pending.root >= 0 && nodesOfRoot(pending.root).contains(id)) {
                 problem = QStringLiteral("the arc ``%1'' joins ``%2'' on another page; it is not drawn.");
                 diagnoseAt(pending.line, pending.column, "Arc ``%s'': its %s ``%s'' lies on another page",
                            arcId.constData(), side, nodeId.constData());
@@ -1002,8 +1038,10 @@ void PnmlHandler::resolveArcs()
             notice(pending.line, problem.arg(arc->id(), id));
             return nullptr;
         };
-        arc->source = end(pending.sourceId, "source");
-        arc->target = end(pending.targetId, "target");
+        if (!arc->source)
+            arc->source = end(pending.sourceId, "source");
+        if (!arc->target)
+            arc->target = end(pending.targetId, "target");
         propagateThroughReferencePlaces(*arc, pending.net);
         pending.net->addArc(std::move(pending.arc));
     }
@@ -1013,7 +1051,7 @@ void PnmlHandler::resolveArcs()
 void PnmlHandler::resolveFinalMarkings()
 {
     for (const PendingFinalMarking &pending : m_pendingFinalMarkings) {
-        Connectable *node = pending.root >= 0 ? m_nodesByRoot[pending.root].value(pending.ref) : nullptr;
+        Connectable *node = pending.root >= 0 ? nodesOfRoot(pending.root).value(pending.ref) : nullptr;
         if (node && node->isPlace()) {
             static_cast<Place *>(node)->finalMarking = pending.value;
             continue;
@@ -1076,7 +1114,7 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
     for (int i = 0; place && place->placeType == Place::ReferencePlace && lower; ++i) {
         Net *upper = lower->parent;
         recordUse(place);
-        if (!upper || (place->reference && m_netOfNode.value(place->reference) != upper))
+        if (!upper || (place->reference && netOfNode(place->reference) != upper))
             break;
         auto fake = std::make_unique<Arc>();
         fake->setId(arc.id() + QLatin1String("_fake") + QString::number(i));

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdarg>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -175,7 +176,11 @@ private:
     bool resolveReferences();
     void resolveArcs();
     void resolveFinalMarkings();
-    Connectable *findInOtherNet(int root, const QString &id) const;
+    Connectable *findInOtherNet(int root, const QString &id);
+    // The first node of each id on any page of the root's net, and the net
+    // each node joined.
+    const QHash<QString, Connectable *> &nodesOfRoot(int root);
+    Net *netOfNode(const Connectable *node);
     void propagateThroughReferencePlaces(const Arc &arc, Net *net);
 
     // The number in `text` (an attribute or a text) as an integer in
@@ -244,16 +249,29 @@ private:
         qint64 column;
     };
     std::vector<PendingReference> m_pendingReferences;
-    std::vector<PendingArc> m_pendingArcs;
+    // A deque: no copy of the whole list as it grows (a big net has
+    // hundreds of thousands of arcs).
+    std::deque<PendingArc> m_pendingArcs;
     std::vector<PendingFinalMarking> m_pendingFinalMarkings;
-    // For each net element read (parallel to m_rootPages), the first node of
-    // each id on any of its pages.
+    // Every node that joined a net, in the order they joined, with the index
+    // of its net element in m_rootPages.
+    struct RegisteredNode {
+        Connectable *node;
+        Net *net;
+        int root;
+    };
+    std::deque<RegisteredNode> m_registered;
+    // Built from m_registered when first needed (see nodesOfRoot, netOfNode).
     std::vector<QHash<QString, Connectable *>> m_nodesByRoot;
     QHash<const Connectable *, Net *> m_netOfNode;
     QHash<const Net *, Page *> m_pageOfNet;
     // Where the arc being read stood, and the ids it named.
     QString m_arcSourceId;
     QString m_arcTargetId;
+    // The ends found at the start tag, in the net open there.
+    Connectable *m_arcSource = nullptr;
+    Connectable *m_arcTarget = nullptr;
+    Net *m_arcNet = nullptr;
     qint64 m_arcLine = 0;
     qint64 m_arcColumn = 0;
     // A reference that cannot be resolved fails the file at its place.
