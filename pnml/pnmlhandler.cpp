@@ -448,6 +448,9 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
     m_pageOfNet.insert(root->subNet.get(), root.get());
     m_pageStack.append(root.get());
     m_rootPages.push_back(std::move(root));
+    m_arcNamesAreWeights.push_back(1);
+    m_rootHasArcs.push_back(0);
+    m_deferredArcCount.push_back(0);
     return true;
 }
 
@@ -829,13 +832,33 @@ bool PnmlHandler::endArc()
         return stopWithoutReason(QStringLiteral("arc outside any net"));
     if (!m_currentArc)
         return stopWithoutReason(QStringLiteral("arc end tag without an open arc"));
+    Arc *arc = m_currentArc.get();
     // Ends found at the start tag hold for the net the arc joins.
     if (net == m_arcNet) {
-        m_currentArc->source = m_arcSource;
-        m_currentArc->target = m_arcTarget;
+        arc->source = m_arcSource;
+        arc->target = m_arcTarget;
     }
-    m_pendingArcs.push_back(PendingArc{ std::move(m_currentArc), m_arcSourceId, m_arcTargetId, net,
-                                        int(m_rootPages.size()) - 1, m_arcLine, m_arcColumn });
+    const int root = int(m_rootPages.size()) - 1;
+    // Where every arc of a net is named by a plain number and none carries an
+    // inscription, the names are the weights (see resolveArcs).
+    m_rootHasArcs[std::size_t(root)] = 1;
+    if (!arc->inscription.isNull() || !isPlainNumber(arc->name()))
+        m_arcNamesAreWeights[std::size_t(root)] = 0;
+    // Arcs join their nets in document order. One whose ends are both known
+    // plain nodes, in a net whose arc names are no weights, joins at once,
+    // unless an arc before it waits; the others wait for the end of the
+    // document. So a big net holds no list of waiting arcs.
+    const auto plain = [](const Connectable *node) {
+        return node && !(node->isPlace() && static_cast<const Place *>(node)->placeType == Place::ReferencePlace);
+    };
+    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && plain(arc->source)
+        && plain(arc->target)) {
+        net->addArc(std::move(m_currentArc));
+    } else {
+        ++m_deferredArcCount[std::size_t(root)];
+        m_pendingArcs.push_back(PendingArc{ std::move(m_currentArc), m_arcSourceId, m_arcTargetId, net, root,
+                                            m_arcLine, m_arcColumn });
+    }
     m_context = NoContext;
     return true;
 }
@@ -997,20 +1020,11 @@ void PnmlHandler::resolveArcs()
 {
     // Where every arc of a net is named by a plain number and none carries an
     // inscription, the names are the weights (as a process-mining export
-    // writes them), not labels.
-    std::vector<char> namesAreWeights(m_rootPages.size(), 1);
-    std::vector<char> hasArcs(m_rootPages.size(), 0);
-    for (const PendingArc &pending : m_pendingArcs) {
-        if (pending.root < 0)
-            continue;
-        hasArcs[pending.root] = 1;
-        if (!pending.arc->inscription.isNull() || !isPlainNumber(pending.arc->name()))
-            namesAreWeights[pending.root] = 0;
-    }
-
+    // writes them), not labels. (No arc of such a net joined it early.)
     for (PendingArc &pending : m_pendingArcs) {
         Arc *arc = pending.arc.get();
-        if (pending.root >= 0 && hasArcs[pending.root] && namesAreWeights[pending.root]) {
+        if (pending.root >= 0 && m_rootHasArcs[std::size_t(pending.root)]
+            && m_arcNamesAreWeights[std::size_t(pending.root)]) {
             arc->inscription = arc->name();
             arc->setName(QString());
         }

@@ -252,6 +252,12 @@ private:
     // A deque: no copy of the whole list as it grows (a big net has
     // hundreds of thousands of arcs).
     std::deque<PendingArc> m_pendingArcs;
+    // For each net element read (parallel to m_rootPages): whether all its
+    // arcs so far are named by plain numbers with no inscription, whether it
+    // has arcs, and how many of its arcs wait in m_pendingArcs.
+    std::vector<char> m_arcNamesAreWeights;
+    std::vector<char> m_rootHasArcs;
+    std::vector<int> m_deferredArcCount;
     std::vector<PendingFinalMarking> m_pendingFinalMarkings;
     // Every node that joined a net, in the order they joined, with the index
     // of its net element in m_rootPages.
