@@ -205,8 +205,11 @@ void Driver::error(void *context, xmlErrorPtr error)
     if (!error || error->level != XML_ERR_FATAL || self->m_failed)
         return;
     self->m_failed = true;
-    self->m_failure.line = error->line;
-    self->m_failure.column = error->int2;
+    // An entity's text is parsed by a context of its own, which counts lines
+    // and columns in that text: the user is shown the reference instead.
+    const bool inEntity = error->ctxt && error->ctxt != self->m_context;
+    self->m_failure.line = inEntity ? self->line() : error->line;
+    self->m_failure.column = inEntity ? self->column() : error->int2;
     self->m_failure.message = messageFor(*error);
 }
 

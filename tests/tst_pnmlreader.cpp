@@ -369,6 +369,11 @@ void tst_PnmlReader::stops_data()
     QTest::newRow("comment outside any net") << QByteArray("<pnml><comment/></pnml>") << "comment outside any net";
     QTest::newRow("malformed XML") << QByteArray("<pnml><net></pnml>") << "Opening and ending tag mismatch.";
     QTest::newRow("empty document") << QByteArray() << "Premature end of document.";
+    QByteArray bomb = "<!DOCTYPE pnml [<!ENTITY a0 \"aaaaaaaaaa\">";
+    for (int level = 1; level <= 7; ++level)
+        bomb += "<!ENTITY a" + QByteArray::number(level) + " \"" + QByteArray("&a" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    QTest::newRow("entity bomb") << bomb + "]>\n" + net("<place id=\"p\"><name><text>&a7;</text></name></place>")
+                                 << "Entities expand to too much text (an entity loop or an entity bomb).";
 }
 
 void tst_PnmlReader::stops()
