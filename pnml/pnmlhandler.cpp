@@ -6,10 +6,11 @@
 #include "model/page.h"
 #include "model/place.h"
 #include "model/transition.h"
+#include "pnml/libxmlreader.h"
+#include "pnml/pnmlattributes.h"
 
 #include <QIODevice>
 #include <QLocale>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstdarg>
@@ -103,7 +104,7 @@ Element elementFor(QStringView name)
     return elementForLowerCase(QStringView(lower, name.size()));
 }
 
-QString attributeString(const QXmlStreamAttributes &attributes, const char *name)
+QString attributeString(const PnmlAttributes &attributes, const char *name)
 {
     // A missing attribute reads as an empty, not a null, string.
     const QStringView value = attributes.value(QLatin1String(name));
@@ -135,7 +136,7 @@ bool isTrue(const QString &text)
 }
 
 // An attribute's value, null (not empty) when the element does not carry it.
-QString optionalAttribute(const QXmlStreamAttributes &attributes, const char *name)
+QString optionalAttribute(const PnmlAttributes &attributes, const char *name)
 {
     const QStringView value = attributes.value(QLatin1String(name));
     return value.isNull() ? QString() : value.toString();
@@ -163,41 +164,14 @@ PnmlHandler::~PnmlHandler() = default;
 
 bool PnmlHandler::parse(QIODevice *device)
 {
-    QXmlStreamReader xml(device);
-    m_xml = &xml;
-    // Prefixed names match nothing, but an undeclared prefix must not make
-    // an otherwise readable file fail.
-    xml.setNamespaceProcessing(false);
-    while (!xml.atEnd()) {
-        bool goOn = true;
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            goOn = startElement(xml.qualifiedName(), xml.attributes());
-            break;
-        case QXmlStreamReader::EndElement:
-            goOn = endElement(xml.qualifiedName());
-            break;
-        case QXmlStreamReader::Characters:
-            goOn = characters(xml.text());
-            break;
-        case QXmlStreamReader::DTD:
-            // Entities kept in other files are never loaded (a file must not
-            // make the reader open others); their references read as nothing.
-            for (const QXmlStreamEntityDeclaration &entity : xml.entityDeclarations()) {
-                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
-                    diagnose("Entity ``%s'' is defined outside the file and is not read",
-                             qPrintable(entity.name().toString()));
-            }
-            break;
-        default:
-            break;
-        }
-        if (!goOn)
-            xml.raiseError(m_errorString.isNull() ? m_stopText : m_errorString);
+    PnmlXmlFailure failure;
+    if (!readXml(device, this, &failure)) {
+        // A stop of the handler carries its own reason.
+        const QString reason = !failure.message.isNull() ? failure.message
+            : !m_errorString.isNull()                   ? m_errorString
+                                                        : m_stopText;
+        return fatalError(failure.line, failure.column, reason);
     }
-    m_xml = nullptr;
-    if (xml.hasError())
-        return fatalError(xml.lineNumber(), xml.columnNumber() + 1, xml.errorString());
     const bool resolved = resolve();
     // What was found once the document had been read joins the diagnostics
     // of the reading itself in document order.
@@ -208,6 +182,13 @@ bool PnmlHandler::parse(QIODevice *device)
     if (!resolved)
         return fatalError(m_failureLine, m_failureColumn, m_failure);
     return true;
+}
+
+// Entities kept in other files are never loaded (a file must not make the
+// reader open others); their references read as nothing.
+void PnmlHandler::externalEntityDeclared(const QString &name)
+{
+    diagnose("Entity ``%s'' is defined outside the file and is not read", qPrintable(name));
 }
 
 void PnmlHandler::diagnose(const char *format, ...)
@@ -256,12 +237,12 @@ void PnmlHandler::notice(qint64 line, const QString &message)
 
 qint64 PnmlHandler::currentLine() const
 {
-    return m_xml ? m_xml->lineNumber() : 0;
+    return m_locator ? m_locator->line() : 0;
 }
 
 qint64 PnmlHandler::currentColumn() const
 {
-    return m_xml ? m_xml->columnNumber() + 1 : 0;
+    return m_locator ? m_locator->column() : 0;
 }
 
 int PnmlHandler::readNumber(QStringView text, const char *what, int min, int max, int fallback)
@@ -355,7 +336,7 @@ QString PnmlHandler::netName() const
 
 // ---------------------------------------------------------------- start tags
 
-bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attributes)
 {
     const Element element = elementFor(qName);
     if (!m_insidePnml && element != Element::Pnml)
@@ -447,14 +428,17 @@ bool PnmlHandler::startElement(QStringView qName, const QXmlStreamAttributes &at
     case Element::PathGraphics:
         return startPathGraphics();
     case Element::Unknown:
-        diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));
+        if (m_diagnostics.size() < MaxKeptDiagnostics || lcPnml().isWarningEnabled())
+            diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));
+        else
+            ++m_diagnosticCount;
         return true;
     default:
         return true;
     }
 }
 
-bool PnmlHandler::startNet(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 {
     if (!openPageLevel())
         return false;
@@ -464,7 +448,9 @@ bool PnmlHandler::startNet(const QXmlStreamAttributes &attributes)
     m_pageOfNet.insert(root->subNet.get(), root.get());
     m_pageStack.append(root.get());
     m_rootPages.push_back(std::move(root));
-    m_nodesByRoot.emplace_back();
+    m_arcNamesAreWeights.push_back(1);
+    m_rootHasArcs.push_back(0);
+    m_deferredArcCount.push_back(0);
     return true;
 }
 
@@ -476,7 +462,7 @@ void PnmlHandler::startText()
     m_textParent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
 }
 
-bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startPage(const PnmlAttributes &attributes)
 {
     Net *parentNet = openNet();
     if (!parentNet)
@@ -496,17 +482,25 @@ bool PnmlHandler::startPage(const QXmlStreamAttributes &attributes)
     return true;
 }
 
-bool PnmlHandler::startArc(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startArc(const PnmlAttributes &attributes)
 {
     Net *net = openNet();
     if (!net)
         return stop(QStringLiteral("arc without net"));
     m_currentArc = std::make_unique<Arc>();
     m_currentArc->setId(attributeString(attributes, "id"));
-    // The ends are looked up once the whole document has been read, so an
-    // arc may name nodes further down the file.
-    m_arcSourceId = attributeString(attributes, "source");
-    m_arcTargetId = attributeString(attributes, "target");
+    // An end named by a node read before is taken now (the first node of an
+    // id stays the first); the others are looked up once the whole document
+    // has been read, so an arc may name nodes further down the file. A found
+    // end's id shares the node's string: a big net holds no copies of them.
+    const auto end = [&](const char *name, Connectable **node, QString *id) {
+        const QStringView written = attributes.value(QLatin1String(name));
+        *node = written.isEmpty() ? nullptr : net->findById(written);
+        *id = *node ? (*node)->id() : written.isNull() ? QString(QLatin1String("")) : written.toString();
+    };
+    end("source", &m_arcSource, &m_arcSourceId);
+    end("target", &m_arcTarget, &m_arcTargetId);
+    m_arcNet = net;
     m_arcLine = currentLine();
     m_arcColumn = currentColumn();
     m_currentArc->count = 1;
@@ -514,7 +508,7 @@ bool PnmlHandler::startArc(const QXmlStreamAttributes &attributes)
     return true;
 }
 
-bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startReferencePlace(const PnmlAttributes &attributes)
 {
     const Net *net = openNet();
     if (!net)
@@ -537,7 +531,7 @@ bool PnmlHandler::startReferencePlace(const QXmlStreamAttributes &attributes)
     return true;
 }
 
-bool PnmlHandler::startReferenceTransition(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startReferenceTransition(const PnmlAttributes &attributes)
 {
     if (!openNet())
         return stop(QStringLiteral("No current net?"));
@@ -549,7 +543,7 @@ bool PnmlHandler::startReferenceTransition(const QXmlStreamAttributes &attribute
     return true;
 }
 
-void PnmlHandler::startFinalMarkingPlace(const QXmlStreamAttributes &attributes)
+void PnmlHandler::startFinalMarkingPlace(const PnmlAttributes &attributes)
 {
     m_finalMarkingRef = attributeString(attributes, "idref");
     m_finalMarkingLine = currentLine();
@@ -558,7 +552,7 @@ void PnmlHandler::startFinalMarkingPlace(const QXmlStreamAttributes &attributes)
     m_textParent = Element::Unknown;
 }
 
-bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startPosition(const PnmlAttributes &attributes)
 {
     if (m_elementStack.size() < 2)
         return true;
@@ -621,7 +615,7 @@ bool PnmlHandler::startPosition(const QXmlStreamAttributes &attributes)
     return true;
 }
 
-bool PnmlHandler::startDimension(const QXmlStreamAttributes &attributes)
+bool PnmlHandler::startDimension(const PnmlAttributes &attributes)
 {
     // A negative size is no size: ignored, as before the range was checked.
     const int width = readNumber(attributes.value(QLatin1String("x")), "dimension x", -MaxCoordinate, MaxCoordinate);
@@ -844,20 +838,67 @@ bool PnmlHandler::endArc()
         return stopWithoutReason(QStringLiteral("arc outside any net"));
     if (!m_currentArc)
         return stopWithoutReason(QStringLiteral("arc end tag without an open arc"));
-    m_pendingArcs.push_back(PendingArc{ std::move(m_currentArc), m_arcSourceId, m_arcTargetId, net,
-                                        int(m_rootPages.size()) - 1, m_arcLine, m_arcColumn });
+    Arc *arc = m_currentArc.get();
+    // Ends found at the start tag hold for the net the arc joins.
+    if (net == m_arcNet) {
+        arc->source = m_arcSource;
+        arc->target = m_arcTarget;
+    }
+    const int root = int(m_rootPages.size()) - 1;
+    // Where every arc of a net is named by a plain number and none carries an
+    // inscription, the names are the weights (see resolveArcs).
+    m_rootHasArcs[std::size_t(root)] = 1;
+    if (!arc->inscription.isNull() || !isPlainNumber(arc->name()))
+        m_arcNamesAreWeights[std::size_t(root)] = 0;
+    // Arcs join their nets in document order. One whose ends are both known
+    // plain nodes, in a net whose arc names are no weights, joins at once,
+    // unless an arc before it waits; the others wait for the end of the
+    // document. So a big net holds no list of waiting arcs.
+    const auto plain = [](const Connectable *node) {
+        const Place *place = node ? node->asPlace() : nullptr;
+        return node && !(place && place->placeType == Place::ReferencePlace);
+    };
+    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && plain(arc->source)
+        && plain(arc->target)) {
+        net->addArc(std::move(m_currentArc));
+    } else {
+        ++m_deferredArcCount[std::size_t(root)];
+        m_pendingArcs.push_back(PendingArc{ std::move(m_currentArc), m_arcSourceId, m_arcTargetId, net, root,
+                                            m_arcLine, m_arcColumn });
+    }
     m_context = NoContext;
     return true;
 }
 
 void PnmlHandler::registerNode(Connectable *node, Net *net)
 {
-    if (!node || m_nodesByRoot.empty())
+    if (!node || m_rootPages.empty())
         return;
-    m_netOfNode.insert(node, net);
-    QHash<QString, Connectable *> &byId = m_nodesByRoot.back();
-    if (!byId.contains(node->id()))
-        byId.insert(node->id(), node);
+    m_registered.push_back(RegisteredNode{ node, net, int(m_rootPages.size()) - 1 });
+}
+
+// Most files need neither index (their references and arc ends are found
+// in the net itself), so they are built on the first question.
+const QHash<QString, Connectable *> &PnmlHandler::nodesOfRoot(int root)
+{
+    if (m_nodesByRoot.size() != m_rootPages.size()) {
+        m_nodesByRoot.assign(m_rootPages.size(), {});
+        for (const RegisteredNode &registered : m_registered) {
+            QHash<QString, Connectable *> &byId = m_nodesByRoot[std::size_t(registered.root)];
+            if (!byId.contains(registered.node->id()))
+                byId.insert(registered.node->id(), registered.node);
+        }
+    }
+    return m_nodesByRoot[std::size_t(root)];
+}
+
+Net *PnmlHandler::netOfNode(const Connectable *node)
+{
+    if (m_netOfNode.isEmpty() && !m_registered.empty()) {
+        for (const RegisteredNode &registered : m_registered)
+            m_netOfNode.insert(registered.node, registered.net);
+    }
+    return m_netOfNode.value(node);
 }
 
 // The texts of high-level nets and the weights of place/transition nets are
@@ -907,12 +948,12 @@ bool PnmlHandler::resolve()
     return true;
 }
 
-Connectable *PnmlHandler::findInOtherNet(int root, const QString &id) const
+Connectable *PnmlHandler::findInOtherNet(int root, const QString &id)
 {
-    for (std::size_t i = 0; i < m_nodesByRoot.size(); ++i) {
+    for (std::size_t i = 0; i < m_rootPages.size(); ++i) {
         if (int(i) == root)
             continue;
-        if (Connectable *node = m_nodesByRoot[i].value(id))
+        if (Connectable *node = nodesOfRoot(int(i)).value(id))
             return node;
     }
     return nullptr;
@@ -930,8 +971,8 @@ bool PnmlHandler::resolveReferences()
         Place *place = pending.node->asPlace();
         const QString what = place ? QStringLiteral("referencePlace") : QStringLiteral("referenceTransition");
         const QString id = pending.node->id();
-        Connectable *referred = pending.root >= 0 && std::size_t(pending.root) < m_nodesByRoot.size()
-            ? m_nodesByRoot[pending.root].value(pending.ref)
+        Connectable *referred = pending.root >= 0 && std::size_t(pending.root) < m_rootPages.size()
+            ? nodesOfRoot(pending.root).value(pending.ref)
             : nullptr;
         if (!referred) {
             if (findInOtherNet(pending.root, pending.ref)) {
@@ -991,20 +1032,11 @@ void PnmlHandler::resolveArcs()
 {
     // Where every arc of a net is named by a plain number and none carries an
     // inscription, the names are the weights (as a process-mining export
-    // writes them), not labels.
-    std::vector<char> namesAreWeights(m_rootPages.size(), 1);
-    std::vector<char> hasArcs(m_rootPages.size(), 0);
-    for (const PendingArc &pending : m_pendingArcs) {
-        if (pending.root < 0)
-            continue;
-        hasArcs[pending.root] = 1;
-        if (!pending.arc->inscription.isNull() || !isPlainNumber(pending.arc->name()))
-            namesAreWeights[pending.root] = 0;
-    }
-
+    // writes them), not labels. (No arc of such a net joined it early.)
     for (PendingArc &pending : m_pendingArcs) {
         Arc *arc = pending.arc.get();
-        if (pending.root >= 0 && hasArcs[pending.root] && namesAreWeights[pending.root]) {
+        if (pending.root >= 0 && m_rootHasArcs[std::size_t(pending.root)]
+            && m_arcNamesAreWeights[std::size_t(pending.root)]) {
             arc->inscription = arc->name();
             arc->setName(QString());
         }
@@ -1016,7 +1048,7 @@ void PnmlHandler::resolveArcs()
             const QByteArray arcId = arc->id().toLocal8Bit();
             const QByteArray nodeId = id.toLocal8Bit();
             QString problem;
-            if (pending.root >= 0 && m_nodesByRoot[pending.root].contains(id)) {
+            if (pending.root >= 0 && nodesOfRoot(pending.root).contains(id)) {
                 problem = QStringLiteral("the arc ``%1'' joins ``%2'' on another page; it is not drawn.");
                 diagnoseAt(pending.line, pending.column, "Arc ``%s'': its %s ``%s'' lies on another page",
                            arcId.constData(), side, nodeId.constData());
@@ -1032,8 +1064,10 @@ void PnmlHandler::resolveArcs()
             notice(pending.line, problem.arg(arc->id(), id));
             return nullptr;
         };
-        arc->source = end(pending.sourceId, "source");
-        arc->target = end(pending.targetId, "target");
+        if (!arc->source)
+            arc->source = end(pending.sourceId, "source");
+        if (!arc->target)
+            arc->target = end(pending.targetId, "target");
         propagateThroughReferencePlaces(*arc, pending.net);
         pending.net->addArc(std::move(pending.arc));
     }
@@ -1043,7 +1077,7 @@ void PnmlHandler::resolveArcs()
 void PnmlHandler::resolveFinalMarkings()
 {
     for (const PendingFinalMarking &pending : m_pendingFinalMarkings) {
-        Connectable *node = pending.root >= 0 ? m_nodesByRoot[pending.root].value(pending.ref) : nullptr;
+        Connectable *node = pending.root >= 0 ? nodesOfRoot(pending.root).value(pending.ref) : nullptr;
         if (Place *place = node ? node->asPlace() : nullptr) {
             place->finalMarking = pending.value;
             continue;
@@ -1104,7 +1138,7 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
     for (int i = 0; place && place->placeType == Place::ReferencePlace && lower; ++i) {
         Net *upper = lower->parent;
         recordUse(place);
-        if (!upper || (place->reference && m_netOfNode.value(place->reference) != upper))
+        if (!upper || (place->reference && netOfNode(place->reference) != upper))
             break;
         auto fake = std::make_unique<Arc>();
         fake->setId(arc.id() + QLatin1String("_fake") + QString::number(i));

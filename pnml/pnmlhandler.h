@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdarg>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,9 @@ class Connectable;
 class Net;
 class Page;
 class Place;
+class PnmlAttributes;
+class PnmlLocator;
 class QIODevice;
-class QXmlStreamAttributes;
-class QXmlStreamReader;
 class Transition;
 
 // Diagnostics about what the reader skips or cannot use. Real files are full
@@ -51,9 +52,16 @@ public:
     // fatalError(); returns false then, with errorMessage() set.
     bool parse(QIODevice *device);
 
-    bool startElement(QStringView qName, const QXmlStreamAttributes &attributes);
+    bool startElement(QStringView qName, const PnmlAttributes &attributes);
     bool endElement(QStringView qName);
     bool characters(QStringView text);
+    // False while no text is being read, so that the parser need not decode
+    // the white space between tags.
+    bool collectsText() const { return m_collectingText; }
+    // The document declares an entity kept in another file (never read).
+    void externalEntityDeclared(const QString &name);
+    // Where the parser stands while it calls back; null outside a parse.
+    void setLocator(const PnmlLocator *locator) { m_locator = locator; }
     // Records the user's message for a stop at `line` and `column` (from 1);
     // always returns false.
     bool fatalError(qint64 line, qint64 column, const QString &message);
@@ -129,15 +137,15 @@ private:
     Page *topPage() const { return m_pageStack.isEmpty() ? nullptr : m_pageStack.last(); }
     Element parentElement() const;
 
-    bool startNet(const QXmlStreamAttributes &attributes);
-    bool startPage(const QXmlStreamAttributes &attributes);
-    bool startArc(const QXmlStreamAttributes &attributes);
-    bool startReferencePlace(const QXmlStreamAttributes &attributes);
-    bool startReferenceTransition(const QXmlStreamAttributes &attributes);
-    void startFinalMarkingPlace(const QXmlStreamAttributes &attributes);
+    bool startNet(const PnmlAttributes &attributes);
+    bool startPage(const PnmlAttributes &attributes);
+    bool startArc(const PnmlAttributes &attributes);
+    bool startReferencePlace(const PnmlAttributes &attributes);
+    bool startReferenceTransition(const PnmlAttributes &attributes);
+    void startFinalMarkingPlace(const PnmlAttributes &attributes);
     void startText();
-    bool startPosition(const QXmlStreamAttributes &attributes);
-    bool startDimension(const QXmlStreamAttributes &attributes);
+    bool startPosition(const PnmlAttributes &attributes);
+    bool startDimension(const PnmlAttributes &attributes);
     bool startPathGraphics();
 
     bool endNode(Element element);
@@ -168,7 +176,11 @@ private:
     bool resolveReferences();
     void resolveArcs();
     void resolveFinalMarkings();
-    Connectable *findInOtherNet(int root, const QString &id) const;
+    Connectable *findInOtherNet(int root, const QString &id);
+    // The first node of each id on any page of the root's net, and the net
+    // each node joined.
+    const QHash<QString, Connectable *> &nodesOfRoot(int root);
+    Net *netOfNode(const Connectable *node);
     void propagateThroughReferencePlaces(const Arc &arc, Net *net);
 
     // The number in `text` (an attribute or a text) as an integer in
@@ -200,7 +212,7 @@ private:
     // What the user reads for a stop that sets no errorString.
     QString m_stopText;
     QString m_errorMessage;
-    QXmlStreamReader *m_xml = nullptr;
+    const PnmlLocator *m_locator = nullptr;
     QList<PnmlDiagnostic> m_diagnostics;
     qint64 m_diagnosticCount = 0;
     QStringList m_notices;
@@ -237,16 +249,35 @@ private:
         qint64 column;
     };
     std::vector<PendingReference> m_pendingReferences;
-    std::vector<PendingArc> m_pendingArcs;
+    // A deque: no copy of the whole list as it grows (a big net has
+    // hundreds of thousands of arcs).
+    std::deque<PendingArc> m_pendingArcs;
+    // For each net element read (parallel to m_rootPages): whether all its
+    // arcs so far are named by plain numbers with no inscription, whether it
+    // has arcs, and how many of its arcs wait in m_pendingArcs.
+    std::vector<char> m_arcNamesAreWeights;
+    std::vector<char> m_rootHasArcs;
+    std::vector<int> m_deferredArcCount;
     std::vector<PendingFinalMarking> m_pendingFinalMarkings;
-    // For each net element read (parallel to m_rootPages), the first node of
-    // each id on any of its pages.
+    // Every node that joined a net, in the order they joined, with the index
+    // of its net element in m_rootPages.
+    struct RegisteredNode {
+        Connectable *node;
+        Net *net;
+        int root;
+    };
+    std::deque<RegisteredNode> m_registered;
+    // Built from m_registered when first needed (see nodesOfRoot, netOfNode).
     std::vector<QHash<QString, Connectable *>> m_nodesByRoot;
     QHash<const Connectable *, Net *> m_netOfNode;
     QHash<const Net *, Page *> m_pageOfNet;
     // Where the arc being read stood, and the ids it named.
     QString m_arcSourceId;
     QString m_arcTargetId;
+    // The ends found at the start tag, in the net open there.
+    Connectable *m_arcSource = nullptr;
+    Connectable *m_arcTarget = nullptr;
+    Net *m_arcNet = nullptr;
     qint64 m_arcLine = 0;
     qint64 m_arcColumn = 0;
     // A reference that cannot be resolved fails the file at its place.

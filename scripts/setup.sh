@@ -12,6 +12,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libpoppler-qt6-dev
+    # The PNML reader's XML parser.
+    libxml2-dev
     fonts-dejavu-core
     ghostscript poppler-utils
     # Graphviz lays out nets whose files give no positions; it is run as a

@@ -1,3 +1,4 @@
+#include "model/connectable.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
@@ -82,6 +83,8 @@ private slots:
     void stops_data();
     void stops();
     void reportsLineAndColumnFromOne();
+    void readsEncodings_data();
+    void readsEncodings();
     void referencePlacesPropagateArcsUpward();
     void loadsEveryCorpusFile();
     void readsTheExamples();
@@ -311,6 +314,24 @@ void tst_PnmlReader::reads_data()
         << net("<page id=\"g\">" + roleDefinition + "</page>") << "net.nodes[0].subNet.roles" << QByteArray("{}") << none;
     QTest::newRow("after a role definition a net name is dropped")
         << net(roleDefinition + "<name><text>N</text></name>") << "name" << QByteArray("null") << none;
+
+    // Entities of the document's own DTD read as their text, in texts and in
+    // attribute values alike.
+    const QByteArray entities = "<!DOCTYPE pnml [<!ENTITY id \"p1\"><!ENTITY who \"Clerk &amp; co\">]>";
+    QTest::newRow("entity in an attribute")
+        << entities + net("<place id=\"&id;\"/>") << "net.nodes[0].id" << QByteArray("\"p1\"") << none;
+    QTest::newRow("entity in a text")
+        << entities + net("<place id=\"p\"><name><text>&who;!</text></name></place>") << "net.nodes[0].name"
+        << QByteArray("\"Clerk & co!\"") << none;
+    QTest::newRow("undeclared prefix")
+        << net("<x:place id=\"a\"/><place id=\"b\" x:id=\"c\"/>") << "net.nodes[0].id" << QByteArray("\"b\"")
+        << QStringList{ "Unhandled start-element: x:place", "Unhandled end-element: x:place" };
+    // Arcs whose ends are known may join their net at once, but never ahead
+    // of an arc before them that waits for a node further down.
+    QTest::newRow("arcs join in document order")
+        << net("<place id=\"p\"/><transition id=\"t\"/><transition id=\"u\"/><arc id=\"a1\" source=\"p\" target=\"t\"/>"
+               "<arc id=\"a2\" source=\"t\" target=\"q\"/><arc id=\"a3\" source=\"p\" target=\"u\"/><place id=\"q\"/>")
+        << "net.arcs[2].id" << QByteArray("\"a3\"") << none;
 }
 
 void tst_PnmlReader::reads()
@@ -348,6 +369,11 @@ void tst_PnmlReader::stops_data()
     QTest::newRow("comment outside any net") << QByteArray("<pnml><comment/></pnml>") << "comment outside any net";
     QTest::newRow("malformed XML") << QByteArray("<pnml><net></pnml>") << "Opening and ending tag mismatch.";
     QTest::newRow("empty document") << QByteArray() << "Premature end of document.";
+    QByteArray bomb = "<!DOCTYPE pnml [<!ENTITY a0 \"aaaaaaaaaa\">";
+    for (int level = 1; level <= 7; ++level)
+        bomb += "<!ENTITY a" + QByteArray::number(level) + " \"" + QByteArray("&a" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    QTest::newRow("entity bomb") << bomb + "]>\n" + net("<place id=\"p\"><name><text>&a7;</text></name></place>")
+                                 << "Entities expand to too much text (an entity loop or an entity bomb).";
 }
 
 void tst_PnmlReader::stops()
@@ -372,6 +398,47 @@ void tst_PnmlReader::reportsLineAndColumnFromOne()
     QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
     const Parsed root = parse("<net/>");
     QCOMPARE(root.errorMessage, QStringLiteral("Parse error at line 1, column 7:\nThe file is not a PNML file."));
+}
+
+// The same document in the encodings files come in reads alike, with the
+// same lines and columns (counted in characters) in its diagnostics.
+void tst_PnmlReader::readsEncodings_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    const QString body = QStringLiteral("<pnml><net>\n<place id=\"p\"><name><text>Größe</text></name>"
+                                        "<initialMarking><text>x</text></initialMarking></place></net></pnml>\n");
+    const auto utf16 = [](const QString &text, bool bigEndian) {
+        QByteArray bytes;
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xff);
+            bytes.append(bigEndian ? high : low);
+            bytes.append(bigEndian ? low : high);
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-8") << ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body).toUtf8();
+    QTest::newRow("UTF-8 with BOM") << "\xef\xbb\xbf" + ("<?xml version=\"1.0\"?>\n" + body).toUtf8();
+    QTest::newRow("UTF-16LE with BOM")
+        << utf16(QChar(0xfeff) + QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + body, false);
+    QTest::newRow("UTF-16BE with BOM")
+        << utf16(QChar(0xfeff) + QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + body, true);
+    QTest::newRow("ISO-8859-1 declared") << ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body).toLatin1();
+}
+
+void tst_PnmlReader::readsEncodings()
+{
+    QFETCH(QByteArray, document);
+    QTest::ignoreMessage(QtWarningMsg, "initialMarking \"x\" is not a number; read as 0");
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::ReadOnly);
+    PnmlHandler handler;
+    QVERIFY2(handler.parse(&buffer), qPrintable(handler.errorMessage()));
+    QCOMPARE(handler.net()->nodes.first()->name(), QStringLiteral("Größe"));
+    QCOMPARE(handler.diagnostics().size(), 1);
+    // Just after the 17-character </initialMarking> that ends at column 92.
+    QCOMPARE(handler.diagnostics().first().line, 3);
+    QCOMPARE(handler.diagnostics().first().column, 93);
 }
 
 void tst_PnmlReader::referencePlacesPropagateArcsUpward()

@@ -1,0 +1,285 @@
+#include "pnml/libxmlreader.h"
+
+#include "pnml/pnmlattributes.h"
+#include "pnml/pnmlhandler.h"
+
+#include <QIODevice>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+
+namespace {
+
+// Appends UTF-8 text to `out`. Markup and most texts of a net are ASCII,
+// which is widened in place; anything else takes the full decoder.
+void appendUtf8(QString &out, const char *text, qsizetype length)
+{
+    const qsizetype start = out.size();
+    out.resize(start + length);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data()) + start;
+    for (qsizetype i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            out.resize(start + i);
+            out.append(QString::fromUtf8(text + i, length - i));
+            return;
+        }
+        to[i] = c;
+    }
+}
+
+// libxml2's own words for the faults QXmlStreamReader named otherwise are
+// replaced by the texts users (and their scripts) already know.
+QString messageFor(const xmlError &error)
+{
+    switch (error.code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+    case XML_ERR_DOCUMENT_END:
+    case XML_ERR_TAG_NOT_FINISHED:
+        return QStringLiteral("Premature end of document.");
+    case XML_ERR_TAG_NAME_MISMATCH:
+        return QStringLiteral("Opening and ending tag mismatch.");
+    case XML_ERR_INVALID_ENCODING:
+        return QStringLiteral("Encountered incorrectly encoded content.");
+    case XML_ERR_ENTITY_LOOP:
+        return QStringLiteral("Entities expand to too much text (an entity loop or an entity bomb).");
+    default:
+        break;
+    }
+    // "Attribute id redefined\n" reads as "Attribute id redefined."
+    QString message = QString::fromUtf8(error.message ? error.message : "Malformed XML").trimmed();
+    if (!message.isEmpty() && !message.endsWith(QLatin1Char('.')))
+        message.append(QLatin1Char('.'));
+    if (!message.isEmpty())
+        message[0] = message.at(0).toUpper();
+    return message;
+}
+
+class Driver : public PnmlLocator
+{
+public:
+    explicit Driver(PnmlHandler *handler) : m_handler(handler) { }
+
+    bool run(QIODevice *device, PnmlXmlFailure *failure);
+
+    qint64 line() const override { return m_context && m_context->input ? m_context->input->line : 0; }
+    qint64 column() const override
+    {
+        if (!m_context || !m_context->input)
+            return 0;
+        const xmlParserInputPtr input = m_context->input;
+        // Inside a start tag the parser still stands on its "/>" or ">".
+        qint64 past = 0;
+        if (m_inStartTag && input->cur < input->end)
+            past = *input->cur == '/' ? 2 : (*input->cur == '>' ? 1 : 0);
+        return input->col + past;
+    }
+
+private:
+    static void startElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *,
+                             int, const xmlChar **, int attributeCount, int, const xmlChar **attributes);
+    static void endElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *);
+    static void characters(void *context, const xmlChar *text, int length);
+    static void entityDeclaration(void *context, const xmlChar *name, int type, const xmlChar *publicId,
+                                  const xmlChar *systemId, xmlChar *content);
+    static void error(void *context, xmlErrorPtr error);
+
+    // The element's name as written, prefix included (names are matched
+    // without namespace processing).
+    QStringView qualifiedName(const xmlChar *localName, const xmlChar *prefix);
+    void stopped();
+
+    PnmlHandler *m_handler;
+    xmlParserCtxtPtr m_context = nullptr;
+    bool m_inStartTag = false;
+    bool m_failed = false;
+    PnmlXmlFailure m_failure;
+    PnmlAttributes m_attributes;
+    QString m_name;
+    QString m_text;
+    QString m_value;
+};
+
+QStringView Driver::qualifiedName(const xmlChar *localName, const xmlChar *prefix)
+{
+    m_name.resize(0);
+    if (prefix) {
+        appendUtf8(m_name, reinterpret_cast<const char *>(prefix), qsizetype(std::strlen(reinterpret_cast<const char *>(prefix))));
+        m_name.append(QLatin1Char(':'));
+    }
+    appendUtf8(m_name, reinterpret_cast<const char *>(localName), qsizetype(std::strlen(reinterpret_cast<const char *>(localName))));
+    return m_name;
+}
+
+void Driver::stopped()
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_failure.line = line();
+        m_failure.column = column();
+        m_failure.message = QString();
+    }
+    xmlStopParser(m_context);
+}
+
+void Driver::startElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *, int,
+                          const xmlChar **, int attributeCount, int, const xmlChar **attributes)
+{
+    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    if (self->m_failed)
+        return;
+    PnmlAttributes &list = self->m_attributes;
+    list.clear();
+    // Five pointers per attribute: local name, prefix, URI, value, value end.
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar **attribute = attributes + 5 * i;
+        // Prefixed attributes name nothing the reader looks for.
+        if (attribute[1])
+            continue;
+        const char *name = reinterpret_cast<const char *>(attribute[0]);
+        const xmlChar *value = attribute[3];
+        int length = int(attribute[4] - value);
+        self->m_value.resize(0);
+        // References to entities of the document's own DTD are left in
+        // attribute values for a tree to resolve; resolved here instead,
+        // within libxml2's limits on expansion.
+        if (std::memchr(value, '&', std::size_t(length))) {
+            xmlChar *decoded = xmlStringLenDecodeEntities(self->m_context, value, length, XML_SUBSTITUTE_REF, 0, 0, 0);
+            if (!decoded)
+                return;
+            appendUtf8(self->m_value, reinterpret_cast<const char *>(decoded),
+                       qsizetype(std::strlen(reinterpret_cast<const char *>(decoded))));
+            xmlFree(decoded);
+        } else {
+            appendUtf8(self->m_value, reinterpret_cast<const char *>(value), length);
+        }
+        list.append(name, qsizetype(std::strlen(name)), self->m_value);
+    }
+    self->m_inStartTag = true;
+    const bool goOn = self->m_handler->startElement(self->qualifiedName(localName, prefix), list);
+    if (!goOn)
+        self->stopped();
+    self->m_inStartTag = false;
+}
+
+void Driver::endElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *)
+{
+    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    if (self->m_failed)
+        return;
+    if (!self->m_handler->endElement(self->qualifiedName(localName, prefix)))
+        self->stopped();
+}
+
+void Driver::characters(void *context, const xmlChar *text, int length)
+{
+    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    if (self->m_failed || !self->m_handler->collectsText())
+        return;
+    self->m_text.resize(0);
+    appendUtf8(self->m_text, reinterpret_cast<const char *>(text), length);
+    if (!self->m_handler->characters(self->m_text))
+        self->stopped();
+}
+
+void Driver::entityDeclaration(void *context, const xmlChar *name, int type, const xmlChar *publicId,
+                               const xmlChar *systemId, xmlChar *content)
+{
+    // Recorded, so that references to it read as its text (or as nothing,
+    // for an entity of another file, which is never loaded).
+    xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY)
+        self->m_handler->externalEntityDeclared(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+}
+
+void Driver::error(void *context, xmlErrorPtr error)
+{
+    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    // Warnings and namespace errors (an undeclared prefix) do not keep a
+    // file from reading; the first fatal error ends the parse.
+    if (!error || error->level != XML_ERR_FATAL || self->m_failed)
+        return;
+    self->m_failed = true;
+    // An entity's text is parsed by a context of its own, which counts lines
+    // and columns in that text: the user is shown the reference instead.
+    const bool inEntity = error->ctxt && error->ctxt != self->m_context;
+    self->m_failure.line = inEntity ? self->line() : error->line;
+    self->m_failure.column = inEntity ? self->column() : error->int2;
+    self->m_failure.message = messageFor(*error);
+}
+
+bool Driver::run(QIODevice *device, PnmlXmlFailure *failure)
+{
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    // The defaults keep the document's DTD (its entities); everything that
+    // would build a tree, load a file or report what the reader ignores is
+    // switched off.
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = &Driver::startElement;
+    sax.endElementNs = &Driver::endElement;
+    sax.characters = &Driver::characters;
+    sax.ignorableWhitespace = &Driver::characters;
+    sax.cdataBlock = &Driver::characters;
+    sax.entityDecl = &Driver::entityDeclaration;
+    sax.serror = &Driver::error;
+    sax.error = nullptr;
+    sax.warning = nullptr;
+    sax.fatalError = nullptr;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.reference = nullptr;
+    sax.externalSubset = nullptr;
+    sax.resolveEntity = nullptr;
+    sax.startElement = nullptr;
+    sax.endElement = nullptr;
+
+    // The first bytes tell the encoding (a byte order mark, UTF-16 without
+    // one); the parser needs four of them at its creation.
+    constexpr qint64 ChunkSize = 256 * 1024;
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    qint64 length = 0;
+    while (length < 4) {
+        const qint64 read = device->read(chunk.data() + length, 4 - length);
+        if (read <= 0)
+            break;
+        length += read;
+    }
+    m_context = xmlCreatePushParserCtxt(&sax, nullptr, chunk.constData(), int(length), nullptr);
+    if (!m_context) {
+        failure->message = QStringLiteral("Out of memory.");
+        return false;
+    }
+    m_context->_private = this;
+    xmlCtxtUseOptions(m_context, XML_PARSE_NONET);
+    m_handler->setLocator(this);
+
+    qint64 read = 0;
+    while (!m_failed && (read = device->read(chunk.data(), ChunkSize)) > 0)
+        xmlParseChunk(m_context, chunk.constData(), int(read), 0);
+    if (!m_failed)
+        xmlParseChunk(m_context, nullptr, 0, 1);
+
+    m_handler->setLocator(nullptr);
+    if (m_context->myDoc)
+        xmlFreeDoc(m_context->myDoc);
+    m_context->myDoc = nullptr;
+    xmlFreeParserCtxt(m_context);
+    m_context = nullptr;
+    if (m_failed)
+        *failure = m_failure;
+    return !m_failed;
+}
+
+} // namespace
+
+bool readXml(QIODevice *device, PnmlHandler *handler, PnmlXmlFailure *failure)
+{
+    Driver driver(handler);
+    return driver.run(device, failure);
+}

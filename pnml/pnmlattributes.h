@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringView>
+
+#include <cstring>
+#include <vector>
+
+// The attributes of one start tag, as the parser hands them over: names as
+// written (a prefix stays part of the name) and values already decoded.
+// Nothing is allocated per tag once the buffers have grown: the reader sees
+// millions of tags in a big file.
+class PnmlAttributes
+{
+public:
+    // The value of the attribute called exactly `name`; a null view when
+    // the tag has none (an empty value gives an empty, not a null, view).
+    QStringView value(QLatin1String name) const
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.nameLength == name.size() && std::memcmp(entry.name, name.data(), std::size_t(name.size())) == 0)
+                return entry.length == 0 ? QStringView(u"", 0) : QStringView(m_values.constData() + entry.offset, entry.length);
+        }
+        return QStringView();
+    }
+    bool hasAttribute(QLatin1String name) const { return !value(name).isNull(); }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+
+    // Filled by the parser driver for each tag.
+    void clear()
+    {
+        m_entries.clear();
+        m_values.resize(0);
+    }
+    // `name` must stay valid until the next clear(); `value` is copied.
+    void append(const char *name, qsizetype nameLength, QStringView value)
+    {
+        m_entries.push_back(Entry{ name, nameLength, m_values.size(), value.size() });
+        m_values.append(value);
+    }
+
+private:
+    struct Entry {
+        const char *name;
+        qsizetype nameLength;
+        qsizetype offset;
+        qsizetype length;
+    };
+    std::vector<Entry> m_entries;
+    QString m_values;
+};
