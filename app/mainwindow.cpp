@@ -2,6 +2,7 @@
 
 #include "app/drawwidget.h"
 #include "app/overviewwidget.h"
+#include "app/pagetree.h"
 #include "app/versiondialog.h"
 #include "app/batchconvertdialog.h"
 #include "export/export.h"
@@ -299,7 +300,7 @@ void MainWindow::fillTree(const QString &firstNetName)
         item->setText(0, netTitle(top));
         item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(top)));
         item->setExpanded(true);
-        top->fillTree(item);
+        fillPageTree(*top, item);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/connectable.h"
 #include "model/net.h"
 #include "render/labelplacer.h"
+#include "render/netrenderstate.h"
 
 #include <QPolygonF>
 
@@ -18,16 +19,11 @@ constexpr std::int64_t MaxCellsPerExtent = 1024;
 
 } // namespace
 
-void DrawIndexDeleter::operator()(DrawIndex *index) const
-{
-    delete index;
-}
-
 DrawIndex::DrawIndex(const Net &net, int reach)
     : m_reach(reach)
 {
-    const auto &names = net.labelPlacer->placedNameLabels();
-    const auto &roles = net.labelPlacer->placedRoleLabels();
+    const auto &names = net.renderState().labelPlacer->placedNameLabels();
+    const auto &roles = net.renderState().labelPlacer->placedRoleLabels();
     const qint64 items = net.nodes.size() + net.arcs.size() + names.size() + roles.size();
     // Cells of about four items' share of the page each.
     if (items > 0 && net.bounds.isValid()) {

@@ -1,6 +1,7 @@
 #include "app/drawwidget.h"
 #include "app/mainwindow.h"
 #include "model/net.h"
+#include "render/netrenderstate.h"
 #include "model/page.h"
 #include "modalanswerer.h"
 #include "testutil.h"
@@ -567,21 +568,21 @@ void tst_MainWindow::zoomSteps()
     Net *sub = root->pages.at(0)->subNet.get();
     QAction *zoom = action(window, actionName);
     for (int press = 1; press <= 5; ++press) {
-        sub->dirtyFlags = 0;
+        sub->renderState().dirtyFlags = 0;
         zoom->trigger();
         QVERIFY(qFuzzyCompare(window.drawProps().scale(),
                               actionName.endsWith(QLatin1String("In")) ? std::pow(1.5, press)
                                                                         : std::pow(1.5, -press)));
         // Every page must redraw at the new scale, not only the shown one.
-        QVERIFY(sub->dirtyFlags & Net::PictureStale);
+        QVERIFY(sub->renderState().dirtyFlags & Net::PictureStale);
         QCOMPARE(drawWidget(window)->size(), root->pageSize(window.drawProps()));
     }
     QVERIFY(qFuzzyCompare(window.drawProps().scale(), limit));
     const QSize sizeAtLimit = drawWidget(window)->size();
-    sub->dirtyFlags = 0;
+    sub->renderState().dirtyFlags = 0;
     zoom->trigger();
     QCOMPARE(window.drawProps().scale(), limit);
-    QCOMPARE(sub->dirtyFlags, 0);
+    QCOMPARE(sub->renderState().dirtyFlags, 0);
     QCOMPARE(drawWidget(window)->size(), sizeAtLimit);
 
     action(window, QStringLiteral("actionZoomFull"))->trigger();
@@ -610,7 +611,7 @@ void tst_MainWindow::namesAndRoles()
         MainWindow window;
         window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
         Net *sub = window.rootNet()->pages.at(0)->subNet.get();
-        sub->dirtyFlags = 0;
+        sub->renderState().dirtyFlags = 0;
         QVERIFY(window.drawProps().option(option));
         // The View menu's toggle and the check box are one switch.
         QAction *toggle = action(window, viewAction);
@@ -623,7 +624,7 @@ void tst_MainWindow::namesAndRoles()
         QVERIFY(!toggle->isChecked());
         QVERIFY(!window.drawProps().option(option));
         // Labels are placed again on every page.
-        QVERIFY(sub->dirtyFlags & Net::PlacementStale);
+        QVERIFY(sub->renderState().dirtyFlags & Net::PlacementStale);
         QCOMPARE(drawWidget(window)->size(), window.rootNet()->pageSize(window.drawProps()));
         window.close();
     }
