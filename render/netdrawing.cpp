@@ -190,6 +190,13 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
     NetRenderState &state = renderState();
     LabelPlacer *labelPlacer = state.labelPlacer.get();
     int &dirtyFlags = state.dirtyFlags;
+    if (state.labelsDetached && (dirtyFlags & (LabelsStale | PlacementStale))) {
+        // The labels are wanted here and now, with what changed since they
+        // were sent away: those on their way are of no use any more.
+        state.labelsDetached = false;
+        ++state.labelTicket;
+        dirtyFlags |= LabelsStale;
+    }
     if (dirtyFlags & LabelsStale) {
         dirtyFlags |= PlacementStale;
         collectLabels(*this, labelPlacer, props);
@@ -208,6 +215,50 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
     } else {
         dirtyFlags &= PictureStale;
     }
+}
+
+quint64 detachLabels(Net *net)
+{
+    NetRenderState &state = net->renderState();
+    state.labelPlacer->clear();
+    state.labelsDetached = true;
+    state.drawIndex.reset();
+    net->bounds = elementBounds(*net);
+    // The labels are no longer stale here: they are on their way.
+    state.dirtyFlags = Net::PictureStale;
+    return ++state.labelTicket;
+}
+
+PlacedLabels placeLabels(const Net &net, const DrawProps &props)
+{
+    PlacedLabels placed;
+    placed.placer = std::make_unique<LabelPlacer>();
+    collectLabels(net, placed.placer.get(), props);
+    placed.bounds = elementBounds(net).united(placed.placer->genBoundingRect(props, nullptr));
+    return placed;
+}
+
+bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
+{
+    NetRenderState &state = net->renderState();
+    if (!state.labelsDetached || ticket != state.labelTicket || !placed.placer)
+        return false;
+    state.labelsDetached = false;
+    state.labelPlacer = std::move(placed.placer);
+    state.drawIndex.reset();
+    net->bounds = placed.bounds;
+    state.dirtyFlags |= Net::PictureStale;
+    return true;
+}
+
+bool labelsStale(const Net &net)
+{
+    return net.renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale);
+}
+
+qsizetype labelWork(const Net &net)
+{
+    return net.nodes.size() + net.arcs.size() + net.comments.size();
 }
 
 QSize Net::pageSize(const DrawProps &props)

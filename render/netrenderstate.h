@@ -3,10 +3,12 @@
 #include "render/drawindex.h"
 #include "render/labelplacer.h"
 
+#include <QRect>
 #include <QString>
 
 #include <memory>
 
+class DrawProps;
 class Net;
 
 // What the drawing code keeps for one page between drawings: its labels and
@@ -40,6 +42,11 @@ public:
     // Made by the drawing code when needed, dropped when the page is
     // prepared anew.
     std::unique_ptr<DrawIndex> drawIndex;
+    // The labels are being placed elsewhere (see detachLabels): the page is
+    // drawn with its nodes and arcs meanwhile.
+    bool labelsDetached = false;
+    // Which placement elsewhere is the awaited one.
+    quint64 labelTicket = 0;
 
 private:
     quint64 m_serial;
@@ -48,3 +55,27 @@ private:
 // Whether the calling thread is the application's GUI thread.
 bool onGuiThread();
 
+// Placing a page's labels on another thread, for pages whose placement
+// takes longer than a user should wait:
+// - on the GUI thread, detachLabels() empties the page's labels and returns
+//   a ticket; until the labels come back the page is prepared and drawn
+//   with its nodes and arcs only;
+// - placeLabels() collects and places the labels from the model alone, into
+//   a placer of its own, on any thread; the model must not change meanwhile
+//   (reading it on the GUI thread, to draw, is fine);
+// - back on the GUI thread, attachLabels() installs them, unless the page
+//   was detached again or placed in place since (an export, or a prepare()
+//   after a change of options), which makes the ticket void.
+struct PlacedLabels {
+    std::unique_ptr<LabelPlacer> placer;
+    // The page's bounds with these labels.
+    QRect bounds;
+};
+quint64 detachLabels(Net *net);
+PlacedLabels placeLabels(const Net &net, const DrawProps &props);
+bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
+// Whether the page's labels must be (collected and) placed before it can
+// be drawn with them, and no placement elsewhere is awaited for that.
+bool labelsStale(const Net &net);
+// What the placement of a page costs, roughly: its elements.
+qsizetype labelWork(const Net &net);
