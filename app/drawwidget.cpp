@@ -105,7 +105,9 @@ void DrawWidget::placeLabelsElsewhere() const
     const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
     QCoreApplication *app = QCoreApplication::instance();
     QThreadPool::globalInstance()->start([net, ticket, props, owner, self, app] {
-        const auto placed = std::make_shared<PlacedLabels>(placeLabels(*net, props));
+        // A page this large is drawn in tiles at most zooms, which find
+        // what to draw through the draw index: it is made here too.
+        const auto placed = std::make_shared<PlacedLabels>(placeLabels(*net, props, true));
         QMetaObject::invokeMethod(
             app,
             [net, ticket, placed, owner, self] {

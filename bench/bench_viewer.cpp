@@ -85,6 +85,16 @@ double runUntil(const QElapsedTimer &clock, const std::function<bool()> &done)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Runs the event loop a little longer, so that a stall just ended reaches
+// the probe's next tick.
+void settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // An action, then the event loop until the drawing was painted and its
 // labels are in place: milliseconds, and the longest stall.
 QPair<double, qint64> timeStep(DrawWidget *widget, PaintWatch *watch, StallProbe *probe,
@@ -96,6 +106,7 @@ QPair<double, qint64> timeStep(DrawWidget *widget, PaintWatch *watch, StallProbe
     clock.start();
     step();
     const double ms = runUntil(clock, [&] { return watch->painted && !widget->labelsPending(); });
+    settle();
     return { ms, probe->longest() };
 }
 
@@ -159,8 +170,10 @@ int main(int argc, char *argv[])
         const double handedMs = runUntil(clock, [&] { return loaded; });
         watch.painted = false;
         const double nodesMs = runUntil(clock, [&] { return watch.painted; });
+        settle();
         const qint64 stallToNodes = probe.longest();
         const double labelsMs = runUntil(clock, [&] { return !widget->labelsPending(); });
+        settle();
         const qint64 stallToLabels = probe.longest();
         Net *page = widget->net();
 

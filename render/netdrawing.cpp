@@ -229,12 +229,14 @@ quint64 detachLabels(Net *net)
     return ++state.labelTicket;
 }
 
-PlacedLabels placeLabels(const Net &net, const DrawProps &props)
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex)
 {
     PlacedLabels placed;
     placed.placer = std::make_unique<LabelPlacer>();
     collectLabels(net, placed.placer.get(), props);
     placed.bounds = elementBounds(net).united(placed.placer->genBoundingRect(props, nullptr));
+    if (withIndex)
+        placed.drawIndex = std::make_unique<DrawIndex>(net, *placed.placer, placed.bounds, PaintReach);
     return placed;
 }
 
@@ -245,7 +247,7 @@ bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
         return false;
     state.labelsDetached = false;
     state.labelPlacer = std::move(placed.placer);
-    state.drawIndex.reset();
+    state.drawIndex = std::move(placed.drawIndex);
     net->bounds = placed.bounds;
     state.dirtyFlags |= Net::PictureStale;
     return true;

@@ -70,9 +70,11 @@ struct PlacedLabels {
     std::unique_ptr<LabelPlacer> placer;
     // The page's bounds with these labels.
     QRect bounds;
+    // Where the elements and these labels paint, when asked for.
+    std::unique_ptr<DrawIndex> drawIndex;
 };
 quint64 detachLabels(Net *net);
-PlacedLabels placeLabels(const Net &net, const DrawProps &props);
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false);
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
 // Whether the page's labels must be (collected and) placed before it can
 // be drawn with them, and no placement elsewhere is awaited for that.
