@@ -5,6 +5,7 @@
 #include "model/page.h"
 #include "model/place.h"
 #include "render/drawprops.h"
+#include "render/netrenderstate.h"
 
 #include <QApplication>
 #include <QGestureEvent>
@@ -13,6 +14,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPinchGesture>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -26,6 +29,9 @@ const int ToolTipDelay = 100;
 // One notch of the wheel zooms as much as one Zoom In command.
 const double WheelZoomStep = 1.5;
 const int WheelNotch = 120;
+// Pages with more elements than this have their labels placed on a worker:
+// placing them takes some tens of milliseconds already.
+const qsizetype LabelWorkElsewhere = 2000;
 
 // Tooltips are rich text, also where they hold no tag (an unnamed arc's
 // escaped id): the tooltip would take such a text for plain text and show
@@ -74,9 +80,58 @@ void DrawWidget::showNet(Net *net)
 void DrawWidget::updateSize()
 {
     setCursor(Qt::ArrowCursor);
+    placeLabelsElsewhere();
     if (m_net)
         resize(m_net->pageSize(*m_props));
     update();
+}
+
+bool DrawWidget::labelsPending() const
+{
+    return m_net && m_net->renderState().labelsDetached;
+}
+
+void DrawWidget::placeLabelsElsewhere() const
+{
+    if (!m_net || !m_netOwner || !labelsStale(*m_net) || labelWork(*m_net) <= LabelWorkElsewhere)
+        return;
+    Net *net = m_net;
+    const quint64 ticket = detachLabels(net);
+    DrawProps props = *m_props;
+    props.setUpdateRegion(QRegion());
+    // The job keeps the nets alive: it may outlast the file being shown,
+    // and even this widget, whose answer is then dropped.
+    const std::shared_ptr<const void> owner = m_netOwner;
+    const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
+    QCoreApplication *app = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([net, ticket, props, owner, self, app] {
+        // A page this large is drawn in tiles at most zooms, which find
+        // what to draw through the draw index: it is made here too.
+        const auto placed = std::make_shared<PlacedLabels>(placeLabels(*net, props, true));
+        QMetaObject::invokeMethod(
+            app,
+            [net, ticket, placed, owner, self] {
+                if (self)
+                    self->labelsArrived(net, ticket, placed);
+            },
+            Qt::QueuedConnection);
+    });
+    // Told once the widget has settled on the page's new size.
+    QMetaObject::invokeMethod(
+        const_cast<DrawWidget *>(this),
+        [self] {
+            if (self)
+                emit self->labelsPendingChanged(self->labelsPending());
+        },
+        Qt::QueuedConnection);
+}
+
+void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed)
+{
+    if (!attachLabels(net, std::move(*placed), ticket) || net != m_net)
+        return;
+    updateSize();
+    emit labelsPendingChanged(false);
 }
 
 void DrawWidget::setHighlight(const Connectable *node)
@@ -87,6 +142,7 @@ void DrawWidget::setHighlight(const Connectable *node)
 
 QPointF DrawWidget::toNet(const QPointF &widgetPos) const
 {
+    placeLabelsElsewhere();
     // The widget's origin shows this net point; the mapping is linear.
     const QPoint origin = m_net->mapFromWidget(QPoint(0, 0), *m_props);
     return QPointF(origin) + widgetPos / m_props->scale();
@@ -94,6 +150,7 @@ QPointF DrawWidget::toNet(const QPointF &widgetPos) const
 
 QPointF DrawWidget::toWidget(const QPointF &netPos) const
 {
+    placeLabelsElsewhere();
     const QPoint origin = m_net->mapFromWidget(QPoint(0, 0), *m_props);
     return (netPos - QPointF(origin)) * m_props->scale();
 }
@@ -105,6 +162,7 @@ QSize DrawWidget::sizeHint() const
 
 Connectable *DrawWidget::clickTarget(const QPoint &widgetPos) const
 {
+    placeLabelsElsewhere();
     const QPoint point = m_net->mapFromWidget(widgetPos, *m_props);
     for (Page *page : m_net->pages) {
         if (page->transitionType != Transition::InlinePage && page->contains(point))
@@ -120,6 +178,7 @@ Connectable *DrawWidget::clickTarget(const QPoint &widgetPos) const
 
 Connectable *DrawWidget::nodeAt(const QPoint &widgetPos) const
 {
+    placeLabelsElsewhere();
     const QPoint point = m_net->mapFromWidget(widgetPos, *m_props);
     for (Connectable *node : m_net->nodes) {
         if (node->contains(point))
@@ -245,6 +304,7 @@ void DrawWidget::paintEvent(QPaintEvent *event)
 {
     if (!m_net)
         return;
+    placeLabelsElsewhere();
     m_props->setUpdateRegion(event->region());
     m_net->draw(this, *m_props, false);
     m_props->setUpdateRegion(QRegion());
@@ -264,6 +324,7 @@ void DrawWidget::showToolTip()
 {
     if (!m_net)
         return;
+    placeLabelsElsewhere();
     const QPoint point = m_net->mapFromWidget(m_toolTipPos, *m_props);
     const Drawable *hit = nullptr;
     for (const Connectable *node : m_net->nodes) {

@@ -5,9 +5,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class Connectable;
 class DrawProps;
 class Net;
+struct PlacedLabels;
 
 // Shows one page of a net at the zoom factor of the drawing properties,
 // sized so that the surrounding scroll area can scroll. A click on a page
@@ -30,6 +33,15 @@ public:
     Net *net() const { return m_net; }
     // Resizes the widget to the shown page at the current zoom and repaints.
     void updateSize();
+
+    // What keeps every net this widget may show alive. With an owner, the
+    // labels of a large page are placed on a worker thread while the page
+    // is shown with its nodes and arcs (the job holds the owner, so that
+    // the nets outlive it); without one, every page is placed where it is
+    // shown, as the GUI thread waits.
+    void setNetOwner(std::shared_ptr<const void> owner) { m_netOwner = std::move(owner); }
+    // Whether the shown page's labels are still being placed elsewhere.
+    bool labelsPending() const;
     void setShowToolTips(bool show) { m_showToolTips = show; }
     bool showToolTips() const { return m_showToolTips; }
 
@@ -52,6 +64,9 @@ signals:
     void zoomRequested(double factor, const QPointF &widgetPos);
     // The user dragged the drawing by `delta` screen pixels.
     void panRequested(const QPoint &delta);
+    // The labels of the shown page went away to be placed on a worker
+    // (pending) or came back from it, placed.
+    void labelsPendingChanged(bool pending);
 
 protected:
     bool event(QEvent *event) override;
@@ -72,6 +87,10 @@ private:
     // The node under a widget position, or null.
     Connectable *nodeAt(const QPoint &widgetPos) const;
     void showNet(Net *net);
+    // Sends the shown page's labels to a worker when they are stale and
+    // the page is large; called before anything prepares the page.
+    void placeLabelsElsewhere() const;
+    void labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed);
 
     Net *m_net = nullptr;
     DrawProps *m_props;
@@ -86,4 +105,5 @@ private:
     bool m_panning = false;
     QPoint m_lastGlobalPos;
     QPoint m_pressGlobalPos;
+    std::shared_ptr<const void> m_netOwner;
 };

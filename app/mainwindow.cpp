@@ -2,6 +2,7 @@
 
 #include "app/drawwidget.h"
 #include "app/overviewwidget.h"
+#include "app/pagetree.h"
 #include "app/versiondialog.h"
 #include "app/batchconvertdialog.h"
 #include "export/export.h"
@@ -10,6 +11,8 @@
 #include "model/net.h"
 #include "model/page.h"
 #include "prefs/prefdialog.h"
+#include "render/labelplacer.h"
+#include "render/netrenderstate.h"
 #include "render/resourcenames.h"
 #include "ui_mainwindow.h"
 
@@ -30,7 +33,9 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -40,7 +45,9 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -97,11 +104,17 @@ void forEachPage(Net *net, const std::function<void(Net *)> &visit)
 // pages not yet done then stay at the origin). Until the box is up, user
 // input waits, so nothing can start a second load meanwhile. Returns the
 // line for the status bar, null when no page needed a layout.
-QString layOutUnpositioned(QWidget *parent, PnmlReadResult *read)
+// Whether some page of the file has nodes without positions.
+bool needsLayout(const PnmlReadResult &read)
 {
-    bool needed = NetLayout::needsLayout(read->net.get());
-    for (const std::unique_ptr<Net> &net : read->precedingNets)
+    bool needed = NetLayout::needsLayout(read.net.get());
+    for (const std::unique_ptr<Net> &net : read.precedingNets)
         needed = needed || NetLayout::needsLayout(net.get());
+    return needed;
+}
+
+QString layOutUnpositioned(QWidget *parent, PnmlReadResult *read, bool needed)
+{
     if (!needed)
         return QString();
 
@@ -163,6 +176,13 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     setCentralWidget(m_scrollArea);
 
     connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::shownNetChanged);
+    connect(m_drawWidget, &DrawWidget::labelsPendingChanged, this, [this](bool pending) {
+        if (pending)
+            statusBar()->showMessage(tr("Placing the labels of this page..."));
+        else if (statusBar()->currentMessage() == tr("Placing the labels of this page..."))
+            statusBar()->clearMessage();
+        updateSummary();
+    });
     connect(m_drawWidget, &DrawWidget::panRequested, this, &MainWindow::panBy);
     connect(m_drawWidget, &DrawWidget::zoomRequested, this, [this](double factor, const QPointF &widgetPos) {
         zoomAbout(m_props.scale() * factor, m_drawWidget->mapTo(m_scrollArea->viewport(), widgetPos.toPoint()));
@@ -213,6 +233,8 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
 MainWindow::~MainWindow()
 {
+    // A load still running answers nobody.
+    ++m_loadTicket;
     // The net goes before the window's children; the widget must not be
     // left pointing at it.
     m_drawWidget->setNet(nullptr);
@@ -241,18 +263,69 @@ void MainWindow::setNetActionsEnabled(bool enabled)
 
 void MainWindow::loadFile(const QString &fileName)
 {
-    PnmlReadResult result = readPnmlFile(fileName);
-    if (result.status == PnmlReadResult::FileError) {
+    // A load already running is superseded: its answer will be dropped.
+    const quint64 ticket = ++m_loadTicket;
+    m_loadingPlace = std::move(m_pendingPlace);
+    m_loading = true;
+    m_loadProgress->show();
+    m_cancelLoadButton->show();
+    statusBar()->showMessage(tr("Loading %1...").arg(QFileInfo(fileName).fileName()));
+
+    // The reader keeps no global state and the nets it makes belong to it
+    // until they are handed over here, on the GUI thread. If the window
+    // goes meanwhile, the answer finds no one and the nets go with it.
+    const QPointer<MainWindow> self(this);
+    QCoreApplication *app = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([fileName, ticket, self, app] {
+        auto result = std::make_shared<PnmlReadResult>(readPnmlFile(fileName));
+        const bool layout = result->status == PnmlReadResult::Ok && needsLayout(*result);
+        QMetaObject::invokeMethod(
+            app,
+            [fileName, ticket, self, result, layout] {
+                if (self && self->m_loadTicket == ticket)
+                    self->finishLoad(fileName, result.get(), layout);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::cancelLoad()
+{
+    if (!m_loading)
+        return;
+    ++m_loadTicket;
+    m_loadingPlace.reset();
+    endLoadProgress();
+    statusBar()->showMessage(tr("Loading cancelled"), StatusTimeout);
+    emit loadFinished(false);
+}
+
+void MainWindow::endLoadProgress()
+{
+    m_loading = false;
+    m_loadProgress->hide();
+    m_cancelLoadButton->hide();
+    statusBar()->clearMessage();
+}
+
+void MainWindow::finishLoad(const QString &fileName, PnmlReadResult *result, bool layoutNeeded)
+{
+    endLoadProgress();
+    if (result->status == PnmlReadResult::FileError) {
+        m_loadingPlace.reset();
         QMessageBox::warning(this, QStringLiteral("Marula"),
-                             tr("Cannot read file %1:\n%2.").arg(fileName, result.error));
+                             tr("Cannot read file %1:\n%2.").arg(fileName, result->error));
+        emit loadFinished(false);
         return;
     }
-    if (result.status == PnmlReadResult::ParseError) {
-        QMessageBox::warning(this, tr("PNML parse error"), result.error);
+    if (result->status == PnmlReadResult::ParseError) {
+        m_loadingPlace.reset();
+        QMessageBox::warning(this, tr("PNML parse error"), result->error);
+        emit loadFinished(false);
         return;
     }
 
-    const QString layout = layOutUnpositioned(this, &result);
+    const QString layout = layOutUnpositioned(this, result, layoutNeeded);
 
     const QFileInfo info(fileName);
     if (layout.isEmpty())
@@ -265,25 +338,33 @@ void MainWindow::loadFile(const QString &fileName)
     m_lastModified = info.lastModified();
     m_lastPath = info.absolutePath();
 
-    takeNets(&result);
-    showDiagnostics(result);
+    takeNets(result);
+    showDiagnostics(*result);
     addRecentFile(fileName);
+    emit loadFinished(true);
 }
 
 void MainWindow::takeNets(PnmlReadResult *result)
 {
-    const std::unique_ptr<ViewPlace> place = std::move(m_pendingPlace);
+    const std::unique_ptr<ViewPlace> place = std::move(m_loadingPlace);
     m_lastMatch = nullptr;
     Net *first = result->precedingNets.empty() ? result->net.get() : result->precedingNets.front().get();
 
-    // The widget lets go of the old nets before they are deleted; the tree,
-    // which points into the old nets too, is refilled before any event can
-    // reach it.
+    // The widget lets go of the old nets before they go; the tree, which
+    // points into the old nets too, is refilled before any event can reach
+    // it.
+    auto nets = std::make_shared<LoadedNets>();
+    nets->net = std::move(result->net);
+    nets->preceding = std::move(result->precedingNets);
+    m_drawWidget->setNetOwner(nets);
     m_drawWidget->setNet(first ? openingPage(first) : nullptr);
-    m_net = std::move(result->net);
-    m_precedingNets = std::move(result->precedingNets);
+    std::shared_ptr<LoadedNets> old = std::exchange(m_nets, nets);
     m_firstNetName = result->netName;
     fillTree(result->netName);
+    // A large file takes a while to free: a worker does it (nothing of a
+    // net touches the screen's caches off the GUI thread).
+    if (old)
+        QThreadPool::globalInstance()->start([old]() mutable { old.reset(); });
 
     if (place)
         restorePlace(*place);
@@ -299,17 +380,19 @@ void MainWindow::fillTree(const QString &firstNetName)
         item->setText(0, netTitle(top));
         item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(top)));
         item->setExpanded(true);
-        top->fillTree(item);
+        fillPageTree(*top, item);
     }
 }
 
 QList<Net *> MainWindow::topNets() const
 {
     QList<Net *> nets;
-    for (const std::unique_ptr<Net> &net : m_precedingNets)
+    if (!m_nets)
+        return nets;
+    for (const std::unique_ptr<Net> &net : m_nets->preceding)
         nets.append(net.get());
-    if (m_net)
-        nets.append(m_net.get());
+    if (m_nets->net)
+        nets.append(m_nets->net.get());
     return nets;
 }
 
@@ -317,7 +400,7 @@ QString MainWindow::netTitle(const Net *top) const
 {
     if (!top->name.isEmpty())
         return top->name;
-    if (m_precedingNets.empty())
+    if (!m_nets || m_nets->preceding.empty())
         return m_firstNetName.isNull() ? tr("(root)") : m_firstNetName;
     // Several nets: each must be told from the others.
     return top->id.isEmpty() ? tr("(root)") : top->id;
@@ -349,16 +432,25 @@ void MainWindow::showDiagnostics(const PnmlReadResult &result)
     if (lines.isEmpty())
         lines << tr("%1: read completely, nothing to report").arg(file);
     m_messagesView->setPlainText(lines.join(QLatin1Char('\n')));
+    m_diagnosticCount = count;
+    updateSummary();
+}
 
-    if (count == 0) {
-        m_diagnosticsLabel->clear();
-        m_diagnosticsLabel->hide();
-        return;
-    }
-    m_diagnosticsLabel->setText(count == 1
-        ? tr("This file has 1 element Marula does not read; details in the log")
-        : tr("This file has %1 elements Marula does not read; details in the log").arg(count));
-    m_diagnosticsLabel->show();
+void MainWindow::updateSummary()
+{
+    QStringList parts;
+    if (m_diagnosticCount == 1)
+        parts << tr("1 element of this file was not understood");
+    else if (m_diagnosticCount > 1)
+        parts << tr("%1 elements of this file were not understood").arg(m_diagnosticCount);
+    const Net *shown = m_drawWidget->net();
+    const int unplaced = shown && !m_drawWidget->labelsPending() ? shown->renderState().labelPlacer->unplacedCount() : 0;
+    if (unplaced == 1)
+        parts << tr("1 label could not be placed");
+    else if (unplaced > 1)
+        parts << tr("%1 labels could not be placed").arg(unplaced);
+    m_diagnosticsLabel->setText(parts.join(QLatin1String("; ")));
+    m_diagnosticsLabel->setVisible(!parts.isEmpty());
 }
 
 void MainWindow::enterEvent(QEnterEvent *event)
@@ -386,6 +478,7 @@ void MainWindow::enterEvent(QEnterEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    cancelLoad();
     QSettings settings;
     settings.setValue(KeyMainWindowState, saveState(0));
     settings.setValue(KeyMainWindowSize, size());
@@ -673,7 +766,7 @@ void MainWindow::setUpStatusBar()
 {
     m_diagnosticsLabel = new QLabel(this);
     m_diagnosticsLabel->setObjectName(QStringLiteral("diagnosticsLabel"));
-    m_diagnosticsLabel->setToolTip(tr("View > Messages lists what the reader skipped"));
+    m_diagnosticsLabel->setToolTip(tr("View > Messages lists what the reader skipped; --verbose lists every label that could not be placed"));
     m_diagnosticsLabel->hide();
     m_pathLabel = new QLabel(this);
     m_pathLabel->setObjectName(QStringLiteral("pageLabel"));
@@ -681,6 +774,21 @@ void MainWindow::setUpStatusBar()
     m_zoomLabel = new QLabel(this);
     m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
     m_zoomLabel->setToolTip(tr("Zoom"));
+    m_loadProgress = new QProgressBar(this);
+    m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    // The reader cannot tell how far it got: a busy indicator.
+    m_loadProgress->setRange(0, 0);
+    m_loadProgress->setMaximumWidth(120);
+    m_loadProgress->setAccessibleName(tr("Loading"));
+    m_loadProgress->hide();
+    m_cancelLoadButton = new QToolButton(this);
+    m_cancelLoadButton->setObjectName(QStringLiteral("cancelLoadButton"));
+    m_cancelLoadButton->setText(tr("Cancel"));
+    m_cancelLoadButton->setToolTip(tr("Stop loading; the window stays as it was"));
+    m_cancelLoadButton->hide();
+    connect(m_cancelLoadButton, &QToolButton::clicked, this, &MainWindow::cancelLoad);
+    statusBar()->addPermanentWidget(m_loadProgress);
+    statusBar()->addPermanentWidget(m_cancelLoadButton);
     statusBar()->addPermanentWidget(m_diagnosticsLabel);
     statusBar()->addPermanentWidget(m_pathLabel);
     statusBar()->addPermanentWidget(m_zoomLabel);
@@ -902,6 +1010,7 @@ void MainWindow::shownNetChanged(Net *net)
         }
     }
     m_pathLabel->setText(names.join(QStringLiteral(" / ")));
+    updateSummary();
     updateOverview();
 }
 
@@ -973,10 +1082,10 @@ void MainWindow::reloadFile()
 {
     if (m_fileName.isEmpty())
         return;
+    // The load takes the place along; a failed one leaves everything as it
+    // was, the place included.
     m_pendingPlace = std::make_unique<ViewPlace>(currentPlace());
     loadFile(m_fileName);
-    // A failed load leaves everything as it was, the place included.
-    m_pendingPlace.reset();
 }
 
 void MainWindow::on_actionReload_triggered()

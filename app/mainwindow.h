@@ -20,7 +20,9 @@ class OverviewWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QScrollArea;
+class QToolButton;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -40,9 +42,16 @@ public:
     explicit MainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~MainWindow() override;
 
-    // Loads and shows a PNML file. Failures are reported in message boxes
-    // and leave the window as it was.
+    // Loads and shows a PNML file. The file is read on a worker thread
+    // while the window stays usable and shows the progress; the load can
+    // be cancelled, and a later load supersedes it. Failures are reported
+    // in message boxes and leave the window as it was. loadFinished()
+    // tells when it is over.
     void loadFile(const QString &fileName);
+    // Whether a load is running.
+    bool isLoading() const { return m_loading; }
+    // Drops the running load, if any; the window stays as it was.
+    void cancelLoad();
 
     // Enables the commands that need a loaded file.
     void setNetActionsEnabled(bool enabled);
@@ -50,7 +59,7 @@ public:
     // The root net of the loaded file (null before the first load) and the
     // drawing properties the window draws with. A file with several nets
     // has its last net here; topNets() lists them all in document order.
-    Net *rootNet() const { return m_net.get(); }
+    Net *rootNet() const { return m_nets ? m_nets->net.get() : nullptr; }
     QList<Net *> topNets() const;
     const DrawProps &drawProps() const { return m_props; }
 
@@ -69,6 +78,11 @@ public:
     // Zooms to `scale` (clamped to the zoom range) keeping the drawing's
     // point at `viewportPos` of the scroll area's viewport where it is.
     void zoomAbout(double scale, const QPoint &viewportPos);
+
+signals:
+    // A load ended: shown (true), failed or was cancelled or superseded
+    // (false).
+    void loadFinished(bool shown);
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -124,11 +138,17 @@ private:
     void setUpFindBar();
     void mirrorCheckBoxes();
     void setNetsDirty(int flags);
-    // The parts of loading after a successful read: the nets, the tree, the
-    // reader's messages and the recent files.
+    // The parts of loading after the worker read the file: the messages
+    // after a failure; or the layout, the nets, the tree, the reader's
+    // messages and the recent files.
+    void finishLoad(const QString &fileName, PnmlReadResult *result, bool needsLayout);
+    void endLoadProgress();
     void takeNets(PnmlReadResult *result);
     void fillTree(const QString &firstNetName);
     void showDiagnostics(const PnmlReadResult &result);
+    // The status bar's summary: what the reader did not understand, and
+    // how many labels of the shown page could not be placed.
+    void updateSummary();
     void addRecentFile(const QString &fileName);
     void updateRecentMenu();
     void openRecentFile(const QString &fileName);
@@ -160,15 +180,25 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     QScrollArea *m_scrollArea = nullptr;
     DrawWidget *m_drawWidget = nullptr;
-    // The root net of the loaded file; the drawing widget and the tree items
-    // point into it.
-    std::unique_ptr<Net> m_net;
-    // The nets of the file before the last one, in document order.
-    std::vector<std::unique_ptr<Net>> m_precedingNets;
+    // The nets of the loaded file: the root net (the last one) and those
+    // before it, in document order. The drawing widget and the tree items
+    // point into them; label placements running on workers share them.
+    struct LoadedNets {
+        std::unique_ptr<Net> net;
+        std::vector<std::unique_ptr<Net>> preceding;
+    };
+    std::shared_ptr<LoadedNets> m_nets;
+    qint64 m_diagnosticCount = 0;
     QString m_firstNetName;
     QStringList m_recentFiles;
-    // Set by reloadFile() for the load it starts.
+    // Set by reloadFile() for the load it starts, and taken by that load.
     std::unique_ptr<ViewPlace> m_pendingPlace;
+    std::unique_ptr<ViewPlace> m_loadingPlace;
+    // The running load: only the answer carrying the latest ticket counts.
+    quint64 m_loadTicket = 0;
+    bool m_loading = false;
+    QProgressBar *m_loadProgress = nullptr;
+    QToolButton *m_cancelLoadButton = nullptr;
     QLabel *m_zoomLabel = nullptr;
     QLabel *m_pathLabel = nullptr;
     QLabel *m_diagnosticsLabel = nullptr;

@@ -1,7 +1,6 @@
-// The page tree needs QtWidgets, which the model does not link; so this
-// member of Net is defined with the widgets.
-#include "model/net.h"
+#include "app/pagetree.h"
 
+#include "model/net.h"
 #include "model/page.h"
 
 #include <QTreeWidgetItem>
@@ -10,16 +9,16 @@
 #include <utility>
 #include <vector>
 
-void Net::fillTree(QTreeWidgetItem *item) const
+void fillPageTree(const Net &net, QTreeWidgetItem *item)
 {
     // Pages nest as deep as the file says: the levels still to fill wait on
     // a list, not on the call stack. Each net's pages are added in one go,
     // so every item's children keep the file's order.
-    std::vector<std::pair<const Net *, QTreeWidgetItem *>> pending{ { this, item } };
+    std::vector<std::pair<const Net *, QTreeWidgetItem *>> pending{ { &net, item } };
     while (!pending.empty()) {
-        const auto [net, parent] = pending.back();
+        const auto [level, parent] = pending.back();
         pending.pop_back();
-        for (const Page *page : net->pages) {
+        for (const Page *page : level->pages) {
             if (!page->subNet)
                 continue;
             auto *child = new QTreeWidgetItem(parent);

@@ -4,21 +4,10 @@
 #include "model/comment.h"
 #include "model/connectable.h"
 #include "model/page.h"
-#include "render/labelplacer.h"
-
-#include <QPixmapCache>
 
 #include <vector>
 
-// The cache holds the nets' screen pictures; Net::draw never caches a single
-// picture above this size.
-static constexpr int PixmapCacheKiB = 5120;
-
-Net::Net()
-    : labelPlacer(std::make_unique<LabelPlacer>())
-{
-    QPixmapCache::setCacheLimit(PixmapCacheKiB);
-}
+Net::Net() = default;
 
 Net::~Net()
 {
@@ -39,15 +28,9 @@ Net::~Net()
         takeSubNets(*net);
     }
 
-    QPixmapCache::remove(cacheKey());
     qDeleteAll(nodes);
     qDeleteAll(arcs);
     qDeleteAll(comments);
-}
-
-QString Net::cacheKey() const
-{
-    return QString::asprintf("%p", static_cast<const void *>(this));
 }
 
 void Net::addNode(std::unique_ptr<Connectable> node)
@@ -183,24 +166,6 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
 Connectable *Net::findById(QStringView id) const
 {
     return m_nodeById.value(id, nullptr);
-}
-
-void Net::setDirty(int flags, bool recursive)
-{
-    dirtyFlags |= flags;
-    if (!recursive)
-        return;
-    // Pages nest as deep as the file says: a list, not the call stack.
-    std::vector<Net *> below{ this };
-    while (!below.empty()) {
-        Net *net = below.back();
-        below.pop_back();
-        net->dirtyFlags |= flags;
-        for (const Page *page : std::as_const(net->pages)) {
-            if (page->subNet)
-                below.push_back(page->subNet.get());
-        }
-    }
 }
 
 bool Net::isEmpty() const

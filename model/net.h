@@ -14,17 +14,16 @@
 class Arc;
 class Comment;
 class Connectable;
-class DrawIndex;
 class DrawProps;
-class LabelPlacer;
+class NetRenderState;
 class Page;
 class QPaintDevice;
 class QPainter;
-class QTreeWidgetItem;
 
-// Lets a Net own its drawing code's index without knowing its definition.
-struct DrawIndexDeleter {
-    void operator()(DrawIndex *index) const;
+// Lets a Net own its drawing state without knowing its definition (which
+// lives with the drawing code, render/netrenderstate.h).
+struct NetRenderStateDeleter {
+    void operator()(NetRenderState *state) const;
 };
 
 // One level of the page hierarchy: the places, transitions, pages, arcs and
@@ -43,9 +42,6 @@ public:
     ~Net();
     Q_DISABLE_COPY_MOVE(Net)
 
-    // Key of the net's cached screen picture, unique for each live net.
-    QString cacheKey() const;
-
     // Takes the node; a page is attached as addPage does.
     void addNode(std::unique_ptr<Connectable> node);
     // Attaches a page one level below this net: owned among the nodes,
@@ -60,13 +56,14 @@ public:
     // The first node added with exactly this id, or null.
     Connectable *findById(QStringView id) const;
 
-    void setDirty(int flags, bool recursive = false);
     bool isEmpty() const;
 
-    // Builds the page hierarchy below `item` (defined with the widgets).
-    void fillTree(QTreeWidgetItem *item) const;
-
-    // Drawing (defined with the rendering code).
+    // Drawing (defined with the rendering code). setDirty tells the drawing
+    // what changed (DirtyFlag values), on this page or on every page below
+    // it too; renderState() is what the drawing keeps for the page, made on
+    // first use.
+    void setDirty(int flags, bool recursive = false);
+    NetRenderState &renderState() const;
     void draw(QPaintDevice *device, const DrawProps &props, bool direct);
     void prepare(const DrawProps &props, QPainter *painter);
     QSize pageSize(const DrawProps &props);
@@ -89,12 +86,6 @@ public:
     bool laidOut = false;
     // The net one level up; null for the top-level net.
     Net *parent = nullptr;
-    std::unique_ptr<LabelPlacer> labelPlacer;
-    int dirtyFlags = AllStale;
-    // Where the elements and labels paint, for repaints of part of a page
-    // too large to cache; made by the drawing code when needed, dropped
-    // when the page is prepared anew.
-    std::unique_ptr<DrawIndex, DrawIndexDeleter> drawIndex;
 
 private:
     using NodePair = QPair<const Connectable *, const Connectable *>;
@@ -122,4 +113,5 @@ private:
     // The arc that every later parallel arc merges into: merging is no scan,
     // however many arcs join the same two nodes.
     QHash<ParallelKey, Arc *> m_arcByParallelKey;
+    mutable std::unique_ptr<NetRenderState, NetRenderStateDeleter> m_renderState;
 };

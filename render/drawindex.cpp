@@ -4,6 +4,7 @@
 #include "model/connectable.h"
 #include "model/net.h"
 #include "render/labelplacer.h"
+#include "render/netrenderstate.h"
 
 #include <QPolygonF>
 
@@ -18,20 +19,20 @@ constexpr std::int64_t MaxCellsPerExtent = 1024;
 
 } // namespace
 
-void DrawIndexDeleter::operator()(DrawIndex *index) const
+DrawIndex::DrawIndex(const Net &net, int reach)
+    : DrawIndex(net, *net.renderState().labelPlacer, net.bounds, reach)
 {
-    delete index;
 }
 
-DrawIndex::DrawIndex(const Net &net, int reach)
+DrawIndex::DrawIndex(const Net &net, const LabelPlacer &labels, const QRect &bounds, int reach)
     : m_reach(reach)
 {
-    const auto &names = net.labelPlacer->placedNameLabels();
-    const auto &roles = net.labelPlacer->placedRoleLabels();
+    const auto &names = labels.placedNameLabels();
+    const auto &roles = labels.placedRoleLabels();
     const qint64 items = net.nodes.size() + net.arcs.size() + names.size() + roles.size();
     // Cells of about four items' share of the page each.
-    if (items > 0 && net.bounds.isValid()) {
-        const double share = double(net.bounds.width()) * double(net.bounds.height()) / double(items);
+    if (items > 0 && bounds.isValid()) {
+        const double share = double(bounds.width()) * double(bounds.height()) / double(items);
         const double wanted = 2 * std::sqrt(share);
         while (m_cellSize < wanted && m_cellSize < (1 << 20))
             m_cellSize *= 2;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class LabelPlacer;
 class Net;
 
 // Where each node, arc and placed label of a prepared page may paint, in
@@ -21,6 +22,9 @@ public:
     // `reach` is how far, in net units, an element's paint may go beyond
     // its extent (pens, arrow heads, shadows, anti-aliasing).
     DrawIndex(const Net &net, int reach);
+    // The same for labels and bounds that are not the net's own yet: those
+    // a worker placed, indexed there too.
+    DrawIndex(const Net &net, const LabelPlacer &labels, const QRect &bounds, int reach);
 
     // The positions in the net's lists (nodes, arcs, placed name labels,
     // placed role labels) of what may paint inside `area` (net

@@ -6,6 +6,7 @@
 #include "render/drawindex.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
+#include "render/netrenderstate.h"
 #include "render/renderlog.h"
 #include "render/resourcenames.h"
 
@@ -26,8 +27,8 @@ namespace {
 // Net units kept free around the drawing on every side.
 constexpr int Margin = 20;
 // A screen picture larger than this is never cached (the whole cache holds
-// no more).
-constexpr qint64 MaxPictureKiB = 5120;
+// no more, see limitPictureCache).
+constexpr int MaxPictureKiB = 5120;
 // How far, in net units, an element's paint may reach beyond its rectangle:
 // pens up to 3 wide, arrow heads, the inhibitor disc, shadows and
 // anti-aliasing all stay well inside it.
@@ -95,6 +96,14 @@ size_t qHash(const TileKey &key, size_t seed = 0)
 
 using TileCache = QCache<TileKey, QPixmap>;
 
+// The whole picture cache holds no more than one largest picture: the
+// shown page's. Set on the GUI thread before the first picture goes in.
+void limitPictureCache()
+{
+    static const bool limited = (QPixmapCache::setCacheLimit(MaxPictureKiB), true);
+    Q_UNUSED(limited);
+}
+
 void clearTiles();
 
 TileCache &tileCache()
@@ -146,34 +155,112 @@ QTransform beginPage(QPainter *painter, const DrawProps &props, const QRect &bou
 
 } // namespace
 
+void NetRenderState::dropPictures() const
+{
+    const QString key = cacheKey();
+    QPixmapCache::remove(key);
+    dropTiles(key);
+}
+
+// The labels of every element, in drawing order.
+static void collectLabels(const Net &net, LabelPlacer *placer, const DrawProps &props)
+{
+    placer->clear();
+    for (const Arc *arc : std::as_const(net.arcs))
+        arc->addLabels(placer, props);
+    for (const Connectable *node : std::as_const(net.nodes))
+        node->addLabels(placer, props);
+    for (const Comment *comment : std::as_const(net.comments))
+        comment->addLabels(placer, props);
+}
+
+// What the arcs and nodes cover, labels aside.
+static QRect elementBounds(const Net &net)
+{
+    QRect bounds;
+    for (const Arc *arc : std::as_const(net.arcs))
+        bounds = bounds.united(arc->boundingRect());
+    for (const Connectable *node : std::as_const(net.nodes))
+        bounds = bounds.united(node->boundingRect());
+    return bounds;
+}
+
 void Net::prepare(const DrawProps &props, QPainter *painter)
 {
+    NetRenderState &state = renderState();
+    LabelPlacer *labelPlacer = state.labelPlacer.get();
+    int &dirtyFlags = state.dirtyFlags;
+    if (state.labelsDetached && (dirtyFlags & (LabelsStale | PlacementStale))) {
+        // The labels are wanted here and now, with what changed since they
+        // were sent away: those on their way are of no use any more.
+        state.labelsDetached = false;
+        ++state.labelTicket;
+        dirtyFlags |= LabelsStale;
+    }
     if (dirtyFlags & LabelsStale) {
         dirtyFlags |= PlacementStale;
-        labelPlacer->clear();
-        for (const Arc *arc : std::as_const(arcs))
-            arc->addLabels(labelPlacer.get(), props);
-        for (const Connectable *node : std::as_const(nodes))
-            node->addLabels(labelPlacer.get(), props);
-        for (const Comment *comment : std::as_const(comments))
-            comment->addLabels(labelPlacer.get(), props);
+        collectLabels(*this, labelPlacer, props);
     }
     if (dirtyFlags & PlacementStale)
         labelPlacer->setNeedsPlacement();
     if (dirtyFlags & (LabelsStale | PlacementStale)) {
-        drawIndex.reset();
-        bounds = QRect();
-        for (const Arc *arc : std::as_const(arcs))
-            bounds = bounds.united(arc->boundingRect());
-        for (const Connectable *node : std::as_const(nodes))
-            bounds = bounds.united(node->boundingRect());
-        bounds = bounds.united(labelPlacer->genBoundingRect(props, painter));
+        state.drawIndex.reset();
+        bounds = elementBounds(*this).united(labelPlacer->genBoundingRect(props, painter));
     }
-    if (dirtyFlags) {
-        QPixmapCache::remove(cacheKey());
-        dropTiles(cacheKey());
+    // Pictures belong to the GUI thread; a page prepared elsewhere (for an
+    // export on a worker) leaves them alone, and the screen finds it stale.
+    if (dirtyFlags && onGuiThread()) {
+        state.dropPictures();
+        dirtyFlags = 0;
+    } else {
+        dirtyFlags &= PictureStale;
     }
-    dirtyFlags = 0;
+}
+
+quint64 detachLabels(Net *net)
+{
+    NetRenderState &state = net->renderState();
+    state.labelPlacer->clear();
+    state.labelsDetached = true;
+    state.drawIndex.reset();
+    net->bounds = elementBounds(*net);
+    // The labels are no longer stale here: they are on their way.
+    state.dirtyFlags = Net::PictureStale;
+    return ++state.labelTicket;
+}
+
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex)
+{
+    PlacedLabels placed;
+    placed.placer = std::make_unique<LabelPlacer>();
+    collectLabels(net, placed.placer.get(), props);
+    placed.bounds = elementBounds(net).united(placed.placer->genBoundingRect(props, nullptr));
+    if (withIndex)
+        placed.drawIndex = std::make_unique<DrawIndex>(net, *placed.placer, placed.bounds, PaintReach);
+    return placed;
+}
+
+bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
+{
+    NetRenderState &state = net->renderState();
+    if (!state.labelsDetached || ticket != state.labelTicket || !placed.placer)
+        return false;
+    state.labelsDetached = false;
+    state.labelPlacer = std::move(placed.placer);
+    state.drawIndex = std::move(placed.drawIndex);
+    net->bounds = placed.bounds;
+    state.dirtyFlags |= Net::PictureStale;
+    return true;
+}
+
+bool labelsStale(const Net &net)
+{
+    return net.renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale);
+}
+
+qsizetype labelWork(const Net &net)
+{
+    return net.nodes.size() + net.arcs.size() + net.comments.size();
 }
 
 QSize Net::pageSize(const DrawProps &props)
@@ -233,7 +320,7 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
     TileCache &cache = tileCache();
     const qreal tileLogical = TileSize / geometry.ratio;
     for (const QPoint &tile : std::as_const(wanted)) {
-        const TileKey key{net->cacheKey(), props.scale(), geometry.ratio, tile.x(), tile.y()};
+        const TileKey key{net->renderState().cacheKey(), props.scale(), geometry.ratio, tile.x(), tile.y()};
         const QPoint origin = tile * TileSize;
         QPixmap pixmap;
         if (const QPixmap *kept = cache.object(key)) {
@@ -248,15 +335,16 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
                                                    QPointF(origin) / geometry.ratio);
             // Labels are placed (prepare ran), so the index sees them where
             // they are drawn.
-            if (!net->drawIndex)
-                net->drawIndex.reset(new DrawIndex(*net, PaintReach));
+            NetRenderState &state = net->renderState();
+            if (!state.drawIndex)
+                state.drawIndex = std::make_unique<DrawIndex>(*net, PaintReach);
             const QRect area = transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
-            const DrawIndex::Hits hits = net->drawIndex->find(QRegion(area));
+            const DrawIndex::Hits hits = state.drawIndex->find(QRegion(area));
             for (int index : hits.nodes)
                 net->nodes.at(index)->draw(&tilePainter, props);
             for (int index : hits.arcs)
                 net->arcs.at(index)->draw(&tilePainter, props);
-            net->labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
+            state.labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
             tilePainter.end();
             cache.insert(key, new QPixmap(pixmap), TileSize * TileSize * 4 / 1024);
         }
@@ -302,7 +390,8 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
     QPixmap picture;
     // A picture made for another size or pixel density (another device
     // drawn through the screen path) is no picture of this one.
-    const bool cached = !direct && QPixmapCache::find(cacheKey(), &picture)
+    const QString cacheKey = renderState().cacheKey();
+    const bool cached = !direct && QPixmapCache::find(cacheKey, &picture)
         && picture.size() == geometry.pixels && qFuzzyCompare(picture.devicePixelRatio(), geometry.ratio);
 
     if (!cached) {
@@ -326,10 +415,12 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
             node->draw(&painter, props);
         for (const Arc *arc : std::as_const(arcs))
             arc->draw(&painter, props);
-        labelPlacer->drawLabels(&painter, props);
+        renderState().labelPlacer->drawLabels(&painter, props);
         painter.end();
-        if (!direct)
-            QPixmapCache::insert(cacheKey(), picture);
+        if (!direct) {
+            limitPictureCache();
+            QPixmapCache::insert(cacheKey, picture);
+        }
     }
 
     if (!direct) {

@@ -79,7 +79,8 @@ void watchChild()
         if (QApplication::activeModalWidget())
             return;
         MainWindow *window = visibleMainWindow();
-        if (!window)
+        // The file named on the command line is read on a worker.
+        if (!window || window->isLoading())
             return;
         if (g_childMode == "report") {
             report("TITLE", window->windowTitle());

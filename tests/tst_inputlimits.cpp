@@ -6,6 +6,7 @@
 
 #include "model/arc.h"
 #include "model/net.h"
+#include "render/netrenderstate.h"
 #include "model/netjson.h"
 #include "model/page.h"
 #include "model/place.h"
@@ -245,7 +246,7 @@ void tst_InputLimits::modelWalksNeedNoStackPerLevel()
     const Net *deepest = net.get();
     while (!deepest->pages.isEmpty())
         deepest = deepest->pages.first()->subNet.get();
-    QCOMPARE(deepest->dirtyFlags & Net::PictureStale, int(Net::PictureStale));
+    QCOMPARE(deepest->renderState().dirtyFlags & Net::PictureStale, int(Net::PictureStale));
     QVERIFY(runOnThread(SmallStack, [&net] { net.reset(); }));
     QVERIFY(!net);
 }

@@ -1,8 +1,10 @@
 #include "app/drawwidget.h"
 #include "app/mainwindow.h"
 #include "model/net.h"
+#include "render/netrenderstate.h"
 #include "model/page.h"
 #include "modalanswerer.h"
+#include "viewerload.h"
 #include "testutil.h"
 
 #include <QCheckBox>
@@ -356,7 +358,7 @@ void tst_MainWindow::everyActionRuns()
 
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     QVERIFY(window.rootNet());
 
     m_answerer.expect([](QWidget *widget) {
@@ -396,7 +398,7 @@ void tst_MainWindow::loadFile()
 {
     MainWindow window;
     const QString path = dataFile(QStringLiteral("viewer-pages.pnml"));
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
 
     Net *root = window.rootNet();
     QVERIFY(root);
@@ -433,7 +435,7 @@ void tst_MainWindow::loadFile()
 void tst_MainWindow::rootWithoutName()
 {
     MainWindow window;
-    window.loadFile(dataFile(QStringLiteral("viewer-noname.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-noname.pnml"))));
     QVERIFY(window.rootNet());
     QCOMPARE(tree(window)->topLevelItemCount(), 1);
     QCOMPARE(tree(window)->topLevelItem(0)->text(0), QStringLiteral("(root)"));
@@ -461,12 +463,12 @@ void tst_MainWindow::failedLoadKeepsNet()
 
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     Net *before = window.rootNet();
     QVERIFY(before);
 
     m_answerer.expect(ModalAnswerer::accept());
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     QCOMPARE(m_answerer.seen().size(), 1);
     QCOMPARE(m_answerer.seen().first().title, boxTitle);
     const QString text = m_answerer.seen().first().text;
@@ -484,8 +486,8 @@ void tst_MainWindow::documentWithoutNet()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
-    window.loadFile(dataFile(QStringLiteral("viewer-nonet.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-nonet.pnml"))));
     QVERIFY(!window.rootNet());
     QVERIFY(!drawWidget(window)->net());
     QCOMPARE(tree(window)->topLevelItemCount(), 0);
@@ -506,12 +508,12 @@ void tst_MainWindow::secondLoadReplacesNet()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     QTreeWidgetItem *sub = tree(window)->topLevelItem(0)->child(0);
     emit tree(window)->itemClicked(sub, 0);
     QCOMPARE(drawWidget(window)->net(), window.rootNet()->pages.at(0)->subNet.get());
 
-    window.loadFile(dataFile(QStringLiteral("viewer-noname.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-noname.pnml"))));
     QCOMPARE(drawWidget(window)->net(), window.rootNet());
     QCOMPARE(window.rootNet()->nodes.size(), 1);
     QCOMPARE(tree(window)->topLevelItemCount(), 1);
@@ -525,7 +527,7 @@ void tst_MainWindow::treeShowsPages()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     QTreeWidget *pages = tree(window);
     Net *root = window.rootNet();
     Net *sub = root->pages.at(0)->subNet.get();
@@ -562,26 +564,26 @@ void tst_MainWindow::zoomSteps()
     QFETCH(double, limit);
 
     MainWindow window;
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     Net *root = window.rootNet();
     Net *sub = root->pages.at(0)->subNet.get();
     QAction *zoom = action(window, actionName);
     for (int press = 1; press <= 5; ++press) {
-        sub->dirtyFlags = 0;
+        sub->renderState().dirtyFlags = 0;
         zoom->trigger();
         QVERIFY(qFuzzyCompare(window.drawProps().scale(),
                               actionName.endsWith(QLatin1String("In")) ? std::pow(1.5, press)
                                                                         : std::pow(1.5, -press)));
         // Every page must redraw at the new scale, not only the shown one.
-        QVERIFY(sub->dirtyFlags & Net::PictureStale);
+        QVERIFY(sub->renderState().dirtyFlags & Net::PictureStale);
         QCOMPARE(drawWidget(window)->size(), root->pageSize(window.drawProps()));
     }
     QVERIFY(qFuzzyCompare(window.drawProps().scale(), limit));
     const QSize sizeAtLimit = drawWidget(window)->size();
-    sub->dirtyFlags = 0;
+    sub->renderState().dirtyFlags = 0;
     zoom->trigger();
     QCOMPARE(window.drawProps().scale(), limit);
-    QCOMPARE(sub->dirtyFlags, 0);
+    QCOMPARE(sub->renderState().dirtyFlags, 0);
     QCOMPARE(drawWidget(window)->size(), sizeAtLimit);
 
     action(window, QStringLiteral("actionZoomFull"))->trigger();
@@ -608,9 +610,9 @@ void tst_MainWindow::namesAndRoles()
 
     {
         MainWindow window;
-        window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+        QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
         Net *sub = window.rootNet()->pages.at(0)->subNet.get();
-        sub->dirtyFlags = 0;
+        sub->renderState().dirtyFlags = 0;
         QVERIFY(window.drawProps().option(option));
         // The View menu's toggle and the check box are one switch.
         QAction *toggle = action(window, viewAction);
@@ -623,7 +625,7 @@ void tst_MainWindow::namesAndRoles()
         QVERIFY(!toggle->isChecked());
         QVERIFY(!window.drawProps().option(option));
         // Labels are placed again on every page.
-        QVERIFY(sub->dirtyFlags & Net::PlacementStale);
+        QVERIFY(sub->renderState().dirtyFlags & Net::PlacementStale);
         QCOMPARE(drawWidget(window)->size(), window.rootNet()->pageSize(window.drawProps()));
         window.close();
     }
@@ -639,7 +641,7 @@ void tst_MainWindow::reloadAskedOncePerChange()
     QVERIFY(!path.isEmpty());
     MainWindow window;
     window.show();
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     Net *first = window.rootNet();
 
     // Unchanged: nothing is asked.
@@ -686,6 +688,7 @@ void tst_MainWindow::reloadAskedOncePerChange()
     touch(120);
     m_answerer.expect(ModalAnswerer::click(QStringLiteral("Reload")));
     sendEnter(&window);
+    QVERIFY(waitForLoad(window));
     QCOMPARE(m_answerer.seen().size(), 1);
     QVERIFY(window.rootNet());
     QVERIFY(window.rootNet() != first);
@@ -704,13 +707,14 @@ void tst_MainWindow::reloadOfDeletedFile()
     const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("gone.pnml"));
     MainWindow window;
     window.show();
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     Net *net = window.rootNet();
     QVERIFY(QFile::remove(path));
 
     m_answerer.expect(ModalAnswerer::click(QStringLiteral("Reload")));
     m_answerer.expect(ModalAnswerer::accept());
     sendEnter(&window);
+    QVERIFY(waitForLoad(window));
     QCOMPARE(m_answerer.seen().size(), 2);
     QCOMPARE(m_answerer.seen().at(0).title, QStringLiteral("File modified"));
     QCOMPARE(m_answerer.seen().at(1).title, QStringLiteral("Marula"));
@@ -730,7 +734,7 @@ void tst_MainWindow::settingsRoundTrip()
     {
         MainWindow window;
         window.show();
-        window.loadFile(path);
+        QVERIFY(loadAndWait(window, path));
         window.resize(700, 500);
         checkBox(window, QStringLiteral("toolTipsCheckBox"))->setChecked(true);
         QVERIFY(drawWidget(window)->showToolTips());
@@ -783,7 +787,7 @@ void tst_MainWindow::exportVector()
 
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
 
     FileDialogState proposed;
     m_answerer.expect(recordAndCancel(&proposed));
@@ -814,7 +818,7 @@ void tst_MainWindow::exportVector()
 void tst_MainWindow::exportProposalUsesBaseName()
 {
     MainWindow window;
-    window.loadFile(scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("plan.old.pnml")));
+    QVERIFY(loadAndWait(window, scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("plan.old.pnml"))));
     FileDialogState proposed;
     m_answerer.expect(recordAndCancel(&proposed));
     action(window, QStringLiteral("actionExportPDF"))->trigger();
@@ -825,7 +829,7 @@ void tst_MainWindow::exportRaster()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
 
     FileDialogState proposed;
     m_answerer.expect(recordAndCancel(&proposed));
@@ -860,7 +864,7 @@ void tst_MainWindow::exportFailure()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     // Nobody can create files in /sys, not even the super-user.
     const QString out = QStringLiteral("/sys/marula-export.pdf");
     m_answerer.expect(saveAs(out));
@@ -878,7 +882,7 @@ void tst_MainWindow::printCancelled()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     window.statusBar()->clearMessage();
     m_answerer.expect(ModalAnswerer::reject());
     action(window, QStringLiteral("actionPrint"))->trigger();
@@ -890,7 +894,7 @@ void tst_MainWindow::printAccepted()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     // Without a printer the dialog prints to a PDF file; we choose its name.
     const QString out = m_workDir.filePath(QStringLiteral("printed.pdf"));
     m_answerer.expect([out](QWidget *widget) {
@@ -972,7 +976,7 @@ void tst_MainWindow::corpusFilesOpen()
         // Some files are rejected by the reader; their box is answered.
         m_answerer.clear();
         m_answerer.expect(ModalAnswerer::accept());
-        window.loadFile(path);
+        QVERIFY(loadAndWait(window, path));
         QCoreApplication::processEvents();
         if (!window.rootNet())
             continue;
@@ -1016,7 +1020,7 @@ void tst_MainWindow::corpusOpensOnSpreadNodes()
     m_answerer.clear();
     if (!failure.isNull())
         m_answerer.expect(ModalAnswerer::accept());
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     QCoreApplication::processEvents();
 
     if (!failure.isNull()) {
@@ -1100,7 +1104,7 @@ void tst_MainWindow::unpositionedFileIsLaidOut()
 
     MainWindow window;
     window.show();
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     qputenv("PATH", oldPath);
 
     QCOMPARE(progressShown, cancel);

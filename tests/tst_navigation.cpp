@@ -7,6 +7,7 @@
 #include "model/net.h"
 #include "model/page.h"
 #include "modalanswerer.h"
+#include "viewerload.h"
 #include "pnml/pnmlreader.h"
 #include "prefs/prefdialog.h"
 #include "render/renderlog.h"
@@ -187,7 +188,7 @@ void tst_Navigation::showWide(MainWindow *window)
     window->resize(800, 600);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->loadFile(dataFile(QStringLiteral("viewer-wide.pnml")));
+    QVERIFY(loadAndWait(*window, dataFile(QStringLiteral("viewer-wide.pnml"))));
     QVERIFY(window->rootNet());
     // The page is some 2000 x 1500 units, the view far smaller.
     QVERIFY(scrollArea(*window)->horizontalScrollBar()->maximum() > 800);
@@ -275,7 +276,7 @@ void tst_Navigation::fitCommands()
     window.resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.loadFile(dataFile(file));
+    QVERIFY(loadAndWait(window, dataFile(file)));
     action(window, QStringLiteral("actionZoomIn"))->trigger();
     action(window, actionName)->trigger();
 
@@ -375,7 +376,7 @@ void tst_Navigation::shortcutsTriggerActions()
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     drawWidget(window)->setFocus();
 
     QAction *command = action(window, actionName);
@@ -398,7 +399,7 @@ void tst_Navigation::statusBarShowsZoomAndPage()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     QLabel *zoom = statusLabel(window, QStringLiteral("zoomLabel"));
     QLabel *page = statusLabel(window, QStringLiteral("pageLabel"));
     QCOMPARE(zoom->text(), QStringLiteral("100%"));
@@ -430,9 +431,9 @@ void tst_Navigation::recentFilesRoundTrip()
         MainWindow window;
         window.show();
         for (const QString &copy : copies)
-            window.loadFile(copy);
+            QVERIFY(loadAndWait(window, copy));
         // Opening one again moves it to the front instead of adding it.
-        window.loadFile(copies.at(5));
+        QVERIFY(loadAndWait(window, copies.at(5)));
         window.close();
     }
     QStringList expected { copies.at(5), copies.at(11), copies.at(10), copies.at(9), copies.at(8),
@@ -451,6 +452,7 @@ void tst_Navigation::recentFilesRoundTrip()
     QVERIFY(entries.first()->text().startsWith(QLatin1String("&1 ")));
     QVERIFY(entries.first()->text().endsWith(QLatin1String("recent5.pnml")));
     entries.at(3)->trigger();
+    QVERIFY(waitForLoad(window));
     QCOMPARE(window.windowTitle(), QStringLiteral("recent9.pnml - Marula"));
     QCOMPARE(window.recentFiles().first(), copies.at(9));
 
@@ -465,8 +467,8 @@ void tst_Navigation::missingRecentFileIsRemoved()
     const QString gone = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("gone.pnml"));
     MainWindow window;
     window.show();
-    window.loadFile(gone);
-    window.loadFile(kept);
+    QVERIFY(loadAndWait(window, gone));
+    QVERIFY(loadAndWait(window, kept));
     QVERIFY(QFile::remove(gone));
 
     auto *menu = window.findChild<QMenu *>(QStringLiteral("menuRecent"));
@@ -507,6 +509,7 @@ void tst_Navigation::dropOpensFile()
     QDropEvent drop(at, Qt::CopyAction, &pnml, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
     QVERIFY(drop.isAccepted());
+    QVERIFY(waitForLoad(window));
     QVERIFY(window.rootNet());
     QCOMPARE(window.windowTitle(), QStringLiteral("viewer-pages.pnml - Marula"));
 }
@@ -542,7 +545,7 @@ void tst_Navigation::reloadKeepsPlace()
     window.resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     drawWidget(window)->setNet(subNetOf(window.rootNet(), QStringLiteral("deep")));
     action(window, QStringLiteral("actionZoomIn"))->trigger();
     setScroll(window, QPoint(700, 450));
@@ -560,6 +563,7 @@ void tst_Navigation::reloadKeepsPlace()
 
     Net *before = window.rootNet();
     action(window, QStringLiteral("actionReload"))->trigger();
+    QVERIFY(waitForLoad(window));
     QVERIFY(window.rootNet() != before);
     QVERIFY(window.rootNet()->findById(QStringLiteral("added")));
     QCOMPARE(drawWidget(window)->net(), subNetOf(window.rootNet(), QStringLiteral("deep")));
@@ -573,7 +577,7 @@ void tst_Navigation::reloadOfVanishedPageShowsTop()
     const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"));
     MainWindow window;
     window.show();
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     Net *sub = window.rootNet()->pages.at(0)->subNet.get();
     drawWidget(window)->setNet(sub->pages.at(0)->subNet.get());
 
@@ -590,6 +594,7 @@ void tst_Navigation::reloadOfVanishedPageShowsTop()
     file.close();
 
     window.reloadFile();
+    QVERIFY(waitForLoad(window));
     QCOMPARE(drawWidget(window)->net(), window.rootNet()->pages.at(0)->subNet.get());
 }
 
@@ -674,11 +679,10 @@ void tst_Navigation::messagesListDiagnostics()
 
     MainWindow window;
     window.show();
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     QLabel *summary = statusLabel(window, QStringLiteral("diagnosticsLabel"));
     QVERIFY(summary->isVisible());
-    QCOMPARE(summary->text(), QStringLiteral("This file has %1 elements Marula does not read; details in the log")
-                                  .arg(read.diagnosticCount));
+    QCOMPARE(summary->text(), QStringLiteral("%1 elements of this file were not understood").arg(read.diagnosticCount));
 
     auto *dock = window.findChild<QDockWidget *>(QStringLiteral("messagesDock"));
     QAction *toggle = nullptr;
@@ -700,7 +704,7 @@ void tst_Navigation::messagesListDiagnostics()
     QVERIFY2(log.contains(QLatin1String("priority")), qPrintable(log));
 
     // A file read in full clears both.
-    window.loadFile(dataFile(QStringLiteral("viewer-noname.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-noname.pnml"))));
     QVERIFY(!summary->isVisible());
     QVERIFY(!window.findChild<QPlainTextEdit *>(QStringLiteral("messagesView"))->toPlainText().contains(QLatin1String("partial")));
 }
@@ -709,7 +713,7 @@ void tst_Navigation::lonePageOpensOnContent()
 {
     MainWindow window;
     window.show();
-    window.loadFile(dataFile(QStringLiteral("viewer-lonepage.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-lonepage.pnml"))));
     Net *top = window.rootNet();
     QVERIFY(top);
     Net *content = subNetOf(top, QStringLiteral("page0"));
@@ -722,7 +726,7 @@ void tst_Navigation::lonePageOpensOnContent()
     QCOMPARE(tree(window)->currentItem(), tree(window)->topLevelItem(0));
 
     // A top level with nodes of its own opens on itself.
-    window.loadFile(dataFile(QStringLiteral("viewer-pages.pnml")));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
     QCOMPARE(drawWidget(window)->net(), window.rootNet());
 }
 
@@ -734,7 +738,7 @@ void tst_Navigation::everyNetInTree()
 
     MainWindow window;
     window.show();
-    window.loadFile(path);
+    QVERIFY(loadAndWait(window, path));
     QTreeWidget *nets = tree(window);
     QCOMPARE(nets->topLevelItemCount(), 2);
     QCOMPARE(nets->topLevelItem(0)->text(0), QStringLiteral("First net"));

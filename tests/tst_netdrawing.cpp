@@ -2,6 +2,7 @@
 #include "model/comment.h"
 #include "model/connectable.h"
 #include "model/net.h"
+#include "render/netrenderstate.h"
 #include "model/place.h"
 #include "model/transition.h"
 #include "render/drawprops.h"
@@ -91,7 +92,7 @@ CountingPlacer *countPlacements(Net *net)
 {
     auto placer = std::make_unique<CountingPlacer>();
     CountingPlacer *counting = placer.get();
-    net->labelPlacer = std::move(placer);
+    net->renderState().labelPlacer = std::move(placer);
     return counting;
 }
 
@@ -105,7 +106,7 @@ QImage blankImage(int w, int h)
 bool cached(const Net &net, QPixmap *picture = nullptr)
 {
     QPixmap found;
-    const bool hit = QPixmapCache::find(net.cacheKey(), &found);
+    const bool hit = QPixmapCache::find(net.renderState().cacheKey(), &found);
     if (picture)
         *picture = found;
     return hit;
@@ -230,8 +231,8 @@ void tst_NetDrawing::prepareCollectsInOrderAndBounds()
     net.addComment(std::move(comment));
 
     net.prepare(m_props, nullptr);
-    QCOMPARE(net.dirtyFlags, 0);
-    const auto &placed = net.labelPlacer->placedNameLabels();
+    QCOMPARE(net.renderState().dirtyFlags, 0);
+    const auto &placed = net.renderState().labelPlacer->placedNameLabels();
     QCOMPARE(placed.size(), 3);
     QCOMPARE(placed.at(0).text, QStringLiteral("inscription"));
     QCOMPARE(placed.at(1).text, QStringLiteral("node a"));
@@ -248,7 +249,7 @@ void tst_NetDrawing::flagsDecideWhatIsRedone()
     Net net;
     ProbeNode *node = addProbe(&net, 50, 50, 20, 20, Red, QStringLiteral("n"));
     CountingPlacer *placer = countPlacements(&net);
-    QCOMPARE(net.dirtyFlags, int(Net::AllStale));
+    QCOMPARE(net.renderState().dirtyFlags, int(Net::AllStale));
     net.prepare(m_props, nullptr);
     QCOMPARE(node->labelCalls, 1);
     QCOMPARE(placer->placements, 1);
@@ -262,7 +263,7 @@ void tst_NetDrawing::flagsDecideWhatIsRedone()
     net.prepare(m_props, nullptr);
     QCOMPARE(node->labelCalls, 1);
     QCOMPARE(placer->placements, 1);
-    QCOMPARE(net.dirtyFlags, 0);
+    QCOMPARE(net.renderState().dirtyFlags, 0);
 
     net.setDirty(Net::PlacementStale);
     net.prepare(m_props, nullptr);
@@ -326,7 +327,7 @@ void tst_NetDrawing::transformationAndOrder()
     QCOMPARE(image.pixelColor(device(115, 84)), green);   // the later node lies above
     QCOMPARE(image.pixelColor(device(78, 100)), background);
 
-    const QRect label = net.labelPlacer->placedNameLabels().at(0).rect;
+    const QRect label = net.renderState().labelPlacer->placedNameLabels().at(0).rect;
     bool text = false;
     for (int y = label.top(); y <= label.bottom(); ++y) {
         for (int x = label.left(); x <= label.right(); ++x)
@@ -439,7 +440,7 @@ void tst_NetDrawing::exportThenScreenPlacesAgain()
     net.draw(&exported, m_props, true);
     QCOMPARE(placer->placements, 2);
     QCOMPARE(placer->measuredOn, int(QInternal::Image));
-    QVERIFY(net.dirtyFlags & Net::PlacementStale);
+    QVERIFY(net.renderState().dirtyFlags & Net::PlacementStale);
 
     net.draw(&screen, m_props, false);
     QCOMPARE(placer->placements, 3);
@@ -460,7 +461,7 @@ void tst_NetDrawing::largePageScrollsWithoutPlacingAgain()
         net.draw(&large, m_props, false);
     QCOMPARE(node->draws, 1);
     QCOMPARE(placer->placements, 1);
-    QCOMPARE(net.dirtyFlags, 0);
+    QCOMPARE(net.renderState().dirtyFlags, 0);
 
     // An export in between still gets the screen placement back afterwards,
     // and tiles drawn with it.

@@ -1,6 +1,7 @@
 #include "model/arc.h"
 #include "model/comment.h"
 #include "model/net.h"
+#include "render/netrenderstate.h"
 #include "model/page.h"
 #include "model/place.h"
 #include "model/transition.h"
@@ -74,7 +75,7 @@ void tst_NetModel::defaults()
     QCOMPARE(page.transitionType, 2);
     QCOMPARE(QSize(page.width, page.height), QSize(32, 32));
     const Net net;
-    QCOMPARE(net.dirtyFlags, 0xFFFF);
+    QCOMPARE(net.renderState().dirtyFlags, 0xFFFF);
     QCOMPARE(net.bounds, QRect(0, 0, 0, 0));
     QVERIFY(net.bounds.isNull());
 
@@ -313,21 +314,21 @@ void tst_NetModel::dirtyFlagsAndEmptiness()
     Net *sub = net.addPage(std::make_unique<Page>())->subNet.get();
     QVERIFY(!net.isEmpty());
 
-    net.dirtyFlags = 0;
-    sub->dirtyFlags = 0;
+    net.renderState().dirtyFlags = 0;
+    sub->renderState().dirtyFlags = 0;
     net.setDirty(Net::PlacementStale);
-    QCOMPARE(net.dirtyFlags, int(Net::PlacementStale));
-    QCOMPARE(sub->dirtyFlags, 0);
+    QCOMPARE(net.renderState().dirtyFlags, int(Net::PlacementStale));
+    QCOMPARE(sub->renderState().dirtyFlags, 0);
     net.setDirty(Net::PictureStale, true);
-    QCOMPARE(net.dirtyFlags, int(Net::PlacementStale | Net::PictureStale));
-    QCOMPARE(sub->dirtyFlags, int(Net::PictureStale));
+    QCOMPARE(net.renderState().dirtyFlags, int(Net::PlacementStale | Net::PictureStale));
+    QCOMPARE(sub->renderState().dirtyFlags, int(Net::PictureStale));
 
     Net comments;
-    comments.dirtyFlags = 0;
+    comments.renderState().dirtyFlags = 0;
     comments.addComment(std::make_unique<Comment>());
     QVERIFY(!comments.isEmpty());
-    QCOMPARE(comments.dirtyFlags, int(Net::LabelsStale));
-    QVERIFY(comments.cacheKey() != net.cacheKey());
+    QCOMPARE(comments.renderState().dirtyFlags, int(Net::LabelsStale));
+    QVERIFY(comments.renderState().cacheKey() != net.renderState().cacheKey());
 }
 
 void tst_NetModel::manyArcsAtOneNodeMergeQuickly()

@@ -1,3 +1,4 @@
+#include "app/pagetree.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "model/place.h"
@@ -55,7 +56,7 @@ void tst_PageTree::pagesInOrderAndNested()
     Page *innermost = addPage(*inner->subNet, QStringLiteral("pg4"), QStringLiteral("Innermost"));
 
     QTreeWidgetItem top;
-    root.fillTree(&top);
+    fillPageTree(root, &top);
 
     QCOMPARE(top.childCount(), 2);
     QCOMPARE(top.child(0)->text(0), QStringLiteral("First"));
@@ -96,7 +97,7 @@ void tst_PageTree::itemTexts()
     addPage(root, QStringLiteral("pg7"), name);
     QCOMPARE(root.pages.first()->name().isNull(), !emptyNotNull && name.isNull());
     QTreeWidgetItem top;
-    root.fillTree(&top);
+    fillPageTree(root, &top);
     QCOMPARE(top.childCount(), 1);
     QCOMPARE(top.child(0)->text(0), text);
 }
@@ -107,7 +108,7 @@ void tst_PageTree::pageWithoutSubNetIsLeftOut()
     addPage(root, QStringLiteral("pg1"), QStringLiteral("Hollow"), false);
     Page *full = addPage(root, QStringLiteral("pg2"), QStringLiteral("Full"));
     QTreeWidgetItem top;
-    root.fillTree(&top);
+    fillPageTree(root, &top);
     QCOMPARE(top.childCount(), 1);
     QCOMPARE(top.child(0)->text(0), QStringLiteral("Full"));
     QCOMPARE(netOf(top.child(0)), full->subNet.get());
@@ -117,7 +118,7 @@ void tst_PageTree::netWithoutPagesAddsNothing()
 {
     Net root;
     QTreeWidgetItem top;
-    root.fillTree(&top);
+    fillPageTree(root, &top);
     QCOMPARE(top.childCount(), 0);
 }
 
@@ -135,7 +136,7 @@ void tst_PageTree::deepPagesFillOnASmallStack()
     bool pathRight = true;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         QTreeWidgetItem top;
-        root.fillTree(&top);
+        fillPageTree(root, &top);
         std::vector<QTreeWidgetItem *> chain;
         const Net *expected = &root;
         for (QTreeWidgetItem *item = &top; item->childCount() == 1; item = item->child(0)) {

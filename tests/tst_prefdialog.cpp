@@ -7,6 +7,7 @@
 #include "render/drawprops.h"
 
 #include "modalanswerer.h"
+#include "viewerload.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -506,7 +507,7 @@ void tst_PrefDialog::viewerFollows()
     auto window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->loadFile(file);
+    QVERIFY(loadAndWait(*window, file));
     QCOMPARE(probe(window.get()), defaultColor);
 
     QColor afterApply;
@@ -541,7 +542,7 @@ void tst_PrefDialog::viewerFollows()
     window.reset();
     QCOMPARE(QSettings().value(QStringLiteral("Brush/Transition")).value<QBrush>(), QBrush(newColor));
     auto second = std::make_unique<MainWindow>();
-    second->loadFile(file);
+    QVERIFY(loadAndWait(*second, file));
     QCOMPARE(probe(second.get()), newColor);
 }
 

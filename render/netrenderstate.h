@@ -1,0 +1,83 @@
+#pragma once
+
+#include "render/drawindex.h"
+#include "render/labelplacer.h"
+
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class DrawProps;
+class Net;
+
+// What the drawing code keeps for one page between drawings: its labels and
+// their placement, what must be redone before the next drawing, where each
+// element paints (for partial repaints of huge pages) and the key of the
+// page's screen picture. The page's Net owns it (Net::renderState()), so
+// that the model itself holds no drawing state.
+//
+// A net may be read, laid out, placed and destroyed on any thread that owns
+// it meanwhile; only the screen pictures belong to the GUI thread. So this
+// object touches the picture caches only on the GUI thread: a net destroyed
+// elsewhere leaves its pictures to age out of the caches, and as keys are
+// never reused no later net can be shown another's picture.
+class NetRenderState
+{
+public:
+    NetRenderState();
+    ~NetRenderState();
+    Q_DISABLE_COPY_MOVE(NetRenderState)
+
+    // Key of the page's cached screen picture and tiles, unique for the life
+    // of the process.
+    QString cacheKey() const;
+    // Removes the page's screen picture and tiles from the caches (GUI
+    // thread only).
+    void dropPictures() const;
+
+    std::unique_ptr<LabelPlacer> labelPlacer;
+    // Net::DirtyFlag values: what the next drawing must redo.
+    int dirtyFlags;
+    // Made by the drawing code when needed, dropped when the page is
+    // prepared anew.
+    std::unique_ptr<DrawIndex> drawIndex;
+    // The labels are being placed elsewhere (see detachLabels): the page is
+    // drawn with its nodes and arcs meanwhile.
+    bool labelsDetached = false;
+    // Which placement elsewhere is the awaited one.
+    quint64 labelTicket = 0;
+
+private:
+    quint64 m_serial;
+};
+
+// Whether the calling thread is the application's GUI thread.
+bool onGuiThread();
+
+// Placing a page's labels on another thread, for pages whose placement
+// takes longer than a user should wait:
+// - on the GUI thread, detachLabels() empties the page's labels and returns
+//   a ticket; until the labels come back the page is prepared and drawn
+//   with its nodes and arcs only;
+// - placeLabels() collects and places the labels from the model alone, into
+//   a placer of its own, on any thread; the model must not change meanwhile
+//   (reading it on the GUI thread, to draw, is fine);
+// - back on the GUI thread, attachLabels() installs them, unless the page
+//   was detached again or placed in place since (an export, or a prepare()
+//   after a change of options), which makes the ticket void.
+struct PlacedLabels {
+    std::unique_ptr<LabelPlacer> placer;
+    // The page's bounds with these labels.
+    QRect bounds;
+    // Where the elements and these labels paint, when asked for.
+    std::unique_ptr<DrawIndex> drawIndex;
+};
+quint64 detachLabels(Net *net);
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false);
+bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
+// Whether the page's labels must be (collected and) placed before it can
+// be drawn with them, and no placement elsewhere is awaited for that.
+bool labelsStale(const Net &net);
+// What the placement of a page costs, roughly: its elements.
+qsizetype labelWork(const Net &net);
