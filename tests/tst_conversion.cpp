@@ -68,6 +68,8 @@ private slots:
     void init();
     void fileSafeName_data();
     void fileSafeName();
+    void longNamesAreShortened();
+    void deepPagesConvert();
     void outputNames_data();
     void outputNames();
     void netNamesOfFile_data();
@@ -148,6 +150,77 @@ void tst_Conversion::fileSafeName()
     QFETCH(QString, name);
     QFETCH(QString, safe);
     QCOMPARE(::fileSafeName(name), safe);
+}
+
+// Names too long for a file system are cut at a character boundary and keep
+// apart by a hash of the whole name, the same one every time.
+void tst_Conversion::longNamesAreShortened()
+{
+    const QString stem = QStringLiteral("net_") + QString(300, QChar(0x00e4)); // 2 bytes each in UTF-8
+    const QString a = stem + QStringLiteral("_a");
+    const QString b = stem + QStringLiteral("_b");
+    const QString shortA = ::fileSafeName(a);
+    QCOMPARE(::fileSafeName(a), shortA);
+    QVERIFY(shortA != ::fileSafeName(b));
+    for (const QString &name : { a, b, stem + QStringLiteral("x"), QString(250, QLatin1Char('a')) }) {
+        const QString safe = ::fileSafeName(name);
+        QVERIFY2(safe.toUtf8().size() <= MaxFileSafeNameBytes, qPrintable(safe));
+        QVERIFY(QRegularExpression(QStringLiteral("-[0-9a-f]{16}$")).match(safe).hasMatch());
+        QCOMPARE(QString::fromUtf8(safe.toUtf8()), safe); // no character cut in half
+        QVERIFY(safe.startsWith(name.left(50)));
+    }
+    // Characters that are replaced still count for the hash.
+    QVERIFY(::fileSafeName(stem + QStringLiteral("/x")) != ::fileSafeName(stem + QStringLiteral("_x")));
+    // At the limit a name stays as it is.
+    const QString limit(MaxFileSafeNameBytes, QLatin1Char('a'));
+    QCOMPARE(::fileSafeName(limit), limit);
+}
+
+// Pages nested a hundred deep give file names far beyond what a file system
+// takes; each still gets its own file, and the document includes them by
+// the names they were written under.
+void tst_Conversion::deepPagesConvert()
+{
+    constexpr int Depth = 100;
+    QByteArray pnml = "<?xml version=\"1.0\"?>\n<pnml><net id=\"n\">\n";
+    for (int level = 1; level <= Depth; ++level) {
+        pnml += QStringLiteral("<place id=\"p%1\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>\n"
+                               "<page id=\"g%1\"><name><text>level %1 of the nesting</text></name>"
+                               "<graphics><position x=\"140\" y=\"40\"/></graphics>\n")
+                    .arg(level)
+                    .toUtf8();
+    }
+    pnml += "<place id=\"deepest\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>\n";
+    for (int level = 1; level <= Depth; ++level)
+        pnml += "</page>\n";
+    pnml += "</net></pnml>\n";
+    const QString path = m_dir->filePath(QStringLiteral("in/deep.pnml"));
+    QVERIFY(writeFile(path, pnml));
+
+    ScriptedObserver observer;
+    BatchJob deep = job({ path }, { QStringLiteral("SVG") });
+    deep.latex.enabled = true;
+    deep.latex.file = m_dir->filePath(QStringLiteral("out/deep.tex"));
+    BatchConverter converter(deep, &observer);
+    const BatchSummary summary = converter.run();
+    QVERIFY2(summary.succeeded(), qPrintable(observer.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(summary.written, Depth + 1); // the top net and every page
+
+    QStringList images = outputFiles();
+    images.removeOne(QStringLiteral("deep.tex"));
+    QCOMPARE(images.size(), Depth + 1);
+    for (const QString &image : std::as_const(images))
+        QVERIFY2(image.toUtf8().size() <= 255, qPrintable(image));
+
+    // Every image the document includes is one of them, and each once.
+    const QString document = QString::fromUtf8(readAll(deep.latex.file));
+    const QRegularExpression include(QStringLiteral("\\\\includegraphics\\{([^}]*)\\}"));
+    QStringList included;
+    for (const QRegularExpressionMatch &match : include.globalMatch(document))
+        included.append(match.captured(1) + QStringLiteral(".svg"));
+    QCOMPARE(included.size(), Depth + 1);
+    included.sort();
+    QCOMPARE(included, images);
 }
 
 void tst_Conversion::outputNames_data()
