@@ -495,12 +495,14 @@ bool Export::checkImageSize(Net *net, const DrawProps &props, const QString &zoo
 {
     DrawProps unscaled = props;
     unscaled.setScale(1.0);
-    const QSize lowerAt100 = net->minimumPageSize(unscaled);
-    const QSize lower = net->minimumPageSize(props);
-    if (!imageFits(lower)) {
-        if (error)
-            *error = tooLargeText(lower, lowerAt100, true, zoomText);
-        return false;
+    // Placed labels give the exact size at no cost (a page on screen).
+    if (net->dirtyFlags & (Net::LabelsStale | Net::PlacementStale)) {
+        const QSize lower = net->minimumPageSize(props);
+        if (!imageFits(lower)) {
+            if (error)
+                *error = tooLargeText(lower, net->minimumPageSize(unscaled), true, zoomText);
+            return false;
+        }
     }
     const QSize pixels = net->pageSize(props);
     if (imageFits(pixels))

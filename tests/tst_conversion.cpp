@@ -85,6 +85,7 @@ private slots:
     void outputDirectory();
     void emptyOutputDirectoryIsTheCurrentOne();
     void unwritableFormatIsReported();
+    void tooLargeImageIsReported();
     void documentFollowsTheWalk();
     void documentNotReplaced_data();
     void documentNotReplaced();
@@ -567,6 +568,32 @@ void tst_Conversion::unwritableFormatIsReported()
         QStringLiteral("E File ``%1'' could not be written: cannot write the format ``nosuchformat''.").arg(target)));
     QCOMPARE(observer.outcomes, (QList<BatchObserver::Outcome>{ BatchObserver::Outcome::Failed,
                                                                 BatchObserver::Outcome::Written }));
+    QVERIFY(!QFile::exists(target));
+}
+
+// The batch dialog's log: the reason and the zoom that fits, worded for the
+// dialog; the other formats of the net are still written.
+void tst_Conversion::tooLargeImageIsReported()
+{
+    const QString path = m_dir->filePath(QStringLiteral("in/far.pnml"));
+    QVERIFY(writeFile(path, R"(<pnml><net id="n">
+      <place id="p1"><graphics><position x="0" y="0"/></graphics></place>
+      <place id="p2"><graphics><position x="30000" y="20000"/></graphics></place>
+    </net></pnml>)"));
+    ScriptedObserver observer;
+    BatchConverter converter(job({ path }, { QStringLiteral("PNG"), QStringLiteral("SVG") }), &observer);
+    const BatchSummary summary = converter.run();
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(summary.written, 1);
+    const QString target = m_dir->filePath(QStringLiteral("out/far.png"));
+    const QString line = observer.lines.filter(QStringLiteral("far.png")).value(0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^E File ``%1'' could not be written: the picture would be at least "
+                                               "30,[0-9]{3} x 20,[0-9]{3} pixels; the limit is 1 GiB; nothing above "
+                                               "a zoom of [0-9]{2}% fits\\.$")
+                                    .arg(QRegularExpression::escape(target)))
+                 .match(line)
+                 .hasMatch(),
+             qPrintable(line));
     QVERIFY(!QFile::exists(target));
 }
 
