@@ -594,6 +594,7 @@ void MainWindow::on_actionPrint_triggered()
     DrawProps props = m_props;
     props.prepareForVectorOutput();
     // The whole drawing, margins included, spans the page's width or height.
+    recallLabels(shown);
     props.fitToPage(shown->pageSize(props), printer.width(), printer.height());
     shown->draw(&printer, props, true);
     statusBar()->showMessage(tr("Image printed"), StatusTimeout);

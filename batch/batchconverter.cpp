@@ -377,8 +377,15 @@ bool BatchConverter::keepExisting(const QString &path)
 bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &format, QString *error)
 {
     Export::Format known;
-    if (Export::findFormat(format, &known))
+    if (Export::findFormat(format, &known)) {
+        // A raster image too large to allocate is refused with the zoom that
+        // fits, worded for this front end; a page far too large before its
+        // labels are placed.
+        if (known.kind == Export::FormatKind::Raster
+            && !Export::checkImageSize(net, m_job.props, m_job.zoomText, error))
+            return false;
         return known.write(net, &m_job.props, path, error);
+    }
     // Not in the table: the image writer says why it cannot write it.
     return Export::writeImage(net, &m_job.props, path, format, error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/export.h"
 #include "render/drawprops.h"
 
 #include <QString>
@@ -21,6 +22,9 @@ struct BatchJob {
     QStringList formats;
     // Zoom of every image in percent; PDF is fitted to its page regardless.
     int zoomPercent = 100;
+    // How the front end names a zoom of %1 percent, in the advice of a raster
+    // image too large to write (see Export::checkImageSize).
+    QString zoomText = Export::defaultZoomText();
     Overwrite overwrite = Overwrite::Always;
     // Also write the sub-net of every page, depth first, named after the
     // path of page names joined by `delimiter`.

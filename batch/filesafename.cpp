@@ -1,5 +1,7 @@
 #include "batch/filesafename.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 // Characters a file system or a shell takes apart (blank, separators), and
@@ -37,5 +39,15 @@ QString fileSafeName(const QString &name)
         if (needsReplacement(c))
             c = QLatin1Char('_');
     }
-    return safe;
+    const QByteArray utf8 = safe.toUtf8();
+    if (utf8.size() <= MaxFileSafeNameBytes)
+        return safe;
+    const QByteArray hash =
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).left(8).toHex();
+    // Back to the start of the character the cut falls in: UTF-8
+    // continuation bytes are 10xxxxxx.
+    qsizetype cut = MaxFileSafeNameBytes - 1 - hash.size();
+    while (cut > 0 && (uchar(utf8.at(cut)) & 0xc0) == 0x80)
+        --cut;
+    return QString::fromUtf8(utf8.left(cut)) + QLatin1Char('-') + QString::fromLatin1(hash);
 }

@@ -156,6 +156,8 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
     if (!zoomOk || job.zoomPercent < 10 || job.zoomPercent > 1000)
         return usageError(QStringLiteral("The zoom must be a whole number from 10 to 1000, not ``%1''.")
                               .arg(parser.value(zoomOption)));
+    // An image too large to write names the zoom that fits as an option.
+    job.zoomText = QStringLiteral("-z %1");
     job.exportPages = !parser.isSet(noPagesOption);
     job.delimiter = parser.value(delimiterOption);
     const QString overwrite = parser.value(overwriteOption);

@@ -2,20 +2,25 @@
 
 #include "model/net.h"
 #include "render/drawprops.h"
+#include "render/netrenderstate.h"
 #include "render/resourcenames.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QTemporaryFile>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -45,13 +50,43 @@ bool usableSize(const QSize &size)
     return size.width() > 0 && size.height() > 0;
 }
 
-QSize vectorPageSize(Net *net, const DrawProps &props, const char *function, const QString &path, QString *error)
+// The page's size with its labels placed on the metrics of the device the
+// drawing goes to, measured on `kind`, a stand-in of that device's kind and
+// resolution: the page must be sized before its device can be painted on,
+// and the drawing then keeps this placement instead of making its own.
+QSize vectorPageSize(Net *net, const DrawProps &props, QPaintDevice *kind, const char *function,
+                     const QString &path, QString *error)
 {
-    const QSize size = net->pageSize(props);
+    recallLabels(net);
+    QPainter measuring;
+    const QSize size = net->pageSize(props, measuring.begin(kind) ? &measuring : nullptr);
     if (!usableSize(size))
         fail(error, function, path, QStringLiteral("the drawing has no size"));
     return size;
 }
+
+// Stand-ins of the vector devices, for vectorPageSize; what they write goes
+// to a buffer that is thrown away.
+struct PdfKind {
+    QBuffer buffer;
+    QPdfWriter writer{ &buffer };
+    PdfKind()
+    {
+        buffer.open(QIODevice::WriteOnly);
+        writer.setResolution(ScreenDpi);
+    }
+};
+
+struct SvgKind {
+    QBuffer buffer;
+    QSvgGenerator generator;
+    SvgKind()
+    {
+        buffer.open(QIODevice::WriteOnly);
+        generator.setOutputDevice(&buffer);
+        generator.setResolution(ScreenDpi);
+    }
+};
 
 bool openForWriting(QSaveFile &file, const char *function, QString *error)
 {
@@ -87,19 +122,6 @@ bool commitChecked(QSaveFile &file, const char *function, QString *error)
     return true;
 }
 
-bool saveBytes(const QString &path, const QByteArray &data, const char *function, QString *error)
-{
-    QSaveFile file(path);
-    if (!openForWriting(file, function, error))
-        return false;
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, function, path, reason);
-    }
-    return commitChecked(file, function, error);
-}
-
 // The four numbers of a DSC bounding-box comment: left, bottom, right, top.
 QRegularExpressionMatch findBox(const QString &text, const QString &keyword)
 {
@@ -108,48 +130,139 @@ QRegularExpressionMatch findBox(const QString &text, const QString &keyword)
     return box.match(text);
 }
 
-// The box of the drawing, anchored at the left and top of the announced page
-// box. The line of the original box is replaced as it stands (keyword and
-// numbers); what follows the numbers, the line break included, is kept.
-bool fixBoundingBox(QByteArray *data, const QString &path, int width, int height, QString *error)
+// PostScript is read a line at a time; a line longer than this (binary data
+// without line breaks) is read in pieces, and a box comment is looked for
+// within one piece.
+constexpr qint64 MaxLineBytes = 1 << 16;
+
+// Reads the next line, or piece of one, into `line` (whose buffer is reused
+// from line to line); false at the end or on an error.
+bool readPiece(QIODevice *input, QByteArray *line)
 {
-    // Latin-1 maps each byte to one character, so text positions are byte
-    // positions and the binary parts of the file pass through untouched.
-    const QString text = QString::fromLatin1(*data);
-    const QRegularExpressionMatch box = findBox(text, QStringLiteral("%%BoundingBox:"));
-    if (!box.hasMatch()) {
+    line->resize(MaxLineBytes + 1);
+    const qint64 length = input->readLine(line->data(), line->size());
+    if (length <= 0) {
+        line->clear();
+        return false;
+    }
+    line->resize(length);
+    return true;
+}
+
+// Where the first bounding-box comment of one kind starts in the file and
+// how long it is (keyword and numbers), or start -1.
+struct BoxAt {
+    qint64 start = -1;
+    qint64 length = 0;
+    QRegularExpressionMatch match;
+};
+
+// Finds the first "%%BoundingBox:" and the first "%%HiResBoundingBox:" of
+// the PostScript in `input`, reading from its start and stopping once both
+// are found, so a file of any size is read a line at a time.
+bool findBoxes(QFileDevice *input, BoxAt *box, BoxAt *hiRes, QString *reason)
+{
+    const QString boxKeyword = QStringLiteral("%%BoundingBox:");
+    const QString hiResKeyword = QStringLiteral("%%HiResBoundingBox:");
+    qint64 offset = 0;
+    QByteArray line;
+    while ((box->start < 0 || hiRes->start < 0) && readPiece(input, &line)) {
+        // Latin-1 maps each byte to one character, so text positions are
+        // byte positions and binary parts need no decoding.
+        if (line.contains("BoundingBox:")) {
+            const QString text = QString::fromLatin1(line);
+            const auto look = [&text, offset](const QString &keyword, BoxAt *found) {
+                if (found->start >= 0)
+                    return;
+                const QRegularExpressionMatch match = findBox(text, keyword);
+                if (match.hasMatch())
+                    *found = { offset + match.capturedStart(), match.capturedLength(), match };
+            };
+            look(boxKeyword, box);
+            look(hiResKeyword, hiRes);
+        }
+        offset += line.size();
+    }
+    if (input->error() != QFileDevice::NoError) {
+        *reason = input->errorString();
+        return false;
+    }
+    return true;
+}
+
+// Copies the PostScript of `input` to `output` with its first bounding box
+// replaced by the box of the drawing, anchored at the left and top of the
+// announced page box; a high-resolution box is made to agree. The line of a
+// box is replaced as it stands (keyword and numbers); what follows the
+// numbers, the line break included, is kept, and every other byte passes
+// through untouched. Reads and writes a line at a time, so that PostScript
+// of hundreds of megabytes is never held in memory.
+bool copyWithDrawingBox(QFileDevice *input, QFileDevice *output, int width, int height, const QString &path,
+                        QString *error)
+{
+    BoxAt box;
+    BoxAt hiRes;
+    QString reason;
+    if (!findBoxes(input, &box, &hiRes, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (box.start < 0) {
         qCritical("Export::fixEPS(%s): cannot find %%BoundingBox", qPrintable(path));
         if (error)
             *error = QStringLiteral("the PostScript output has no bounding box");
         return false;
     }
-    const double left = box.captured(1).toDouble();
-    const double top = box.captured(4).toDouble();
-    const QString numbers = QStringLiteral("%1 %2 %3 %4")
-                                .arg(qint64(std::floor(left)))
-                                .arg(qint64(std::floor(top)) - height + 1)
-                                .arg(qint64(std::ceil(left)) + width)
-                                .arg(qint64(std::ceil(top)) + 1);
-
-    struct Replacement {
-        qsizetype start;
-        qsizetype length;
-        QByteArray line;
-    };
-    QList<Replacement> replacements{
-        { box.capturedStart(), box.capturedLength(), QByteArrayLiteral("%%BoundingBox: ") + numbers.toLatin1() }
-    };
+    const double left = box.match.captured(1).toDouble();
+    const double top = box.match.captured(4).toDouble();
+    const QByteArray numbers = QStringLiteral("%1 %2 %3 %4")
+                                   .arg(qint64(std::floor(left)))
+                                   .arg(qint64(std::floor(top)) - height + 1)
+                                   .arg(qint64(std::ceil(left)) + width)
+                                   .arg(qint64(std::ceil(top)) + 1)
+                                   .toLatin1();
     // Readers that know the high-resolution box prefer it; left alone it would
     // still announce the whole page.
-    const QRegularExpressionMatch hiRes = findBox(text, QStringLiteral("%%HiResBoundingBox:"));
-    if (hiRes.hasMatch())
-        replacements.append({ hiRes.capturedStart(), hiRes.capturedLength(),
-                              QByteArrayLiteral("%%HiResBoundingBox: ") + numbers.toLatin1() });
-    // From the back, so that the earlier position stays valid.
+    struct Replacement {
+        qint64 start;
+        qint64 length;
+        QByteArray text;
+    };
+    QList<Replacement> replacements{ { box.start, box.length, QByteArrayLiteral("%%BoundingBox: ") + numbers } };
+    if (hiRes.start >= 0)
+        replacements.append({ hiRes.start, hiRes.length, QByteArrayLiteral("%%HiResBoundingBox: ") + numbers });
+    // From the back, so that within one line the earlier position stays valid.
     std::sort(replacements.begin(), replacements.end(),
               [](const Replacement &a, const Replacement &b) { return a.start > b.start; });
-    for (const Replacement &replacement : replacements)
-        data->replace(replacement.start, replacement.length, replacement.line);
+
+    if (!input->seek(0)) {
+        if (error)
+            *error = input->errorString();
+        return false;
+    }
+    qint64 offset = 0;
+    QByteArray line;
+    while (readPiece(input, &line)) {
+        const qint64 next = offset + line.size();
+        for (const Replacement &replacement : std::as_const(replacements)) {
+            if (replacement.start >= offset && replacement.start < next)
+                line.replace(replacement.start - offset, replacement.length, replacement.text);
+        }
+        offset = next;
+        if (output->write(line) != line.size())
+            break;
+    }
+    if (input->error() != QFileDevice::NoError) {
+        if (error)
+            *error = input->errorString();
+        return false;
+    }
+    if (output->error() != QFileDevice::NoError) {
+        if (error)
+            *error = output->errorString();
+        return false;
+    }
     return true;
 }
 
@@ -168,7 +281,8 @@ bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QSt
 
         DrawProps vector = *props;
         vector.prepareForVectorOutput();
-        const QSize size = vectorPageSize(net, vector, function, path, error);
+        PdfKind kind;
+        const QSize size = vectorPageSize(net, vector, &kind.writer, function, path, error);
         if (!usableSize(size))
             return false;
         // Fit the drawing, margins included, to the page's width or height,
@@ -184,19 +298,26 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QSt
     static const char function[] = "Export::writeEPS";
     DrawProps vector = *props;
     vector.prepareForVectorOutput();
-    const QSize size = vectorPageSize(net, vector, function, path, error);
+    QSize size;
+    {
+        PdfKind kind;
+        size = vectorPageSize(net, vector, &kind.writer, function, path, error);
+    }
     if (!usableSize(size))
         return false;
     const int width = int(std::ceil(double(size.width()) * PointsPerInch / ScreenDpi));
     const int height = int(std::ceil(double(size.height()) * PointsPerInch / ScreenDpi));
 
     // Qt has no PostScript output: draw a PDF whose page is the drawing and
-    // let poppler turn its one page into EPS.
-    QByteArray pdf;
+    // let poppler turn its one page into EPS. The PDF and the PostScript go
+    // to temporary files and the EPS is copied from the PostScript a line at
+    // a time, so a page of any size costs disk, not memory.
+    const QString temporaryPattern = QDir(QDir::tempPath()).filePath(QStringLiteral("marula-eps-XXXXXX"));
+    QTemporaryFile pdf(temporaryPattern + QStringLiteral(".pdf"));
+    if (!pdf.open())
+        return fail(error, function, path, QStringLiteral("cannot create a temporary file: %1").arg(pdf.errorString()));
     {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&pdf);
         writer.setResolution(ScreenDpi);
         writer.setCreator(QStringLiteral("Marula"));
         const QPageSize pageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch);
@@ -205,18 +326,22 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QSt
                         QStringLiteral("cannot set a page of %1 x %2 points").arg(width).arg(height));
         net->draw(&writer, vector, /*direct=*/true);
     }
-    if (pdf.isEmpty())
+    if (!pdf.flush() || pdf.error() != QFileDevice::NoError)
+        return fail(error, function, path, QStringLiteral("cannot write a temporary file: %1").arg(pdf.errorString()));
+    if (pdf.size() == 0)
         return fail(error, function, path, QStringLiteral("nothing was drawn"));
+    pdf.close();
 
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdf.fileName());
     if (!document || document->numPages() != 1)
         return fail(error, function, path, QStringLiteral("the drawn PDF cannot be read back"));
-    QByteArray eps;
+    QTemporaryFile postScript(temporaryPattern + QStringLiteral(".ps"));
+    if (!postScript.open())
+        return fail(error, function, path,
+                    QStringLiteral("cannot create a temporary file: %1").arg(postScript.errorString()));
     {
-        QBuffer buffer(&eps);
-        buffer.open(QIODevice::WriteOnly);
         const std::unique_ptr<Poppler::PSConverter> converter = document->psConverter();
-        converter->setOutputDevice(&buffer);
+        converter->setOutputDevice(&postScript);
         converter->setPageList({ 1 });
         converter->setPaperWidth(width);
         converter->setPaperHeight(height);
@@ -225,9 +350,19 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QSt
             return fail(error, function, path,
                         QStringLiteral("PostScript conversion failed (%1)").arg(int(converter->lastError())));
     }
-    if (!fixBoundingBox(&eps, path, width, height, error))
+    if (!postScript.flush() || postScript.error() != QFileDevice::NoError || !postScript.seek(0))
+        return fail(error, function, path,
+                    QStringLiteral("cannot write a temporary file: %1").arg(postScript.errorString()));
+
+    QSaveFile file(path);
+    if (!openForWriting(file, function, error))
         return false;
-    return saveBytes(path, eps, function, error);
+    QString reason;
+    if (!copyWithDrawingBox(&postScript, &file, width, height, path, &reason)) {
+        file.cancelWriting();
+        return fail(error, function, path, reason);
+    }
+    return commitChecked(file, function, error);
 }
 
 bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QString *error)
@@ -235,7 +370,11 @@ bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QSt
     static const char function[] = "Export::writeSVG";
     DrawProps vector = *props;
     vector.prepareForVectorOutput();
-    const QSize size = vectorPageSize(net, vector, function, path, error);
+    QSize size;
+    {
+        SvgKind kind;
+        size = vectorPageSize(net, vector, &kind.generator, function, path, error);
+    }
     if (!usableSize(size))
         return false;
 
@@ -264,16 +403,14 @@ bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, c
     const QByteArray formatName = lowerFormat.toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(formatName))
         return fail(error, function, path, QStringLiteral("cannot write the format ``%1''").arg(lowerFormat));
+    // A huge page would be allocated lazily and only fail (or bring the
+    // machine to its knees) while it is painted; refuse it up front.
+    QString tooLarge;
+    if (!checkImageSize(net, *props, defaultZoomText(), &tooLarge))
+        return fail(error, function, path, tooLarge);
     const QSize size = net->pageSize(*props);
     if (!usableSize(size))
         return fail(error, function, path, QStringLiteral("the drawing has no size"));
-    // A huge page would be allocated lazily and only fail (or bring the
-    // machine to its knees) while it is painted; refuse it up front.
-    if (qint64(size.width()) * size.height() * 4 > maxImageBytes)
-        return fail(error, function, path,
-                    QStringLiteral("the picture would be %1 x %2 pixels, which exceeds the limit of 1 GiB")
-                        .arg(size.width())
-                        .arg(size.height()));
     const bool alpha = lowerFormat == QLatin1String("png") || lowerFormat == QLatin1String("gif")
                        || lowerFormat == QLatin1String("xpm");
     QImage image(size, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -306,6 +443,78 @@ bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, c
     return commitChecked(file, function, error);
 }
 
+QString Export::defaultZoomText()
+{
+    return QStringLiteral("a zoom of %1%");
+}
+
+namespace {
+
+bool imageFits(const QSize &pixels)
+{
+    return qint64(pixels.width()) * pixels.height() * 4 <= Export::maxImageBytes;
+}
+
+// The page at `percent`, as Net::pageSize scales it.
+QSize atPercent(const QSize &pageAt100, int percent)
+{
+    const double scale = percent / 100.0;
+    return QSize(qRound(scale * pageAt100.width()), qRound(scale * pageAt100.height()));
+}
+
+// The smallest zoom the front ends offer.
+constexpr int MinimumZoomPercent = 10;
+
+QString tooLargeText(const QSize &pixels, const QSize &pageAt100, bool atLeast, const QString &zoomText)
+{
+    const QLocale english(QLocale::English);
+    QString text = QStringLiteral("the picture would be %1%2 x %3 pixels; the limit is 1 GiB; ")
+                       .arg(atLeast ? QStringLiteral("at least ") : QString(), english.toString(pixels.width()),
+                            english.toString(pixels.height()));
+    const int percent = Export::fittingZoomPercent(pageAt100);
+    if (percent < MinimumZoomPercent)
+        return text + QStringLiteral("not even %1 fits").arg(zoomText.arg(MinimumZoomPercent));
+    return text + (atLeast ? QStringLiteral("nothing above %1 fits") : QStringLiteral("%1 fits")).arg(zoomText.arg(percent));
+}
+
+} // namespace
+
+int Export::fittingZoomPercent(const QSize &pageAt100)
+{
+    constexpr int MaximumPercent = 1000;
+    if (pageAt100.isEmpty())
+        return MaximumPercent;
+    // From an estimate just above the answer down to the first that fits:
+    // rounding makes the exact answer a step or two off the square root.
+    const double area = double(pageAt100.width()) * pageAt100.height() * 4;
+    int percent = std::min(MaximumPercent, int(std::ceil(100 * std::sqrt(double(maxImageBytes) / area))) + 2);
+    while (percent > 0 && !imageFits(atPercent(pageAt100, percent)))
+        --percent;
+    return percent;
+}
+
+bool Export::checkImageSize(Net *net, const DrawProps &props, const QString &zoomText, QString *error)
+{
+    DrawProps unscaled = props;
+    unscaled.setScale(1.0);
+    recallLabels(net);
+    // Placed labels give the exact size at no cost (a page on screen).
+    if (net->renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale)) {
+        const QSize lower = net->minimumPageSize(props);
+        if (!imageFits(lower)) {
+            if (error)
+                *error = tooLargeText(lower, net->minimumPageSize(unscaled), true, zoomText);
+            return false;
+        }
+    }
+    const QSize pixels = net->pageSize(props);
+    if (imageFits(pixels))
+        return true;
+    if (error)
+        *error = tooLargeText(pixels, net->pageSize(unscaled), false, zoomText);
+    return false;
+}
+
 bool Export::fixEPS(const QString &path, int width, int height, QString *error)
 {
     QFile input(path);
@@ -314,11 +523,6 @@ bool Export::fixEPS(const QString &path, int width, int height, QString *error)
             *error = input.errorString();
         return false;
     }
-    QByteArray data = input.readAll();
-    input.close();
-    if (!fixBoundingBox(&data, path, width, height, error))
-        return false;
-
     QSaveFile output(path);
     if (!output.open(QIODevice::WriteOnly)) {
         qCritical("Export::fixEPS(%s): cannot open file for writing", qPrintable(path));
@@ -326,6 +530,10 @@ bool Export::fixEPS(const QString &path, int width, int height, QString *error)
             *error = output.errorString();
         return false;
     }
-    output.write(data);
+    if (!copyWithDrawingBox(&input, &output, width, height, path, error)) {
+        output.cancelWriting();
+        return false;
+    }
+    input.close();
     return commitChecked(output, "Export::fixEPS", error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class DrawProps;
@@ -30,12 +31,31 @@ bool writeSVG(Net *net, const DrawProps *props, const QString &path, QString *er
 // A raster image in `format` (any case, e.g. "PNG"), one pixel per device
 // pixel of the drawing. PNG keeps a transparent background when the option
 // "ExportTransparency" is on. Fails when the format cannot be written or the
-// image would exceed maxImageBytes.
+// image would exceed maxImageBytes (the reason as checkImageSize gives it).
 bool writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format, QString *error = nullptr);
 
 // The largest raster image writeImage allocates: 1 GiB of 32-bit pixels,
 // for example 16384 x 16384.
 constexpr qint64 maxImageBytes = qint64(1) << 30;
+
+// How a front end names a zoom in whole percent, %1 standing for the number:
+// the viewer's and the batch dialog's "a zoom of %1%", the converter's
+// "-z %1".
+QString defaultZoomText();
+
+// The largest zoom in whole percent, from 1 to 1000, at which the page whose
+// size at 100% is `pageAt100` fits maxImageBytes as a raster image; 0 when
+// none does.
+int fittingZoomPercent(const QSize &pageAt100);
+
+// True when a raster image of `net` at the zoom of `props` fits
+// maxImageBytes. Otherwise false, with the reason and the zoom that fits in
+// `error`: "the picture would be 35,154 x 23,250 pixels; the limit is 1 GiB;
+// -z 57 fits" (the zoom worded by `zoomText`). A size below the page's, that
+// of its nodes and arcs without their labels, is checked first: it needs no
+// label placement, so a page far too large is refused before its labels are
+// placed ("the picture would be at least ...; nothing above -z 57 fits").
+bool checkImageSize(Net *net, const DrawProps &props, const QString &zoomText, QString *error);
 
 // Replaces the first "%%BoundingBox:" of the PostScript file at `path`
 // (assumed to announce the whole page, the drawing at its top left) by a box

@@ -66,7 +66,13 @@ public:
     NetRenderState &renderState() const;
     void draw(QPaintDevice *device, const DrawProps &props, bool direct);
     void prepare(const DrawProps &props, QPainter *painter);
-    QSize pageSize(const DrawProps &props);
+    // The page's size in device pixels at the scale of `props`, its labels
+    // placed with the text metrics of `painter`'s device (null: the
+    // screen's) unless they are placed for that kind of device already.
+    QSize pageSize(const DrawProps &props, QPainter *painter = nullptr);
+    // A size the page cannot be smaller than at the scale of `props`: that of
+    // its nodes and arcs without their labels, found without placing them.
+    QSize minimumPageSize(const DrawProps &props) const;
     QPoint mapFromWidget(const QPoint &point, const DrawProps &props);
 
     QMap<QString, QString> roles;

@@ -29,6 +29,16 @@ QList<qreal> deviceMetrics(const QPaintDevice *device)
              qreal(device->physicalDpiX()), qreal(device->physicalDpiY()), device->devicePixelRatio() };
 }
 
+// The metrics of `device`, or of the one-pixel image text is measured on
+// without a painter.
+QList<qreal> measuringMetrics(const QPaintDevice *device)
+{
+    if (device)
+        return deviceMetrics(device);
+    const QImage image(1, 1, QImage::Format_RGB32);
+    return deviceMetrics(&image);
+}
+
 QTextOption centredOption()
 {
     QTextOption option(Qt::AlignCenter);
@@ -211,7 +221,16 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
     painter->setFont(props.font(Resource::Font::Role));
     placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get(), &m_measuredRoles);
 
+    m_placedDevice = deviceMetrics(painter->device());
+    m_placedNameFont = props.font(Resource::Font::Name);
+    m_placedRoleFont = props.font(Resource::Font::Role);
     m_needsPlacement = false;
+}
+
+bool LabelPlacer::placedFor(const DrawProps &props, const QPaintDevice *device) const
+{
+    return !m_needsPlacement && m_placedNameFont == props.font(Resource::Font::Name)
+           && m_placedRoleFont == props.font(Resource::Font::Role) && m_placedDevice == measuringMetrics(device);
 }
 
 void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,

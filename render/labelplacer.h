@@ -12,6 +12,7 @@
 
 class DrawProps;
 class LabelGrid;
+class QPaintDevice;
 class QPainter;
 
 // The placer's line for each label it moved or could not place; debug lines
@@ -46,6 +47,11 @@ public:
     void addLine(const QPoint &from, const QPoint &to);
     void setNeedsPlacement() { m_needsPlacement = true; }
     bool needsPlacement() const { return m_needsPlacement; }
+    // Whether the labels are placed and were measured with the fonts of
+    // `props` on a device of the kind of `device` (null: the one-pixel image
+    // place() measures on without a painter). Text measures differently on
+    // another kind of device, so such a placement is no placement for it.
+    bool placedFor(const DrawProps &props, const QPaintDevice *device) const;
 
     // Places the pending labels when needed; without a painter the text is
     // measured on a one-pixel image.
@@ -113,6 +119,10 @@ private:
     Measured m_measuredNames;
     Measured m_measuredRoles;
     bool m_needsPlacement = false;
+    // What the current placement was measured with (see placedFor).
+    QList<qreal> m_placedDevice;
+    QFont m_placedNameFont;
+    QFont m_placedRoleFont;
     int m_unplaced = 0;
     Search m_search = Search::Indexed;
     // The index of the last indexed placement and the obstacles and lines

@@ -190,6 +190,15 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
     NetRenderState &state = renderState();
     LabelPlacer *labelPlacer = state.labelPlacer.get();
     int &dirtyFlags = state.dirtyFlags;
+    // Labels are placed with the text metrics of the device they are drawn
+    // on: a placement measured on another kind of device (an export's, when
+    // the screen shows the page again) or with other fonts is made anew, and
+    // one that fits is kept, so an export sized with the placement it draws
+    // with places only once. Labels being placed elsewhere are awaited, not
+    // made again here, unless something asks for them now (recallLabels).
+    if (!state.labelsDetached && !(dirtyFlags & (LabelsStale | PlacementStale))
+        && !labelPlacer->placedFor(props, painter ? painter->device() : nullptr))
+        dirtyFlags |= PlacementStale;
     if (state.labelsDetached && (dirtyFlags & (LabelsStale | PlacementStale))) {
         // The labels are wanted here and now, with what changed since they
         // were sent away: those on their way are of no use any more.
@@ -253,6 +262,13 @@ bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
     return true;
 }
 
+void recallLabels(Net *net)
+{
+    NetRenderState &state = net->renderState();
+    if (state.labelsDetached)
+        state.dirtyFlags |= Net::PlacementStale;
+}
+
 bool labelsStale(const Net &net)
 {
     return net.renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale);
@@ -263,12 +279,25 @@ qsizetype labelWork(const Net &net)
     return net.nodes.size() + net.arcs.size() + net.comments.size();
 }
 
-QSize Net::pageSize(const DrawProps &props)
+QSize Net::pageSize(const DrawProps &props, QPainter *painter)
 {
-    prepare(props, nullptr);
+    prepare(props, painter);
     const double s = props.scale();
     return QSize(qRound(s * (bounds.right() - bounds.left() + 2 * Margin + 1)),
                  qRound(s * (bounds.bottom() - bounds.top() + 2 * Margin + 1)));
+}
+
+QSize Net::minimumPageSize(const DrawProps &props) const
+{
+    // prepare() unites these rectangles with the labels' into the bounds.
+    QRect elements;
+    for (const Arc *arc : std::as_const(arcs))
+        elements = elements.united(arc->boundingRect());
+    for (const Connectable *node : std::as_const(nodes))
+        elements = elements.united(node->boundingRect());
+    const double s = props.scale();
+    return QSize(qRound(s * (elements.right() - elements.left() + 2 * Margin + 1)),
+                 qRound(s * (elements.bottom() - elements.top() + 2 * Margin + 1)));
 }
 
 QPoint Net::mapFromWidget(const QPoint &point, const DrawProps &props)
@@ -362,21 +391,17 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
 //   found through the net's DrawIndex, made once per placement;
 // - the tiles go when the picture would (prepare() finds the page stale),
 //   and are made for one scale and pixel density;
-// - the page is not marked for placement again afterwards. Drawing straight
-//   onto a device marks it because export places the labels with the
-//   device's own font metrics, and the screen must get its own placement
-//   back. Here the labels were placed by prepare() without a painter, with
-//   the screen's metrics, so placing them again on the next scroll step
-//   would only repeat the same placement over the whole page and throw the
-//   tiles away.
-// Export and printing, which ask for the direct path, draw the whole page.
+// - the labels were placed by prepare() without a painter, with the
+//   screen's metrics, and stay placed from one scroll step to the next.
+// Export and printing, which ask for the direct path, draw the whole page
+// with labels placed on the device's own metrics: prepare() keeps the
+// placement an export sized its page with (pageSize with a painter on a
+// device of the same kind) and places anew for any other device, the
+// screen's included when it shows the page again.
 void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
 {
     qCDebug(lcRender, "Net::draw()");
-    const bool exporting = direct;
-    if (direct)
-        setDirty(PlacementStale, true);
-    else
+    if (!direct)
         prepare(props, nullptr);
 
     const DeviceGeometry geometry = deviceGeometry(device);
@@ -400,6 +425,11 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
             if (!painter.begin(device))
                 return;
             prepare(props, &painter);
+            // A placement on this painter leaves it with the role labels'
+            // font, and SVG records that state in every group: the same font
+            // when the export's placement was made beforehand keeps the
+            // files the same whichever way the labels were placed.
+            painter.setFont(props.font(Resource::Font::Role));
         } else {
             // Nothing to show on a device without pixels (a widget not laid
             // out yet), and no picture worth keeping.
@@ -431,8 +461,5 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
             painter.setClipRegion(props.updateRegion());
         painter.drawPixmap(QPointF(0, 0), picture);
     }
-
-    if (exporting)
-        setDirty(PlacementStale, true);
 }
 

@@ -76,6 +76,9 @@ struct PlacedLabels {
 quint64 detachLabels(Net *net);
 PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false);
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
+// For an export or a print, which must size and draw the page with its
+// labels: labels still on their way are placed at the next prepare().
+void recallLabels(Net *net);
 // Whether the page's labels must be (collected and) placed before it can
 // be drawn with them, and no placement elsewhere is awaited for that.
 bool labelsStale(const Net &net);

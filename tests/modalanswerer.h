@@ -25,6 +25,8 @@ public:
     struct Seen {
         QString title;
         QString text;
+        // A message box's informative text (the reason of a failure, say).
+        QString informativeText;
     };
 
     ModalAnswerer()
@@ -80,9 +82,11 @@ private:
         if (!modal || modal == m_last || m_answers.isEmpty())
             return;
         m_last = modal;
-        Seen seen { modal->windowTitle(), QString() };
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
+        Seen seen { modal->windowTitle(), QString(), QString() };
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             seen.text = box->text();
+            seen.informativeText = box->informativeText();
+        }
         m_seen.append(seen);
         const Answer answer = m_answers.takeFirst();
         if (m_answers.isEmpty())

@@ -241,6 +241,12 @@ void tst_Cli::failuresExitOne_data()
         << QStringList{ QStringLiteral("-f"), QStringLiteral("png,svg"), QStringLiteral("far.pnml") }
         << QStringLiteral("File ``far.png'' could not be written: the picture would be ")
         << QStringList{ QStringLiteral("far.svg") };
+    QTest::newRow("image too large, refused before placing")
+        << QStringList{ QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("far.pnml") }
+        << QStringLiteral("could not be written: the picture would be at least 200,0") << QStringList();
+    QTest::newRow("image too large, the zoom that fits")
+        << QStringList{ QStringLiteral("-f"), QStringLiteral("png"), QStringLiteral("far.pnml") }
+        << QStringLiteral("; the limit is 1 GiB; not even -z 10 fits.\n") << QStringList();
 }
 
 void tst_Cli::failuresExitOne()

@@ -68,6 +68,8 @@ private slots:
     void init();
     void fileSafeName_data();
     void fileSafeName();
+    void longNamesAreShortened();
+    void deepPagesConvert();
     void outputNames_data();
     void outputNames();
     void netNamesOfFile_data();
@@ -83,6 +85,7 @@ private slots:
     void outputDirectory();
     void emptyOutputDirectoryIsTheCurrentOne();
     void unwritableFormatIsReported();
+    void tooLargeImageIsReported();
     void documentFollowsTheWalk();
     void documentNotReplaced_data();
     void documentNotReplaced();
@@ -148,6 +151,77 @@ void tst_Conversion::fileSafeName()
     QFETCH(QString, name);
     QFETCH(QString, safe);
     QCOMPARE(::fileSafeName(name), safe);
+}
+
+// Names too long for a file system are cut at a character boundary and keep
+// apart by a hash of the whole name, the same one every time.
+void tst_Conversion::longNamesAreShortened()
+{
+    const QString stem = QStringLiteral("net_") + QString(300, QChar(0x00e4)); // 2 bytes each in UTF-8
+    const QString a = stem + QStringLiteral("_a");
+    const QString b = stem + QStringLiteral("_b");
+    const QString shortA = ::fileSafeName(a);
+    QCOMPARE(::fileSafeName(a), shortA);
+    QVERIFY(shortA != ::fileSafeName(b));
+    for (const QString &name : { a, b, stem + QStringLiteral("x"), QString(250, QLatin1Char('a')) }) {
+        const QString safe = ::fileSafeName(name);
+        QVERIFY2(safe.toUtf8().size() <= MaxFileSafeNameBytes, qPrintable(safe));
+        QVERIFY(QRegularExpression(QStringLiteral("-[0-9a-f]{16}$")).match(safe).hasMatch());
+        QCOMPARE(QString::fromUtf8(safe.toUtf8()), safe); // no character cut in half
+        QVERIFY(safe.startsWith(name.left(50)));
+    }
+    // Characters that are replaced still count for the hash.
+    QVERIFY(::fileSafeName(stem + QStringLiteral("/x")) != ::fileSafeName(stem + QStringLiteral("_x")));
+    // At the limit a name stays as it is.
+    const QString limit(MaxFileSafeNameBytes, QLatin1Char('a'));
+    QCOMPARE(::fileSafeName(limit), limit);
+}
+
+// Pages nested a hundred deep give file names far beyond what a file system
+// takes; each still gets its own file, and the document includes them by
+// the names they were written under.
+void tst_Conversion::deepPagesConvert()
+{
+    constexpr int Depth = 100;
+    QByteArray pnml = "<?xml version=\"1.0\"?>\n<pnml><net id=\"n\">\n";
+    for (int level = 1; level <= Depth; ++level) {
+        pnml += QStringLiteral("<place id=\"p%1\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>\n"
+                               "<page id=\"g%1\"><name><text>level %1 of the nesting</text></name>"
+                               "<graphics><position x=\"140\" y=\"40\"/></graphics>\n")
+                    .arg(level)
+                    .toUtf8();
+    }
+    pnml += "<place id=\"deepest\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>\n";
+    for (int level = 1; level <= Depth; ++level)
+        pnml += "</page>\n";
+    pnml += "</net></pnml>\n";
+    const QString path = m_dir->filePath(QStringLiteral("in/deep.pnml"));
+    QVERIFY(writeFile(path, pnml));
+
+    ScriptedObserver observer;
+    BatchJob deep = job({ path }, { QStringLiteral("SVG") });
+    deep.latex.enabled = true;
+    deep.latex.file = m_dir->filePath(QStringLiteral("out/deep.tex"));
+    BatchConverter converter(deep, &observer);
+    const BatchSummary summary = converter.run();
+    QVERIFY2(summary.succeeded(), qPrintable(observer.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(summary.written, Depth + 1); // the top net and every page
+
+    QStringList images = outputFiles();
+    images.removeOne(QStringLiteral("deep.tex"));
+    QCOMPARE(images.size(), Depth + 1);
+    for (const QString &image : std::as_const(images))
+        QVERIFY2(image.toUtf8().size() <= 255, qPrintable(image));
+
+    // Every image the document includes is one of them, and each once.
+    const QString document = QString::fromUtf8(readAll(deep.latex.file));
+    const QRegularExpression include(QStringLiteral("\\\\includegraphics\\{([^}]*)\\}"));
+    QStringList included;
+    for (const QRegularExpressionMatch &match : include.globalMatch(document))
+        included.append(match.captured(1) + QStringLiteral(".svg"));
+    QCOMPARE(included.size(), Depth + 1);
+    included.sort();
+    QCOMPARE(included, images);
 }
 
 void tst_Conversion::outputNames_data()
@@ -494,6 +568,32 @@ void tst_Conversion::unwritableFormatIsReported()
         QStringLiteral("E File ``%1'' could not be written: cannot write the format ``nosuchformat''.").arg(target)));
     QCOMPARE(observer.outcomes, (QList<BatchObserver::Outcome>{ BatchObserver::Outcome::Failed,
                                                                 BatchObserver::Outcome::Written }));
+    QVERIFY(!QFile::exists(target));
+}
+
+// The batch dialog's log: the reason and the zoom that fits, worded for the
+// dialog; the other formats of the net are still written.
+void tst_Conversion::tooLargeImageIsReported()
+{
+    const QString path = m_dir->filePath(QStringLiteral("in/far.pnml"));
+    QVERIFY(writeFile(path, R"(<pnml><net id="n">
+      <place id="p1"><graphics><position x="0" y="0"/></graphics></place>
+      <place id="p2"><graphics><position x="30000" y="20000"/></graphics></place>
+    </net></pnml>)"));
+    ScriptedObserver observer;
+    BatchConverter converter(job({ path }, { QStringLiteral("PNG"), QStringLiteral("SVG") }), &observer);
+    const BatchSummary summary = converter.run();
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(summary.written, 1);
+    const QString target = m_dir->filePath(QStringLiteral("out/far.png"));
+    const QString line = observer.lines.filter(QStringLiteral("far.png")).value(0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^E File ``%1'' could not be written: the picture would be at least "
+                                               "30,[0-9]{3} x 20,[0-9]{3} pixels; the limit is 1 GiB; nothing above "
+                                               "a zoom of [0-9]{2}% fits\\.$")
+                                    .arg(QRegularExpression::escape(target)))
+                 .match(line)
+                 .hasMatch(),
+             qPrintable(line));
     QVERIFY(!QFile::exists(target));
 }
 

@@ -5,6 +5,7 @@
 #include "model/place.h"
 #include "model/transition.h"
 #include "render/drawprops.h"
+#include "render/netrenderstate.h"
 
 #include "drawtestutil.h"
 #include "testutil.h"
@@ -104,6 +105,9 @@ private slots:
     void writersFailWithoutLeavingFiles_data();
     void writersFailWithoutLeavingFiles();
     void tooLargeImageFailsCleanly();
+    void fittingZoom_data();
+    void fittingZoom();
+    void imageSizeCheckedFirst();
     void writersLeaveThePropsAlone();
     void formatTableWrites();
     void formatNames_data();
@@ -422,7 +426,7 @@ void tst_Export::tooLargeImageFailsCleanly()
 
     const QString path = m_dir->filePath(QStringLiteral("huge.png"));
     QVERIFY(writeFile(path, "older file"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*exceed")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*the picture would be .*; the limit is 1 GiB; ")));
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!Export::writeImage(net.get(), &props, path, QStringLiteral("PNG")));
@@ -431,9 +435,70 @@ void tst_Export::tooLargeImageFailsCleanly()
 
     // Sizes whose byte count overflows an int are refused the same way.
     props.setScale(10.0);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*exceed")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*the picture would be .*; the limit is 1 GiB; ")));
     QVERIFY(!Export::writeImage(net.get(), &props, path, QStringLiteral("BMP")));
     QCOMPARE(readAll(path), QByteArray("older file"));
+}
+
+void tst_Export::fittingZoom_data()
+{
+    QTest::addColumn<QSize>("pageAt100");
+    QTest::addColumn<int>("percent");
+    // 57%: 20,038 x 13,253 pixels, 1,062,254,456 bytes; 58% would be
+    // 20,389 x 13,485, 1,099,782,660 bytes.
+    QTest::newRow("100,000 nodes") << QSize(35154, 23250) << 57;
+    QTest::newRow("exactly the limit") << QSize(16384, 16384) << 100;
+    QTest::newRow("one pixel more") << QSize(16385, 16384) << 99;
+    QTest::newRow("small page: the largest zoom") << QSize(100, 100) << 1000;
+    QTest::newRow("only below 10%") << QSize(400000, 400000) << 4;
+}
+
+void tst_Export::fittingZoom()
+{
+    QFETCH(QSize, pageAt100);
+    QFETCH(int, percent);
+    QCOMPARE(Export::fittingZoomPercent(pageAt100), percent);
+}
+
+// A page whose nodes alone are too large is refused before its labels are
+// placed; one that only its labels make too large after, with its exact size.
+// Both name the zoom that fits.
+void tst_Export::imageSizeCheckedFirst()
+{
+    auto net = makeNet(QPoint(0, 0), QPoint(20000, 15000));
+    // A long name centred on the rightmost node widens the page.
+    static_cast<Transition *>(net->nodes.at(1))->setName(QString(300, QLatin1Char('W')));
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
+    QString error;
+
+    props.setScale(5.0);
+    QVERIFY(!Export::checkImageSize(net.get(), props, QStringLiteral("-z %1"), &error));
+    QVERIFY(net->renderState().dirtyFlags & Net::LabelsStale); // nothing placed
+    QVERIFY2(QRegularExpression(QStringLiteral("^the picture would be at least [0-9,]+ x [0-9,]+ pixels; "
+                                               "the limit is 1 GiB; nothing above -z [0-9]+ fits$"))
+                 .match(error)
+                 .hasMatch(),
+             qPrintable(error));
+
+    props.setScale(1.0);
+    const QSize pageAt100 = net->pageSize(props);
+    const QSize lowerAt100 = net->minimumPageSize(props);
+    QVERIFY(pageAt100.width() > lowerAt100.width() * 102 / 100);
+    const int fits = Export::fittingZoomPercent(pageAt100);
+    props.setScale((fits + 1) / 100.0);
+    const QSize lower = net->minimumPageSize(props);
+    QVERIFY(qint64(lower.width()) * lower.height() * 4 <= Export::maxImageBytes);
+    const QSize page = net->pageSize(props);
+    QVERIFY(!Export::checkImageSize(net.get(), props, QStringLiteral("-z %1"), &error));
+    const QLocale english(QLocale::English);
+    QCOMPARE(error, QStringLiteral("the picture would be %1 x %2 pixels; the limit is 1 GiB; -z %3 fits")
+                        .arg(english.toString(page.width()), english.toString(page.height()))
+                        .arg(fits));
+    QVERIFY(page.width() >= 1000); // the thousands are grouped
+    QVERIFY(error.contains(QLatin1Char(',')));
+
+    props.setScale(fits / 100.0);
+    QVERIFY2(Export::checkImageSize(net.get(), props, QStringLiteral("-z %1"), &error), qPrintable(error));
 }
 
 void tst_Export::writersLeaveThePropsAlone()

@@ -161,6 +161,8 @@ private slots:
     void exportProposalUsesBaseName();
     void exportRaster();
     void exportFailure();
+    void exportFailureSaysWhy_data();
+    void exportFailureSaysWhy();
     void printCancelled();
     void printAccepted();
     void aboutBox_data();
@@ -875,6 +877,49 @@ void tst_MainWindow::exportFailure()
     QCOMPARE(m_answerer.seen().at(1).title, QStringLiteral("Marula"));
     QCOMPARE(m_answerer.seen().at(1).text, QStringLiteral("Exporting to file ``%1'' failed.").arg(out));
     QVERIFY(window.statusBar()->currentMessage() != QLatin1String("Image exported"));
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+void tst_MainWindow::exportFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing directory") << QStringLiteral("actionExportSVG") << QStringLiteral("missing/net.svg")
+                                       << QStringLiteral("^No such file or directory\\.$");
+    // Two places 30,000 units apart: some 2.4 GB of pixels at 100%.
+    QTest::newRow("too large raster")
+        << QStringLiteral("actionExportRaster") << QStringLiteral("net.png")
+        << QStringLiteral("^The picture would be 30,[0-9]{3} x 20,[0-9]{3} pixels; the limit is 1 GiB; "
+                          "a zoom of [0-9]{2}% fits\\.$");
+}
+
+// The message box of a failed export tells the reason below its first line.
+void tst_MainWindow::exportFailureSaysWhy()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    const QString net = m_workDir.filePath(QStringLiteral("far.pnml"));
+    QVERIFY(writeFile(net, R"(<pnml><net id="n">
+      <place id="p1"><graphics><position x="0" y="0"/></graphics></place>
+      <place id="p2"><graphics><position x="30000" y="20000"/></graphics></place>
+    </net></pnml>)"));
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, net));
+    const QString out = m_workDir.filePath(file);
+    m_answerer.expect(saveAs(out, actionName == QLatin1String("actionExportRaster") ? QStringLiteral("PNG image (*.png)")
+                                                                                : QString()));
+    m_answerer.expect(ModalAnswerer::accept());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::write")));
+    action(window, actionName)->trigger();
+    QCOMPARE(m_answerer.seen().size(), 2);
+    QCOMPARE(m_answerer.seen().at(1).text, QStringLiteral("Exporting to file ``%1'' failed.").arg(out));
+    QVERIFY2(QRegularExpression(reason).match(m_answerer.seen().at(1).informativeText).hasMatch(),
+             qPrintable(m_answerer.seen().at(1).informativeText));
     QVERIFY(!QFileInfo::exists(out));
 }
 

@@ -7,6 +7,7 @@
 #include "model/transition.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
+#include "render/resourcenames.h"
 
 #include "drawtestutil.h"
 #include "modelutil.h"
@@ -103,6 +104,16 @@ QImage blankImage(int w, int h)
     return image;
 }
 
+// An image that measures text as a printer of 300 dpi would, unlike the
+// screen.
+QImage printImage(int w, int h)
+{
+    QImage image = blankImage(w, h);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    return image;
+}
+
 bool cached(const Net &net, QPixmap *picture = nullptr)
 {
     QPixmap found;
@@ -133,6 +144,7 @@ private slots:
     void clippedToTheUpdateRegion();
     void largeDeviceIsKeptAsTiles();
     void exportThenScreenPlacesAgain();
+    void exportSizedAndDrawnWithOnePlacement();
     void largePageScrollsWithoutPlacingAgain();
     void partialRepaintMatchesFullDrawing_data();
     void partialRepaintMatchesFullDrawing();
@@ -436,17 +448,59 @@ void tst_NetDrawing::exportThenScreenPlacesAgain()
     net.draw(&screen, m_props, false);
     QCOMPARE(placer->placements, 1);
 
-    QImage exported = blankImage(size.width(), size.height());
+    // Text measures differently at another resolution: the export places
+    // for its device, and the screen gets its own placement back.
+    QImage exported = printImage(size.width(), size.height());
     net.draw(&exported, m_props, true);
     QCOMPARE(placer->placements, 2);
     QCOMPARE(placer->measuredOn, int(QInternal::Image));
-    QVERIFY(net.renderState().dirtyFlags & Net::PlacementStale);
 
     net.draw(&screen, m_props, false);
     QCOMPARE(placer->placements, 3);
     QCOMPARE(placer->measuredOn, -1);
     net.draw(&screen, m_props, false);
     QCOMPARE(placer->placements, 3);
+
+    // A device that measures as the screen does keeps the placement.
+    QImage alike = blankImage(size.width(), size.height());
+    net.draw(&alike, m_props, true);
+    QCOMPARE(placer->placements, 3);
+}
+
+// An export sizes its page with a painter on its kind of device and draws
+// with that one placement; other fonts are another placement.
+void tst_NetDrawing::exportSizedAndDrawnWithOnePlacement()
+{
+    Net net;
+    addProbe(&net, 50, 50, 20, 20, Red, QStringLiteral("n"));
+    CountingPlacer *placer = countPlacements(&net);
+    QImage kind = printImage(1, 1);
+    QSize size;
+    {
+        QPainter measuring(&kind);
+        size = net.pageSize(m_props, &measuring);
+    }
+    QCOMPARE(placer->placements, 1);
+    QCOMPARE(placer->measuredOn, int(QInternal::Image));
+    net.pageSize(m_props);
+    QCOMPARE(placer->placements, 2);
+    QCOMPARE(placer->measuredOn, -1);
+
+    QImage exported = printImage(size.width(), size.height());
+    {
+        QPainter measuring(&kind);
+        QCOMPARE(net.pageSize(m_props, &measuring), size);
+    }
+    QCOMPARE(placer->placements, 3);
+    net.draw(&exported, m_props, true);
+    QCOMPARE(placer->placements, 3);
+
+    DrawProps larger = m_props;
+    QFont font = larger.font(Resource::Font::Name);
+    font.setPixelSize(font.pixelSize() * 2);
+    larger.setFont(Resource::Font::Name, font);
+    net.draw(&exported, larger, true);
+    QCOMPARE(placer->placements, 4);
 }
 
 // A page too large to keep as a picture keeps its labels' places, and its
@@ -465,7 +519,7 @@ void tst_NetDrawing::largePageScrollsWithoutPlacingAgain()
 
     // An export in between still gets the screen placement back afterwards,
     // and tiles drawn with it.
-    QImage exported = blankImage(200, 200);
+    QImage exported = printImage(200, 200);
     net.draw(&exported, m_props, true);
     QCOMPARE(node->draws, 2);
     net.draw(&large, m_props, false);
