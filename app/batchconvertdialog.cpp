@@ -314,15 +314,31 @@ void BatchConvertDialog::on_browseLatexButton_clicked()
 
 void BatchConvertDialog::on_convertButton_clicked()
 {
+    if (running)
+        return;
     ui->progressBar->setValue(0);
     ui->outputLog->clear();
+    // The files are converted on worker threads while this one shows the
+    // progress and takes input; one run at a time, and the dialog stays.
+    running = true;
+    ui->convertButton->setEnabled(false);
+    ui->closeButton->setEnabled(false);
     DialogObserver observer(this, ui->outputLog, ui->progressBar);
     BatchConverter converter(job(), &observer);
     converter.run();
+    running = false;
+    ui->convertButton->setEnabled(true);
+    ui->closeButton->setEnabled(true);
     // The run writes into the directory with a final "/"; an empty field
     // stays empty, the current directory.
     if (!converter.outputDirectory().isEmpty())
         ui->outputDirEdit->setText(converter.outputDirectory());
+}
+
+void BatchConvertDialog::reject()
+{
+    if (!running)
+        QDialog::reject();
 }
 
 void BatchConvertDialog::on_closeButton_clicked()

@@ -39,6 +39,11 @@ public:
     // The run's options as the widgets show them.
     BatchJob job() const;
 
+public slots:
+    // Ignored while a conversion runs: the run's windows and log need the
+    // dialog until it ends.
+    void reject() override;
+
 private slots:
     void on_addFilesButton_clicked();
     void on_browseButton_clicked();
@@ -60,4 +65,5 @@ private:
     QList<QCheckBox *> rasterFormatBoxes;
     DrawProps props;
     QString lastInputDir;
+    bool running = false;
 };

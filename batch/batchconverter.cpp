@@ -14,14 +14,29 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
 
-void letQtBreathe()
+// An output path as the file system tells paths apart.
+QString pathKey(const QString &path)
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString clean = QDir::cleanPath(path);
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return clean.toCaseFolded();
+#else
+    return clean;
+#endif
 }
 
 // True when no net of the file holds anything to draw.
@@ -34,6 +49,192 @@ bool allNetsEmpty(const PnmlReadResult &read)
 }
 
 } // namespace
+
+// Something a file told, to be handed on by the run's thread.
+using Event = std::function<void(BatchConverter &)>;
+
+struct BatchConverter::Shared {
+    struct File {
+        // Told and not yet handed on.
+        std::vector<Event> events;
+        // The output files it writes are known (`outputs`).
+        bool planned = false;
+        QSet<QString> outputs;
+        // Nothing more will come: its last event is in `events` or handed on.
+        bool finished = false;
+    };
+
+    QMutex mutex;
+    // A file planned or finished, a question answered.
+    QWaitCondition changed;
+    std::vector<File> files;
+    // The first file not yet handed on completely.
+    size_t head = 0;
+    // A call of deliver() is queued on the run's thread.
+    bool wakeQueued = false;
+    // Lives on the run's thread; queued calls of deliver() go through it.
+    QObject *waker = nullptr;
+
+    bool allHandedOn()
+    {
+        QMutexLocker locker(&mutex);
+        return head >= files.size();
+    }
+};
+
+// The observer a worker reports to: it keeps every call as an event of its
+// file, for the run's thread to make on the real observer in order. The
+// questions wait for their answer.
+class BatchConverter::FileRun : public BatchObserver
+{
+public:
+    FileRun(BatchConverter *converter, int index)
+        : props(converter->m_job.props)
+        , m_converter(converter)
+        , m_shared(*converter->m_shared)
+        , m_index(size_t(index))
+    {
+    }
+
+    // The file's own copy, so that no two threads draw with one.
+    DrawProps props;
+    // What became of the file's outputs, added to the run's on the run's thread.
+    BatchSummary counts;
+
+    void post(Event event)
+    {
+        QMutexLocker locker(&m_shared.mutex);
+        m_shared.files[m_index].events.push_back(std::move(event));
+        wake();
+    }
+
+    // Publishes the files this one writes and waits until every earlier
+    // file that writes one of them is done.
+    void claim(const QSet<QString> &outputs)
+    {
+        QMutexLocker locker(&m_shared.mutex);
+        Shared::File &own = m_shared.files[m_index];
+        own.outputs = outputs;
+        own.planned = true;
+        m_shared.changed.wakeAll();
+        // The pool starts files in the job's order, so every earlier one is
+        // running or done and waits for nothing of this one.
+        for (size_t earlier = 0; earlier < m_index; ++earlier) {
+            const Shared::File &other = m_shared.files[earlier];
+            while (!other.planned)
+                m_shared.changed.wait(&m_shared.mutex);
+            if (other.outputs.intersects(outputs)) {
+                while (!other.finished)
+                    m_shared.changed.wait(&m_shared.mutex);
+            }
+        }
+    }
+
+    // The file is done; `opened` says whether it could be opened at all.
+    void finish(bool opened)
+    {
+        const BatchSummary done = counts;
+        const int count = int(m_shared.files.size());
+        const int percent = int(100 * (m_index + 1) / size_t(count));
+        Event last = [done, opened, percent](BatchConverter &run) {
+            run.m_summary.written += done.written;
+            run.m_summary.failed += done.failed;
+            run.m_summary.kept += done.kept;
+            run.m_summary.inputsFailed += done.inputsFailed;
+            run.m_summary.inputsEmpty += done.inputsEmpty;
+            // The progress bar skips the step of a file that could not be opened.
+            if (opened)
+                run.m_observer->progress(percent);
+        };
+        QMutexLocker locker(&m_shared.mutex);
+        Shared::File &own = m_shared.files[m_index];
+        own.events.push_back(std::move(last));
+        own.planned = true;
+        own.finished = true;
+        own.outputs.clear();
+        m_shared.changed.wakeAll();
+        wake();
+    }
+
+    void writeDocumentBlock(const Net *net, const QString &name)
+    {
+        if (!m_converter->m_documentBlocks)
+            return;
+        QString text;
+        {
+            QTextStream out(&text);
+            m_converter->m_document->writeNetBlock(out, net, name);
+        }
+        post([text](BatchConverter &run) {
+            if (run.m_writingDocument) {
+                run.m_documentStream << text;
+                run.documentWritten();
+            }
+        });
+    }
+
+    void log(LogStyle style, const QString &text) override
+    {
+        post([style, text](BatchConverter &run) { run.m_observer->log(style, text); });
+    }
+    void outputFinished(const QString &path, Outcome outcome, const QString &reason) override
+    {
+        post([path, outcome, reason](BatchConverter &run) { run.m_observer->outputFinished(path, outcome, reason); });
+    }
+    void parseFailed(const QString &path, const QString &message) override
+    {
+        post([path, message](BatchConverter &run) { run.m_observer->parseFailed(path, message); });
+    }
+    void layoutFailed(const QString &path, const QString &notice) override
+    {
+        post([path, notice](BatchConverter &run) { run.m_observer->layoutFailed(path, notice); });
+    }
+    void nothingToConvert(const QString &path, const QString &reason) override
+    {
+        post([path, reason](BatchConverter &run) { run.m_observer->nothingToConvert(path, reason); });
+    }
+    void inputUnreadable(const QString &path, const QString &error) override
+    {
+        post([path, error](BatchConverter &run) { run.m_observer->inputUnreadable(path, error); });
+    }
+    bool replaceFile(const QString &path, FileKind kind) override
+    {
+        // The answer lives on this stack: the worker waits here until the
+        // run's thread has given it.
+        bool given = false;
+        bool replace = false;
+        Shared &shared = m_shared;
+        post([&given, &replace, &shared, path, kind](BatchConverter &run) {
+            const bool yes = run.m_observer->replaceFile(path, kind);
+            QMutexLocker locker(&shared.mutex);
+            replace = yes;
+            given = true;
+            shared.changed.wakeAll();
+        });
+        QMutexLocker locker(&m_shared.mutex);
+        while (!given)
+            m_shared.changed.wait(&m_shared.mutex);
+        return replace;
+    }
+    // Asked and told only before the workers start.
+    bool createOutputDirectory(const QString &) override { return false; }
+    void outputDirectoryNotCreated(const QString &) override { }
+
+private:
+    // With the mutex held: makes sure the run's thread will look.
+    void wake()
+    {
+        if (m_shared.wakeQueued)
+            return;
+        m_shared.wakeQueued = true;
+        BatchConverter *converter = m_converter;
+        QMetaObject::invokeMethod(m_shared.waker, [converter] { converter->deliver(); }, Qt::QueuedConnection);
+    }
+
+    BatchConverter *m_converter;
+    Shared &m_shared;
+    size_t m_index;
+};
 
 BatchConverter::BatchConverter(const BatchJob &job, BatchObserver *observer, BatchDocument *document)
     : m_job(job)
@@ -85,6 +286,12 @@ QStringList BatchConverter::supportedFormats()
     return names;
 }
 
+int BatchConverter::jobCount(const BatchJob &job)
+{
+    const int wanted = job.jobs > 0 ? job.jobs : QThread::idealThreadCount();
+    return std::max(1, std::min(wanted, int(job.files.size())));
+}
+
 BatchSummary BatchConverter::run()
 {
     m_summary = BatchSummary();
@@ -94,16 +301,27 @@ BatchSummary BatchConverter::run()
         return m_summary;
     }
     m_job.props.setScale(m_job.zoomPercent / 100.0);
+    m_documentBlocks = m_writingDocument;
 
-    const int count = int(m_job.files.size());
-    int progress = 100;
-    for (const QString &path : std::as_const(m_job.files)) {
-        // The progress bar skips the step of a file that could not be opened.
-        if (convertFile(path)) {
-            m_observer->progress(progress / count);
-            letQtBreathe();
+    if (!m_job.files.isEmpty()) {
+        QObject waker;
+        m_shared = std::make_unique<Shared>();
+        m_shared->files.resize(size_t(m_job.files.size()));
+        m_shared->waker = &waker;
+        QThreadPool pool;
+        pool.setMaxThreadCount(jobCount(m_job));
+        // Started in the job's order, which the waits between files rely on.
+        for (int index = 0; index < m_job.files.size(); ++index)
+            pool.start([this, index] { convertInWorker(index); });
+        // Reports as the files get on; the window of a front end stays alive
+        // meanwhile.
+        while (!m_shared->allHandedOn()) {
+            deliver();
+            if (!m_shared->allHandedOn())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        progress += 100;
+        pool.waitForDone();
+        m_shared.reset();
     }
 
     if (m_writingDocument) {
@@ -114,6 +332,46 @@ BatchSummary BatchConverter::run()
     m_observer->progress(100);
     m_observer->log(BatchObserver::LogStyle::Heading, QStringLiteral("Done!"));
     return m_summary;
+}
+
+void BatchConverter::deliver()
+{
+    // An observer's question opens a window whose event loop may call here
+    // again; the outer call goes on once the window is closed.
+    if (m_delivering || !m_shared)
+        return;
+    m_delivering = true;
+    for (;;) {
+        std::vector<Event> events;
+        bool finished = false;
+        {
+            QMutexLocker locker(&m_shared->mutex);
+            m_shared->wakeQueued = false;
+            if (m_shared->head >= m_shared->files.size())
+                break;
+            Shared::File &file = m_shared->files[m_shared->head];
+            events.swap(file.events);
+            // The worker marks a file finished with its last event, so what
+            // was taken is all of it.
+            finished = file.finished;
+            if (events.empty() && !finished)
+                break;
+        }
+        for (Event &event : events)
+            event(*this);
+        if (finished) {
+            QMutexLocker locker(&m_shared->mutex);
+            ++m_shared->head;
+        }
+    }
+    m_delivering = false;
+}
+
+void BatchConverter::convertInWorker(int index)
+{
+    FileRun file(this, index);
+    const bool opened = convertFile(file, m_job.files.at(index));
+    file.finish(opened);
 }
 
 bool BatchConverter::prepareOutputDirectory()
@@ -233,46 +491,45 @@ void BatchConverter::closeDocument()
     m_writingDocument = false;
 }
 
-bool BatchConverter::convertFile(const QString &path)
+bool BatchConverter::convertFile(FileRun &file, const QString &path) const
 {
-    m_observer->log(BatchObserver::LogStyle::Heading, path);
+    file.log(BatchObserver::LogStyle::Heading, path);
     PnmlReadResult read = readPnmlFile(path);
     switch (read.status) {
     case PnmlReadResult::FileError:
-        ++m_summary.inputsFailed;
-        m_observer->inputUnreadable(path, read.error);
+        ++file.counts.inputsFailed;
+        file.inputUnreadable(path, read.error);
         return false;
     case PnmlReadResult::ParseError:
-        ++m_summary.inputsFailed;
-        m_observer->log(BatchObserver::LogStyle::Error,
-                        QStringLiteral("Parsing of input file failed: %1").arg(sentenceEnd(read.error)));
-        m_observer->parseFailed(path, read.error);
+        ++file.counts.inputsFailed;
+        file.log(BatchObserver::LogStyle::Error,
+                 QStringLiteral("Parsing of input file failed: %1").arg(sentenceEnd(read.error)));
+        file.parseFailed(path, read.error);
         break;
     case PnmlReadResult::Ok: {
-        m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
+        file.log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
         // Pages without positions are laid out before anything is drawn; a
         // missing Graphviz leaves their nodes at the origin and says so.
         const NetLayout::Result layout = NetLayout::layoutDocument(&read);
         if (layout.pagesLaidOut > 0)
-            m_observer->log(BatchObserver::LogStyle::Plain, layout.computed());
+            file.log(BatchObserver::LogStyle::Plain, layout.computed());
         if (!layout.notice.isEmpty()) {
-            m_observer->log(BatchObserver::LogStyle::Error, layout.notice);
-            m_observer->layoutFailed(path, layout.notice);
+            file.log(BatchObserver::LogStyle::Error, layout.notice);
+            file.layoutFailed(path, layout.notice);
         }
         // A file that gives no picture at all is reported, so that a script
         // does not take silence for success.
         if (!read.net) {
-            ++m_summary.inputsEmpty;
-            m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("No net found in input file"));
-            m_observer->nothingToConvert(path, QStringLiteral("the file holds no net"));
+            ++file.counts.inputsEmpty;
+            file.log(BatchObserver::LogStyle::Plain, QStringLiteral("No net found in input file"));
+            file.nothingToConvert(path, QStringLiteral("the file holds no net"));
         } else if (allNetsEmpty(read)) {
-            ++m_summary.inputsEmpty;
+            ++file.counts.inputsEmpty;
             const QString reason = QStringLiteral("its net holds no places, transitions, pages, arcs or comments");
-            m_observer->log(BatchObserver::LogStyle::Error,
-                            QStringLiteral("Nothing to draw: %1.").arg(reason));
-            m_observer->nothingToConvert(path, reason);
+            file.log(BatchObserver::LogStyle::Error, QStringLiteral("Nothing to draw: %1.").arg(reason));
+            file.nothingToConvert(path, reason);
         } else {
-            exportNets(read, netNameOfFile(path));
+            exportNets(file, read, netNameOfFile(path));
         }
         break;
     }
@@ -280,86 +537,104 @@ bool BatchConverter::convertFile(const QString &path)
     return true;
 }
 
-void BatchConverter::exportNets(const PnmlReadResult &read, const QString &fileNetName)
+void BatchConverter::exportNets(FileRun &file, const PnmlReadResult &read, const QString &fileNetName) const
+{
+    const std::vector<Step> steps = walk(read, fileNetName);
+    // Another file of the job may write the same files (two inputs of one
+    // name, or a page name that makes another file's name): they are
+    // written in the job's order, as one file after the other would.
+    QSet<QString> outputs;
+    for (const Step &step : steps) {
+        if (step.net && !step.net->isEmpty()) {
+            for (const QString &format : std::as_const(m_job.formats))
+                outputs.insert(pathKey(outputPath(m_outputDir, step.name, format)));
+        }
+    }
+    file.claim(outputs);
+    for (const Step &step : steps) {
+        if (!step.heading.isEmpty())
+            file.log(BatchObserver::LogStyle::Plain, step.heading);
+        if (step.net && !step.net->isEmpty())
+            exportNet(file, step.net, step.name);
+    }
+}
+
+std::vector<BatchConverter::Step> BatchConverter::walk(const PnmlReadResult &read, const QString &fileNetName) const
 {
     QList<Net *> nets;
     for (const std::unique_ptr<Net> &net : read.precedingNets)
         nets.append(net.get());
     nets.append(read.net.get());
-    if (nets.size() == 1) {
-        exportNet(nets.first(), fileNetName);
-        return;
+    QStringList names{ fileNetName };
+    if (nets.size() > 1) {
+        const QList<const Net *> views(nets.cbegin(), nets.cend());
+        names = netNamesOfFile(fileNetName, m_job.delimiter, views);
     }
-    const QList<const Net *> views(nets.cbegin(), nets.cend());
-    const QStringList names = netNamesOfFile(fileNetName, m_job.delimiter, views);
+
+    std::vector<Step> steps;
     for (qsizetype i = 0; i < nets.size(); ++i) {
-        const Net *net = nets.at(i);
-        m_observer->log(BatchObserver::LogStyle::Plain,
-                        QStringLiteral("Exporting net ``%1'':").arg(net->name.isEmpty() ? net->id : net->name));
-        exportNet(nets.at(i), names.at(i));
+        Net *net = nets.at(i);
+        QString heading;
+        if (nets.size() > 1)
+            heading = QStringLiteral("Exporting net ``%1'':").arg(net->name.isEmpty() ? net->id : net->name);
+        // Depth first in the file's order, as a recursion would go, but from
+        // a list of its own: pages nest as deep as the file says.
+        struct Pending {
+            Net *net;
+            QString name;
+            QString heading;
+        };
+        std::vector<Pending> pending{ { net, names.at(i), heading } };
+        while (!pending.empty()) {
+            Pending next = std::move(pending.back());
+            pending.pop_back();
+            // An empty net is only announced: no images, no block, no pages.
+            const bool empty = next.net->isEmpty();
+            steps.push_back({ next.heading, empty ? nullptr : next.net, next.name });
+            if (empty || !m_job.exportPages)
+                continue;
+            const QList<Page *> &pages = next.net->pages;
+            for (auto it = pages.crbegin(); it != pages.crend(); ++it) {
+                if ((*it)->subNet)
+                    pending.push_back({ (*it)->subNet.get(), subNetName(next.name, m_job.delimiter, *it),
+                                        QStringLiteral("Exporting page ``%1'':").arg((*it)->displayName()) });
+            }
+        }
     }
+    return steps;
 }
 
-void BatchConverter::exportNet(Net *net, const QString &name)
+void BatchConverter::exportNet(FileRun &file, Net *net, const QString &name) const
 {
-    // Depth first in the file's order, as a recursion would go, but from a
-    // list of its own: pages nest as deep as the file says.
-    struct Pending {
-        Net *net;
-        QString name;
-        const Page *page; // null for the net the walk starts from
-    };
-    std::vector<Pending> pending{ { net, name, nullptr } };
-    while (!pending.empty()) {
-        const Pending next = std::move(pending.back());
-        pending.pop_back();
-        if (next.page) {
-            m_observer->log(BatchObserver::LogStyle::Plain,
-                            QStringLiteral("Exporting page ``%1'':").arg(next.page->displayName()));
-        }
-        if (next.net->isEmpty())
-            continue;
-        writeImages(next.net, next.name);
-        if (m_writingDocument) {
-            m_document->writeNetBlock(m_documentStream, next.net, next.name);
-            documentWritten();
-        }
-        if (!m_job.exportPages)
-            continue;
-        const QList<Page *> &pages = next.net->pages;
-        for (auto it = pages.crbegin(); it != pages.crend(); ++it) {
-            if ((*it)->subNet)
-                pending.push_back({ (*it)->subNet.get(), subNetName(next.name, m_job.delimiter, *it), *it });
-        }
-    }
+    writeImages(file, net, name);
+    file.writeDocumentBlock(net, name);
 }
 
-void BatchConverter::writeImages(Net *net, const QString &name)
+void BatchConverter::writeImages(FileRun &file, Net *net, const QString &name) const
 {
     for (const QString &format : std::as_const(m_job.formats)) {
         const QString path = outputPath(m_outputDir, name, format);
-        if (keepExisting(path)) {
-            ++m_summary.kept;
-            m_observer->log(BatchObserver::LogStyle::Plain,
-                            QStringLiteral("Not saving to ``%1'', file already exists.").arg(path));
-            m_observer->outputFinished(path, BatchObserver::Outcome::Kept, QString());
+        if (keepExisting(file, path)) {
+            ++file.counts.kept;
+            file.log(BatchObserver::LogStyle::Plain,
+                     QStringLiteral("Not saving to ``%1'', file already exists.").arg(path));
+            file.outputFinished(path, BatchObserver::Outcome::Kept, QString());
             continue;
         }
         QString reason;
-        if (writeFormat(net, path, format, &reason)) {
-            ++m_summary.written;
-            m_observer->log(BatchObserver::LogStyle::Plain, QStringLiteral("Saved as ") + format);
-            m_observer->outputFinished(path, BatchObserver::Outcome::Written, QString());
+        if (writeFormat(file, net, path, format, &reason)) {
+            ++file.counts.written;
+            file.log(BatchObserver::LogStyle::Plain, QStringLiteral("Saved as ") + format);
+            file.outputFinished(path, BatchObserver::Outcome::Written, QString());
         } else {
-            ++m_summary.failed;
-            m_observer->log(BatchObserver::LogStyle::Error, outputFailedText(path, reason));
-            m_observer->outputFinished(path, BatchObserver::Outcome::Failed, reason);
+            ++file.counts.failed;
+            file.log(BatchObserver::LogStyle::Error, outputFailedText(path, reason));
+            file.outputFinished(path, BatchObserver::Outcome::Failed, reason);
         }
-        letQtBreathe();
     }
 }
 
-bool BatchConverter::keepExisting(const QString &path)
+bool BatchConverter::keepExisting(FileRun &file, const QString &path) const
 {
     if (!QFileInfo::exists(path))
         return false;
@@ -369,12 +644,13 @@ bool BatchConverter::keepExisting(const QString &path)
     case BatchJob::Overwrite::Never:
         return true;
     case BatchJob::Overwrite::Ask:
-        return !m_observer->replaceFile(path, BatchObserver::FileKind::Image);
+        return !file.replaceFile(path, BatchObserver::FileKind::Image);
     }
     return true;
 }
 
-bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &format, QString *error)
+bool BatchConverter::writeFormat(const FileRun &file, Net *net, const QString &path, const QString &format,
+                                 QString *error) const
 {
     Export::Format known;
     if (Export::findFormat(format, &known)) {
@@ -382,10 +658,10 @@ bool BatchConverter::writeFormat(Net *net, const QString &path, const QString &f
         // fits, worded for this front end; a page far too large before its
         // labels are placed.
         if (known.kind == Export::FormatKind::Raster
-            && !Export::checkImageSize(net, m_job.props, m_job.zoomText, error))
+            && !Export::checkImageSize(net, file.props, m_job.zoomText, error))
             return false;
-        return known.write(net, &m_job.props, path, error);
+        return known.write(net, &file.props, path, error);
     }
     // Not in the table: the image writer says why it cannot write it.
-    return Export::writeImage(net, &m_job.props, path, format, error);
+    return Export::writeImage(net, &file.props, path, format, error);
 }

@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <memory>
+#include <vector>
 
 class BatchDocument;
 class BatchObserver;
@@ -38,15 +39,26 @@ struct BatchSummary {
 
 // One conversion run: reads each input file of a BatchJob and writes every
 // net of it, and with pages every sub-net below each (depth first), once per
-// format, reporting every step to a BatchObserver. Synchronous; between
-// files and after each output file it lets Qt process pending events other
-// than user input, so a window showing the progress repaints.
+// format, reporting every step to a BatchObserver.
+//
+// The files are converted on a pool of worker threads, `BatchJob::jobs` of
+// them at a time, while the thread that called run() reports: it hands the
+// observer what each file told, file after file in the job's order, and
+// answers the workers' questions through the observer, one at a time. So
+// the observer is only ever called on that thread, and sees the same calls
+// in the same order whatever the number of jobs. Two files that write the
+// same output file write it in the job's order, so that the outputs are
+// the same too. run() returns when every file is done; meanwhile that
+// thread processes its events, so a window showing the progress repaints
+// and takes input.
 class BatchConverter
 {
 public:
     // The observer must outlive the run. A job whose `latex.enabled` is set
     // also writes its LaTeX document, through `document` when one is given
-    // and otherwise through a LatexWriter of the job's LaTeX options.
+    // and otherwise through a LatexWriter of the job's LaTeX options. The
+    // document's blocks are written on the worker threads (see
+    // BatchDocument).
     BatchConverter(const BatchJob &job, BatchObserver *observer, BatchDocument *document = nullptr);
     ~BatchConverter();
     Q_DISABLE_COPY_MOVE(BatchConverter)
@@ -75,18 +87,43 @@ public:
     // The names of Export::formats(): "PDF", "EPS", "SVG", then the raster
     // formats the image writer can write, upper case.
     static QStringList supportedFormats();
+    // How many files a run of `job` converts at the same time: its `jobs`,
+    // or the number of cores when that is 0; never more than it has files,
+    // never less than one.
+    static int jobCount(const BatchJob &job);
 
 private:
+    // One file's conversion on a worker: what it tells the observer, kept
+    // until the files before it have been reported (batchconverter.cpp).
+    class FileRun;
+    // What the workers and the reporting thread share.
+    struct Shared;
+    // A net to write and the log line that announces it, in the order of
+    // the depth-first walk; `net` is null (or empty) when only the line is
+    // logged.
+    struct Step {
+        QString heading;
+        Net *net = nullptr;
+        QString name;
+    };
+
     bool prepareOutputDirectory();
     bool openDocument();
+    // On a worker: the whole conversion of the job's file at `index`.
+    void convertInWorker(int index);
+    // On the run's thread: hands the observer what the files told, in the
+    // job's order, as far as they have got.
+    void deliver();
     // False when the file could not be opened.
-    bool convertFile(const QString &path);
+    bool convertFile(FileRun &file, const QString &path) const;
     // Every net of the file in document order, each under its own name.
-    void exportNets(const PnmlReadResult &read, const QString &fileNetName);
-    void exportNet(Net *net, const QString &name);
-    void writeImages(Net *net, const QString &name);
-    bool writeFormat(Net *net, const QString &path, const QString &format, QString *error);
-    bool keepExisting(const QString &path);
+    void exportNets(FileRun &file, const PnmlReadResult &read, const QString &fileNetName) const;
+    std::vector<Step> walk(const PnmlReadResult &read, const QString &fileNetName) const;
+    void exportNet(FileRun &file, Net *net, const QString &name) const;
+    void writeImages(FileRun &file, Net *net, const QString &name) const;
+    bool writeFormat(const FileRun &file, Net *net, const QString &path, const QString &format,
+                     QString *error) const;
+    bool keepExisting(FileRun &file, const QString &path) const;
     // After each part of the document: false, with the failure reported,
     // once the file no longer takes what is written.
     bool documentWritten();
@@ -109,5 +146,10 @@ private:
     QFileDevice *m_documentDevice = nullptr;
     QTextStream m_documentStream;
     bool m_writingDocument = false;
+    // Whether the workers write document blocks: the document was opened
+    // when they started (it may fail later; its blocks are then dropped).
+    bool m_documentBlocks = false;
     BatchSummary m_summary;
+    std::unique_ptr<Shared> m_shared;
+    bool m_delivering = false;
 };

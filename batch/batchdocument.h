@@ -7,9 +7,12 @@ class QTextStream;
 
 // Text that accompanies the images of a run, such as a LaTeX document that
 // includes them. The run opens the file (applying the overwrite policy) and
-// calls, in this order: the preamble once, one block for every net it
+// writes, in this order: the preamble once, one block for every net it
 // exported (right after that net's images, in the order of the depth-first
-// walk), and the end once.
+// walk), and the end once. The preamble and the end are written on the
+// thread that runs the conversion; each block on the worker that converts
+// its file, into a stream of its own, possibly while other workers write
+// theirs, so writeNetBlock must keep no state between calls.
 class BatchDocument
 {
 public:

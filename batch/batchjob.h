@@ -32,6 +32,10 @@ struct BatchJob {
     QString delimiter = QStringLiteral("_");
     // The drawing properties; the run draws with a copy scaled to the zoom.
     DrawProps props;
+    // How many files are converted at the same time; 0 means one for every
+    // core. The outputs, the order of what is reported and the summary are
+    // the same whatever the number.
+    int jobs = 0;
 
     // The LaTeX document that includes every image written (written through
     // the BatchDocument given to the run).

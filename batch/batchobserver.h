@@ -5,6 +5,8 @@
 // What a conversion run tells its front end and asks it. The run itself
 // never opens a window: the batch dialog turns these calls into message
 // boxes, log paragraphs and a progress bar, marula-convert into stderr lines.
+// Every call comes on the thread that runs the conversion, whichever worker
+// converts the file it is about.
 class BatchObserver
 {
 public:

@@ -90,6 +90,11 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
         QStringLiteral("no-inscriptions"),
         QStringLiteral("Leave out arc weights and the terms of high-level nets (inscriptions, markings, "
                        "sorts, conditions)."));
+    const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
+                                        QStringLiteral("Convert <n> files at the same time (default: one for "
+                                                       "each core). The outputs and messages are the same "
+                                                       "as with one."),
+                                        QStringLiteral("n"));
     const QCommandLineOption quietOption({ QStringLiteral("q"), QStringLiteral("quiet") },
                                          QStringLiteral("Report only what failed."));
     const QCommandLineOption dumpOption(QStringLiteral("dump"),
@@ -116,7 +121,7 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
                                              QStringLiteral("Print each transition's pre- and postset, stores, "
                                                             "inhibitors and resets."));
     parser.addOptions({ outputDirOption, formatOption, zoomOption, noPagesOption, delimiterOption, overwriteOption,
-                        styleOption, noInscriptionsOption, quietOption, dumpOption, prettyOption, verboseOption, latexOption, latexTextWidthOption,
+                        styleOption, noInscriptionsOption, jobsOption, quietOption, dumpOption, prettyOption, verboseOption, latexOption, latexTextWidthOption,
                         latexDescriptionsOption, latexQueriesOption, latexRolesOption, latexSetsOption });
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
 
@@ -158,6 +163,13 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
                               .arg(parser.value(zoomOption)));
     // An image too large to write names the zoom that fits as an option.
     job.zoomText = QStringLiteral("-z %1");
+    if (parser.isSet(jobsOption)) {
+        bool jobsOk = false;
+        job.jobs = parser.value(jobsOption).toInt(&jobsOk);
+        if (!jobsOk || job.jobs < 1)
+            return usageError(QStringLiteral("--jobs takes a whole number of at least 1, not ``%1''.")
+                                  .arg(parser.value(jobsOption)));
+    }
     job.exportPages = !parser.isSet(noPagesOption);
     job.delimiter = parser.value(delimiterOption);
     const QString overwrite = parser.value(overwriteOption);

@@ -13,11 +13,14 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QHashFunctions>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QSet>
+#include <QThread>
 #include <QTransform>
 
 Q_LOGGING_CATEGORY(lcRender, "marula.render", QtInfoMsg)
@@ -100,11 +103,23 @@ using TileCache = QCache<TileKey, QPixmap>;
 // shown page's. Set on the GUI thread before the first picture goes in.
 void limitPictureCache()
 {
+    // The cache is the GUI thread's; elsewhere the call would be ignored,
+    // and the limit never set.
+    if (!onGuiThread())
+        return;
     static const bool limited = (QPixmapCache::setCacheLimit(MaxPictureKiB), true);
     Q_UNUSED(limited);
 }
 
 void clearTiles();
+
+// The tiles are the screen's: only the GUI thread makes and reads them, but
+// a net prepared on another thread drops its own, hence the lock.
+QMutex &tileMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
 
 TileCache &tileCache()
 {
@@ -117,11 +132,13 @@ TileCache &tileCache()
 
 void clearTiles()
 {
+    const QMutexLocker locker(&tileMutex());
     tileCache().clear();
 }
 
 void dropTiles(const QString &net)
 {
+    const QMutexLocker locker(&tileMutex());
     TileCache &cache = tileCache();
     const QList<TileKey> keys = cache.keys();
     for (const TileKey &key : keys) {
@@ -347,14 +364,22 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
         return;
     painter.setClipRegion(region);
     TileCache &cache = tileCache();
+    // Another thread (a conversion drawing an image through this path) makes
+    // its tiles for the one drawing and keeps none.
+    const bool keep = onGuiThread();
     const qreal tileLogical = TileSize / geometry.ratio;
     for (const QPoint &tile : std::as_const(wanted)) {
         const TileKey key{net->renderState().cacheKey(), props.scale(), geometry.ratio, tile.x(), tile.y()};
         const QPoint origin = tile * TileSize;
         QPixmap pixmap;
-        if (const QPixmap *kept = cache.object(key)) {
-            pixmap = *kept;
-        } else {
+        const QPixmap *kept = nullptr;
+        if (keep) {
+            const QMutexLocker locker(&tileMutex());
+            kept = cache.object(key);
+            if (kept)
+                pixmap = *kept;
+        }
+        if (!kept) {
             pixmap = QPixmap(TileSize, TileSize);
             pixmap.setDevicePixelRatio(geometry.ratio);
             pixmap.fill(Qt::transparent);
@@ -375,7 +400,10 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
                 net->arcs.at(index)->draw(&tilePainter, props);
             state.labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
             tilePainter.end();
-            cache.insert(key, new QPixmap(pixmap), TileSize * TileSize * 4 / 1024);
+            if (keep) {
+                const QMutexLocker locker(&tileMutex());
+                cache.insert(key, new QPixmap(pixmap), TileSize * TileSize * 4 / 1024);
+            }
         }
         painter.drawPixmap(QRectF(QPointF(origin) / geometry.ratio, QSizeF(tileLogical, tileLogical)), pixmap,
                            QRectF(0, 0, TileSize, TileSize));

@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -98,6 +99,7 @@ private slots:
     void rasterFormatLabels();
     void conversionRun();
     void emptyOutputDirIsTheCurrentOne();
+    void staysResponsiveWhileConverting();
     void openedFromTheMainWindow();
 
 private:
@@ -475,6 +477,100 @@ void tst_BatchDialog::emptyOutputDirIsTheCurrentOne()
     QCOMPARE(child<QLineEdit>(*d, "outputDirEdit")->text(), QString());
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("here/small.pdf"))));
     QVERIFY(m_answerer.seen().isEmpty());
+}
+
+namespace {
+
+// A grid of `side` x `side` places and as many transitions, each joined to
+// its neighbours, every node named: enough to keep a conversion busy for a
+// while.
+QByteArray gridNet(int side)
+{
+    QByteArray xml = "<pnml><net id=\"grid\">\n";
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            const QByteArray id = QByteArray::number(row) + '_' + QByteArray::number(column);
+            const QByteArray x = QByteArray::number(column * 160 + 40);
+            const QByteArray y = QByteArray::number(row * 80 + 40);
+            xml += "<place id=\"p" + id + "\"><name><text>place " + id + "</text></name><graphics><position x=\"" + x
+                   + "\" y=\"" + y + "\"/></graphics></place>\n";
+            xml += "<transition id=\"t" + id + "\"><name><text>step " + id
+                   + "</text></name><graphics><position x=\"" + QByteArray::number(column * 160 + 120) + "\" y=\"" + y
+                   + "\"/></graphics></transition>\n";
+            xml += "<arc id=\"a" + id + "\" source=\"p" + id + "\" target=\"t" + id + "\"/>\n";
+            if (column + 1 < side)
+                xml += "<arc id=\"b" + id + "\" source=\"t" + id + "\" target=\"p" + QByteArray::number(row) + '_'
+                       + QByteArray::number(column + 1) + "\"/>\n";
+        }
+    }
+    return xml + "</net></pnml>\n";
+}
+
+} // namespace
+
+void tst_BatchDialog::staysResponsiveWhileConverting()
+{
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        files.append(m_dir->filePath(QStringLiteral("grid%1.pnml").arg(i)));
+        QVERIFY(writeFile(files.last(), gridNet(30)));
+    }
+    const auto d = dialog();
+    child<QListWidget>(*d, "fileList")->addItems(files);
+    child<QLineEdit>(*d, "outputDirEdit")->setText(m_dir->path());
+    formatBox(*d, "vectorGroupBox", QStringLiteral("EPS"))->setChecked(false);
+    formatBox(*d, "vectorGroupBox", QStringLiteral("SVG"))->setChecked(true);
+    d->show();
+    auto *convert = child<QPushButton>(*d, "convertButton");
+    auto *close = child<QPushButton>(*d, "closeButton");
+
+    // A timer of the GUI thread: it ticks while the run goes, and tries to
+    // close the dialog and to start a second run meanwhile.
+    int ticksWhileRunning = 0;
+    bool buttonsOff = true;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout, d.get(), [&] {
+        if (convert->isEnabled())
+            return;
+        if (ticksWhileRunning > 0)
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+        ++ticksWhileRunning;
+        buttonsOff = buttonsOff && !close->isEnabled();
+        d->reject();
+        convert->click();
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+    });
+    probe.start();
+    QElapsedTimer run;
+    run.start();
+    convert->click();
+    const qint64 runTime = run.elapsed();
+    probe.stop();
+
+    QVERIFY2(ticksWhileRunning >= 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticksWhileRunning).arg(runTime)));
+    // A generous bound: what matters is that the thread is not held for the
+    // length of a file.
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("%1 ms without a tick").arg(longestGap)));
+    QVERIFY(buttonsOff);
+    QVERIFY(d->isVisible());
+    QVERIFY(convert->isEnabled() && close->isEnabled());
+    QCOMPARE(child<QProgressBar>(*d, "progressBar")->value(), 100);
+    // One run, whole, in the order of the files.
+    const QString log = child<QTextEdit>(*d, "outputLog")->toPlainText();
+    QCOMPARE(log.count(QStringLiteral("Done!")), 1);
+    qsizetype at = 0;
+    for (const QString &file : std::as_const(files)) {
+        at = log.indexOf(file + QStringLiteral("\nParse ok\nSaved as PDF\nSaved as SVG\n"), at);
+        QVERIFY2(at >= 0, qPrintable(log));
+        QVERIFY(QFile::exists(QFileInfo(file).path() + QLatin1Char('/') + QFileInfo(file).baseName()
+                              + QStringLiteral(".svg")));
+    }
+    close->click();
+    QVERIFY(!d->isVisible());
 }
 
 void tst_BatchDialog::openedFromTheMainWindow()

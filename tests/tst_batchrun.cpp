@@ -97,6 +97,7 @@ private slots:
     void documentReplacedWhenAsked();
     void documentDeviceFull();
     void documentWriteFailsMidRun();
+    void questionsInTheOrderOfTheFiles();
 
 private:
     BatchJob job(const QStringList &files) const;
@@ -256,6 +257,49 @@ void tst_BatchRun::documentWriteFailsMidRun()
 #else
     QSKIP("Limits file sizes the Linux way.");
 #endif
+}
+
+void tst_BatchRun::questionsInTheOrderOfTheFiles()
+{
+    // Every image exists; with several jobs the workers ask at about the
+    // same time, and the questions still come one by one in the order of
+    // one job, each answer going to the file it was asked about.
+    QStringList files;
+    for (const char *name : { "a.pnml", "b.pnml", "c.pnml", "d.pnml", "e.pnml" })
+        files.append(input(QString::fromLatin1(name), HierarchyPnml));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("out/img"))));
+    const QList<bool> answers{ false, true, true, false, false, true, false, true, true, true };
+    QStringList lines[2];
+    QStringList questions[2];
+    QStringList outputs[2];
+    for (int run = 0; run < 2; ++run) {
+        BatchJob asking = job(files);
+        asking.latex.enabled = false;
+        asking.overwrite = BatchJob::Overwrite::Ask;
+        asking.jobs = run == 0 ? 1 : 4;
+        for (const QString &file : std::as_const(files)) {
+            for (const char *net : { "", "_Check_stock", "_Check_stock_p3", "_Check_stock_In_Out" })
+                QVERIFY(writeFile(m_dir->filePath(QStringLiteral("out/img/%1%2.pdf")
+                                                      .arg(QFileInfo(file).baseName(), QLatin1String(net))),
+                                  "older"));
+        }
+        ScriptedObserver observer;
+        observer.answers = answers;
+        BatchConverter converter(asking, &observer);
+        const BatchSummary summary = converter.run();
+        QCOMPARE(summary.written + summary.kept, 20);
+        lines[run] = observer.lines;
+        questions[run] = observer.questions;
+        outputs[run] = observer.outputs;
+    }
+    QCOMPARE(questions[0].size(), 20);
+    QCOMPARE(questions[0].first(), QStringLiteral("replace a.pdf"));
+    QCOMPARE(questions[0].last(), QStringLiteral("replace e_Check_stock_In_Out.pdf"));
+    QCOMPARE(questions[1], questions[0]);
+    QCOMPARE(outputs[1], outputs[0]);
+    QCOMPARE(outputs[0].mid(0, 3), (QStringList{ QStringLiteral("kept a.pdf"), QStringLiteral("written a_Check_stock.pdf"),
+                                                 QStringLiteral("written a_Check_stock_p3.pdf") }));
+    QCOMPARE(lines[1], lines[0]);
 }
 
 QTEST_MAIN(tst_BatchRun)

@@ -4,13 +4,16 @@
 #include "processutil.h"
 #include "testutil.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,6 +43,8 @@ private slots:
     void styleFromSettings();
     void corpusConvertsCleanly();
     void unpositionedNet();
+    void jobsChangeNothing_data();
+    void jobsChangeNothing();
 
 private:
     // A document of tests/data copied into the test's folder as `name`.
@@ -86,6 +91,8 @@ void tst_Cli::usageErrors_data()
                                    << QStringLiteral("--style");
     QTest::newRow("missing option value") << QStringList{ QStringLiteral("a.pnml"), QStringLiteral("-o") }
                                           << QStringLiteral("Missing value");
+    QTest::newRow("no jobs") << QStringList{ QStringLiteral("--jobs=0"), QStringLiteral("a.pnml") }
+                             << QStringLiteral("--jobs takes a whole number of at least 1, not ``0''.");
     QTest::newRow("dump with more files") << QStringList{ QStringLiteral("--dump"), QStringLiteral("a.pnml"),
                                                           QStringLiteral("b.pnml") }
                                           << QStringLiteral("--dump takes exactly one file.");
@@ -112,6 +119,7 @@ void tst_Cli::helpAndVersion_data()
     QTest::newRow("short help") << QStringLiteral("-h") << QStringLiteral("--no-pages");
     QTest::newRow("help names the inscriptions switch") << QStringLiteral("--help")
                                                        << QStringLiteral("--no-inscriptions");
+    QTest::newRow("help names the jobs") << QStringLiteral("--help") << QStringLiteral("-j, --jobs <n>");
     QTest::newRow("version") << QStringLiteral("--version") << QStringLiteral("marula-convert 0.3.2\n");
 }
 
@@ -383,6 +391,105 @@ void tst_Cli::unpositionedNet()
     run = runConvert({ QStringLiteral("--dump"), path }, m_dir->path(), environment);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, missing + QLatin1Char('\n'));
+}
+
+namespace {
+
+// Every file below `dir` by its path relative to it, with its bytes; the
+// date a PDF writer stamps into its file is blanked.
+QMap<QString, QByteArray> filesBelow(const QString &dir)
+{
+    static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:[0-9]+Z?\\)"));
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray bytes = file.readAll();
+        if (path.endsWith(QLatin1String(".pdf")))
+            bytes = QString::fromLatin1(bytes).replace(date, QStringLiteral("/CreationDate ()")).toLatin1();
+        files.insert(QDir(dir).relativeFilePath(path), bytes);
+    }
+    return files;
+}
+
+} // namespace
+
+void tst_Cli::jobsChangeNothing_data()
+{
+    QTest::addColumn<QStringList>("jobs");
+    QTest::addColumn<QStringList>("options");
+
+    QTest::newRow("two jobs") << QStringList{ QStringLiteral("-j"), QStringLiteral("2") } << QStringList();
+    QTest::newRow("four jobs, existing files kept")
+        << QStringList{ QStringLiteral("--jobs=4") } << QStringList{ QStringLiteral("--overwrite=never") };
+    QTest::newRow("as many as cores, quiet") << QStringList() << QStringList{ QStringLiteral("-q") };
+}
+
+void tst_Cli::jobsChangeNothing()
+{
+    QFETCH(QStringList, jobs);
+    QFETCH(QStringList, options);
+
+    // Real files of several sizes with pages, a file of two nets, one that
+    // does not parse, one that is missing, one to lay out, one given twice,
+    // and two whose names make the same output files as an earlier file's:
+    // one of its last page, one of its top net.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("in")));
+    const QString in = m_dir->filePath(QStringLiteral("in/"));
+    const QString small = QFINDTESTDATA("data/conversion-small.pnml");
+    QVERIFY(QFile::copy(small, in + QStringLiteral("order-handling_Shipping_Carrier.pnml")));
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/conversion-pages.pnml"), in + QStringLiteral("orders.pnml")));
+    QVERIFY(QFile::copy(small, in + QStringLiteral("orders.v2.pnml")));
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/viewer-twonets.pnml"), in + QStringLiteral("models.pnml")));
+    QVERIFY(writeFile(in + QStringLiteral("broken.pnml"), "<pnml><net id=\"x\"><place id=\"a\">"));
+    QStringList inputs{ QStringLiteral(MARULA_EXAMPLES_DIR "/order-handling.pnml"),
+                        in + QStringLiteral("order-handling_Shipping_Carrier.pnml") };
+    inputs += realWorldFiles();
+    inputs << in + QStringLiteral("orders.pnml") << in + QStringLiteral("models.pnml")
+           << QStringLiteral(MARULA_EXAMPLES_DIR "/dining-philosophers.pnml") << in + QStringLiteral("broken.pnml")
+           << in + QStringLiteral("missing.pnml") << in + QStringLiteral("orders.v2.pnml") << inputs.at(2);
+    if (!QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty()) {
+        QVERIFY(writeFile(in + QStringLiteral("bare.pnml"),
+                          "<pnml><net id=\"n\"><place id=\"p\"/><transition id=\"t\"/>"
+                          "<arc id=\"a\" source=\"p\" target=\"t\"/></net></pnml>"));
+        inputs.insert(3, in + QStringLiteral("bare.pnml"));
+    }
+
+    // Qt's writers put fonts in hash order: fixed, so that two runs can
+    // agree to the byte.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
+    const QStringList common = QStringList{ QStringLiteral("-f"), QStringLiteral("pdf,eps,svg,png"),
+                                            QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--latex"),
+                                            QStringLiteral("out/doc.tex"), QStringLiteral("--latex-sets") }
+                               + options + inputs;
+    ConvertRun runs[2];
+    QMap<QString, QByteArray> outputs[2];
+    const QStringList jobArguments[2] = { { QStringLiteral("--jobs"), QStringLiteral("1") }, jobs };
+    for (int i = 0; i < 2; ++i) {
+        const QString dir = m_dir->filePath(QString::number(i));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
+        // Under --overwrite=never, one older file is kept by both runs.
+        QVERIFY(writeFile(dir + QStringLiteral("/out/orders.svg"), "older"));
+        runs[i] = runConvert(jobArguments[i] + common, dir, environment);
+        QVERIFY(!runs[i].crashed && !runs[i].timedOut);
+        outputs[i] = filesBelow(dir + QStringLiteral("/out"));
+    }
+
+    QCOMPARE(runs[0].exitCode, 1);
+    QCOMPARE(runs[1].exitCode, runs[0].exitCode);
+    // Every message, in the same order.
+    QCOMPARE(runs[1].err, runs[0].err);
+    QVERIFY(runs[0].out.isEmpty() && runs[1].out.isEmpty());
+    QVERIFY(runs[0].err.contains(QStringLiteral("Parsing of input file ") + in + QStringLiteral("broken.pnml failed")));
+    QCOMPARE(outputs[1].keys(), outputs[0].keys());
+    QVERIFY(outputs[0].size() > 40);
+    QVERIFY(outputs[0].contains(QStringLiteral("doc.tex")));
+    for (auto it = outputs[0].cbegin(); it != outputs[0].cend(); ++it)
+        QVERIFY2(outputs[1].value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_MAIN(tst_Cli)

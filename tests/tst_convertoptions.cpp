@@ -54,14 +54,15 @@ QString summary(const ConvertRequest &request)
                     .arg(job.latex.printRoles ? QStringLiteral("r") : QString())
                     .arg(job.latex.printPrePostsets ? QStringLiteral("s") : QString());
     return QStringLiteral("files=%1 out=%2 formats=%3 zoom=%4 pages=%5 delimiter=%6 overwrite=%7 "
-                          "inscriptions=%8 quiet=%9 latex=%10")
+                          "inscriptions=%8 quiet=%9 latex=%10 jobs=%11")
         .arg(job.files.join(QLatin1Char(',')), job.outputDir, job.formats.join(QLatin1Char(',')))
         .arg(job.zoomPercent)
         .arg(int(job.exportPages))
         .arg(job.delimiter, overwriteName(job.overwrite))
         .arg(int(job.props.option(QStringLiteral("ShowInscriptions"))))
         .arg(int(request.quiet))
-        .arg(latex);
+        .arg(latex)
+        .arg(job.jobs);
 }
 
 } // namespace
@@ -79,45 +80,53 @@ void tst_ConvertOptions::conversions_data()
 
     QTest::newRow("defaults") << QStringList{ QStringLiteral("a.pnml") }
                               << QStringLiteral("files=a.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
-                                                "overwrite=always inscriptions=1 quiet=0 latex=-");
+                                                "overwrite=always inscriptions=1 quiet=0 latex=- jobs=0");
     QTest::newRow("files in order, twice kept")
         << QStringList{ QStringLiteral("b.pnml"), QStringLiteral("a.pnml"), QStringLiteral("b.pnml") }
         << QStringLiteral("files=b.pnml,a.pnml,b.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
-                          "overwrite=always inscriptions=1 quiet=0 latex=-");
+                          "overwrite=always inscriptions=1 quiet=0 latex=- jobs=0");
     QTest::newRow("formats: any case, spaces, repeated option, each once")
         << QStringList{ QStringLiteral("-f"), QStringLiteral(" svg ,PNG,,"), QStringLiteral("--format=Svg,pdf"),
                         QStringLiteral("a.pnml") }
         << QStringLiteral("files=a.pnml out= formats=SVG,PNG,PDF zoom=100 pages=1 delimiter=_ "
-                          "overwrite=always inscriptions=1 quiet=0 latex=-");
+                          "overwrite=always inscriptions=1 quiet=0 latex=- jobs=0");
     QTest::newRow("smallest zoom, short options")
         << QStringList{ QStringLiteral("-z"), QStringLiteral("10"), QStringLiteral("-o"), QStringLiteral("out/x"),
                         QStringLiteral("-d"), QStringLiteral("+"), QStringLiteral("-q"), QStringLiteral("a.pnml") }
         << QStringLiteral("files=a.pnml out=out/x formats=PDF zoom=10 pages=1 delimiter=+ "
-                          "overwrite=always inscriptions=1 quiet=1 latex=-");
+                          "overwrite=always inscriptions=1 quiet=1 latex=- jobs=0");
     QTest::newRow("largest zoom, long options")
         << QStringList{ QStringLiteral("--zoom=1000"), QStringLiteral("--no-pages"), QStringLiteral("--overwrite=never"),
                         QStringLiteral("--no-inscriptions"), QStringLiteral("--quiet"), QStringLiteral("a.pnml") }
         << QStringLiteral("files=a.pnml out= formats=PDF zoom=1000 pages=0 delimiter=_ "
-                          "overwrite=never inscriptions=0 quiet=1 latex=-");
+                          "overwrite=never inscriptions=0 quiet=1 latex=- jobs=0");
     QTest::newRow("options after the files") << QStringList{ QStringLiteral("a.pnml"), QStringLiteral("-f"),
                                                              QStringLiteral("eps") }
                                              << QStringLiteral("files=a.pnml out= formats=EPS zoom=100 pages=1 "
                                                                "delimiter=_ overwrite=always inscriptions=1 quiet=0 "
-                                                               "latex=-");
+                                                               "latex=- jobs=0");
     QTest::newRow("latex alone") << QStringList{ QStringLiteral("--latex"), QStringLiteral("doc.tex"),
                                                  QStringLiteral("a.pnml") }
                                  << QStringLiteral("files=a.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
-                                                   "overwrite=always inscriptions=1 quiet=0 latex=doc.tex:");
+                                                   "overwrite=always inscriptions=1 quiet=0 latex=doc.tex: jobs=0");
     QTest::newRow("latex with every part")
         << QStringList{ QStringLiteral("--latex=doc.tex"), QStringLiteral("--latex-textwidth"),
                         QStringLiteral("--latex-descriptions"), QStringLiteral("--latex-queries"),
                         QStringLiteral("--latex-roles"), QStringLiteral("--latex-sets"), QStringLiteral("a.pnml") }
         << QStringLiteral("files=a.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
-                          "overwrite=always inscriptions=1 quiet=0 latex=doc.tex:wdqrs");
+                          "overwrite=always inscriptions=1 quiet=0 latex=doc.tex:wdqrs jobs=0");
+    QTest::newRow("jobs, long and short")
+        << QStringList{ QStringLiteral("--jobs"), QStringLiteral("3"), QStringLiteral("a.pnml"), QStringLiteral("-j"),
+                        QStringLiteral("2") }
+        << QStringLiteral("files=a.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
+                          "overwrite=always inscriptions=1 quiet=0 latex=- jobs=2");
+    QTest::newRow("one job") << QStringList{ QStringLiteral("--jobs=1"), QStringLiteral("a.pnml") }
+                             << QStringLiteral("files=a.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
+                                               "overwrite=always inscriptions=1 quiet=0 latex=- jobs=1");
     QTest::newRow("verbose changes nothing here")
         << QStringList{ QStringLiteral("--verbose"), QStringLiteral("a.pnml") }
         << QStringLiteral("files=a.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
-                          "overwrite=always inscriptions=1 quiet=0 latex=-");
+                          "overwrite=always inscriptions=1 quiet=0 latex=- jobs=0");
 }
 
 void tst_ConvertOptions::conversions()
@@ -198,6 +207,15 @@ void tst_ConvertOptions::usageErrors_data()
     QTest::newRow("zoom not whole") << QStringList{ QStringLiteral("-z"), QStringLiteral("1e2"), a }
                                     << QStringLiteral("The zoom must be a whole number from 10 to 1000, not ``1e2''.")
                                     << true;
+    QTest::newRow("no jobs") << QStringList{ QStringLiteral("--jobs"), QStringLiteral("0"), a }
+                             << QStringLiteral("--jobs takes a whole number of at least 1, not ``0''.") << true;
+    QTest::newRow("negative jobs") << QStringList{ QStringLiteral("-j"), QStringLiteral("-2"), a }
+                                   << QStringLiteral("--jobs takes a whole number of at least 1, not ``-2''.") << true;
+    QTest::newRow("jobs not a number") << QStringList{ QStringLiteral("--jobs=two"), a }
+                                       << QStringLiteral("--jobs takes a whole number of at least 1, not ``two''.")
+                                       << true;
+    QTest::newRow("jobs without a value") << QStringList{ a, QStringLiteral("--jobs") }
+                                          << QStringLiteral("Missing value after '--jobs'.") << true;
     QTest::newRow("overwrite ask") << QStringList{ QStringLiteral("--overwrite"), QStringLiteral("ask"), a }
                                    << QStringLiteral("--overwrite takes always or never, not ``ask''.") << true;
     QTest::newRow("unknown style") << QStringList{ QStringLiteral("--style=fancy"), a }
