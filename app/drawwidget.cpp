@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,11 @@ void DrawWidget::placeLabelsElsewhere() const
     if (!m_net || !m_netOwner || !labelsStale(*m_net) || labelWork(*m_net) <= LabelWorkElsewhere)
         return;
     Net *net = m_net;
+    // Freeing a large page's labels and index takes a while too: they go
+    // with the job.
+    NetRenderState &state = net->renderState();
+    std::shared_ptr<LabelPlacer> oldLabels(std::exchange(state.labelPlacer, std::make_unique<LabelPlacer>()));
+    std::shared_ptr<DrawIndex> oldIndex(std::move(state.drawIndex));
     const quint64 ticket = detachLabels(net);
     const QRect bounds = net->bounds;
     DrawProps props = *m_props;
@@ -111,7 +117,10 @@ void DrawWidget::placeLabelsElsewhere() const
     const std::shared_ptr<const void> owner = m_netOwner;
     const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([net, ticket, bounds, props, owner, self, app] {
+    QThreadPool::globalInstance()->start([net, ticket, bounds, props, owner, self, app,
+                                          oldLabels = std::move(oldLabels), oldIndex = std::move(oldIndex)]() mutable {
+        oldLabels.reset();
+        oldIndex.reset();
         // A page this large is drawn in tiles at most zooms, which find
         // what to draw through the draw index: the index of its nodes and
         // arcs comes first, as those are shown while the labels are placed,
