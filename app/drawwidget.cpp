@@ -5,6 +5,7 @@
 #include "model/page.h"
 #include "model/place.h"
 #include "render/drawprops.h"
+#include "render/drawindex.h"
 #include "render/netrenderstate.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -91,12 +93,23 @@ bool DrawWidget::labelsPending() const
     return m_net && m_net->renderState().labelsDetached;
 }
 
+bool DrawWidget::drawingPending() const
+{
+    return m_net && indexPending(*m_net);
+}
+
 void DrawWidget::placeLabelsElsewhere() const
 {
     if (!m_net || !m_netOwner || !labelsStale(*m_net) || labelWork(*m_net) <= LabelWorkElsewhere)
         return;
     Net *net = m_net;
+    // Freeing a large page's labels and index takes a while too: they go
+    // with the job.
+    NetRenderState &state = net->renderState();
+    std::shared_ptr<LabelPlacer> oldLabels(std::exchange(state.labelPlacer, std::make_unique<LabelPlacer>()));
+    std::shared_ptr<DrawIndex> oldIndex(std::move(state.drawIndex));
     const quint64 ticket = detachLabels(net);
+    const QRect bounds = net->bounds;
     DrawProps props = *m_props;
     props.setUpdateRegion(QRegion());
     // The job keeps the nets alive: it may outlast the file being shown,
@@ -104,9 +117,22 @@ void DrawWidget::placeLabelsElsewhere() const
     const std::shared_ptr<const void> owner = m_netOwner;
     const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([net, ticket, props, owner, self, app] {
+    QThreadPool::globalInstance()->start([net, ticket, bounds, props, owner, self, app,
+                                          oldLabels = std::move(oldLabels), oldIndex = std::move(oldIndex)]() mutable {
+        oldLabels.reset();
+        oldIndex.reset();
         // A page this large is drawn in tiles at most zooms, which find
-        // what to draw through the draw index: it is made here too.
+        // what to draw through the draw index: the index of its nodes and
+        // arcs comes first, as those are shown while the labels are placed,
+        // and the index with the labels comes with them.
+        const std::shared_ptr<DrawIndex> index = indexWithoutLabels(*net, bounds);
+        QMetaObject::invokeMethod(
+            app,
+            [net, ticket, index, owner, self] {
+                if (self)
+                    self->indexArrived(net, ticket, index);
+            },
+            Qt::QueuedConnection);
         const auto placed = std::make_shared<PlacedLabels>(placeLabels(*net, props, true));
         QMetaObject::invokeMethod(
             app,
@@ -132,6 +158,15 @@ void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<P
         return;
     updateSize();
     emit labelsPendingChanged(false);
+}
+
+void DrawWidget::indexArrived(Net *net, quint64 ticket, const std::shared_ptr<DrawIndex> &index)
+{
+    // The index is the page's from now on; the job's copy of the pointer
+    // goes with the job, empty.
+    std::unique_ptr<DrawIndex> own(new DrawIndex(std::move(*index)));
+    if (attachIndexWithoutLabels(net, std::move(own), ticket) && net == m_net)
+        update();
 }
 
 void DrawWidget::setHighlight(const Connectable *node)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Connectable;
+class DrawIndex;
 class DrawProps;
 class Net;
 struct PlacedLabels;
@@ -42,6 +43,9 @@ public:
     void setNetOwner(std::shared_ptr<const void> owner) { m_netOwner = std::move(owner); }
     // Whether the shown page's labels are still being placed elsewhere.
     bool labelsPending() const;
+    // Whether the shown page waits for what its tiles are drawn from (made
+    // with its labels, elsewhere), and shows its background meanwhile.
+    bool drawingPending() const;
     void setShowToolTips(bool show) { m_showToolTips = show; }
     bool showToolTips() const { return m_showToolTips; }
 
@@ -91,6 +95,7 @@ private:
     // the page is large; called before anything prepares the page.
     void placeLabelsElsewhere() const;
     void labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed);
+    void indexArrived(Net *net, quint64 ticket, const std::shared_ptr<DrawIndex> &index);
 
     Net *m_net = nullptr;
     DrawProps *m_props;

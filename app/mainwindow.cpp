@@ -43,6 +43,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QThread>
 #include <QThreadPool>
@@ -431,9 +432,34 @@ void MainWindow::showDiagnostics(const PnmlReadResult &result)
         lines << tr("%1: %2 more messages were not kept").arg(file).arg(count - result.diagnostics.size());
     if (lines.isEmpty())
         lines << tr("%1: read completely, nothing to report").arg(file);
-    m_messagesView->setPlainText(lines.join(QLatin1Char('\n')));
+    m_messagesTimer->stop();
+    m_messagesView->clear();
+    m_pendingMessages = std::move(lines);
+    m_nextMessage = 0;
+    appendMessages();
     m_diagnosticCount = count;
     updateSummary();
+}
+
+void MainWindow::appendMessages()
+{
+    // Some tens of milliseconds of the GUI thread each.
+    const qsizetype batch = 500;
+    const qsizetype end = std::min(m_pendingMessages.size(), m_nextMessage + batch);
+    QString text = m_pendingMessages.mid(m_nextMessage, end - m_nextMessage).join(QLatin1Char('\n'));
+    if (m_nextMessage > 0)
+        text.prepend(QLatin1Char('\n'));
+    // A cursor of its own leaves the view where the user put it.
+    QTextCursor cursor(m_messagesView->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    m_nextMessage = end;
+    if (m_nextMessage < m_pendingMessages.size()) {
+        m_messagesTimer->start();
+    } else {
+        m_pendingMessages.clear();
+        m_nextMessage = 0;
+    }
 }
 
 void MainWindow::updateSummary()
@@ -812,6 +838,11 @@ void MainWindow::setUpDocks()
     m_messagesView->setObjectName(QStringLiteral("messagesView"));
     m_messagesView->setReadOnly(true);
     m_messagesView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_messagesView->setUndoRedoEnabled(false);
+    m_messagesTimer = new QTimer(this);
+    m_messagesTimer->setSingleShot(true);
+    m_messagesTimer->setInterval(0);
+    connect(m_messagesTimer, &QTimer::timeout, this, &MainWindow::appendMessages);
     m_messagesView->setAccessibleName(tr("Messages of the reader"));
     m_messagesView->setToolTip(tr("What the reader skipped or could not use, with the file and line"));
     messagesDock->setWidget(m_messagesView);

@@ -20,6 +20,7 @@ class OverviewWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 class QProgressBar;
 class QScrollArea;
 class QToolButton;
@@ -146,6 +147,9 @@ private:
     void takeNets(PnmlReadResult *result);
     void fillTree(const QString &firstNetName);
     void showDiagnostics(const PnmlReadResult &result);
+    // Adds the next batch of the reader's messages to the Messages view: a
+    // file's ten thousand lines at once would hold up the window.
+    void appendMessages();
     // The status bar's summary: what the reader did not understand, and
     // how many labels of the shown page could not be placed.
     void updateSummary();
@@ -203,6 +207,10 @@ private:
     QLabel *m_pathLabel = nullptr;
     QLabel *m_diagnosticsLabel = nullptr;
     QPlainTextEdit *m_messagesView = nullptr;
+    // The lines still to go into the Messages view, from the next one on.
+    QStringList m_pendingMessages;
+    qsizetype m_nextMessage = 0;
+    QTimer *m_messagesTimer = nullptr;
     OverviewWidget *m_overview = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QString m_lastFind;

@@ -3,11 +3,13 @@
 #include "model/arc.h"
 #include "model/connectable.h"
 #include "model/net.h"
+#include "render/netrenderstate.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -72,45 +74,11 @@ QPointF OverviewWidget::toNet(const QPointF &widgetPos) const
 void OverviewWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    const QRectF page = pageRect();
-    if (page.isEmpty())
+    if (pageRect().isEmpty()) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
-    const double s = scale();
-    painter.fillRect(QRectF(toWidget(page.topLeft()), page.size() * s), Qt::white);
-
-    painter.save();
-    painter.translate(toWidget(page.topLeft()));
-    painter.scale(s, s);
-    painter.translate(-page.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing, m_net->nodes.size() < 5000);
-    QPen pen(Qt::darkGray, 0);
-    painter.setPen(pen);
-    for (const Arc *arc : std::as_const(m_net->arcs)) {
-        if (!arc->source || !arc->target)
-            continue;
-        QPolygonF line;
-        line << QPointF(arc->source->x, arc->source->y);
-        for (const QPoint &bend : arc->bendPoints())
-            line << QPointF(bend);
-        line << QPointF(arc->target->x, arc->target->y);
-        painter.drawPolyline(line);
     }
-    pen.setColor(Qt::black);
-    painter.setPen(pen);
-    painter.setBrush(Qt::lightGray);
-    for (const Connectable *node : std::as_const(m_net->nodes)) {
-        switch (node->kind) {
-        case Connectable::PlaceKind:
-            painter.drawEllipse(node->rect());
-            break;
-        case Connectable::TransitionKind:
-        case Connectable::PageKind:
-            painter.drawRect(node->rect());
-            break;
-        }
-    }
-    painter.restore();
+    painter.drawPixmap(0, 0, picture());
 
     if (!m_visible.isEmpty()) {
         const QRectF frame(toWidget(m_visible.topLeft()), toWidget(m_visible.bottomRight()));
@@ -120,6 +88,89 @@ void OverviewWidget::paintEvent(QPaintEvent *)
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawRect(frame.intersected(QRectF(rect())));
     }
+}
+
+const QPixmap &OverviewWidget::picture()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QRect bounds = m_net->bounds;
+    // A net's render key is never reused, unlike its address.
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                            .arg(m_net->renderState().cacheKey())
+                            .arg(bounds.x())
+                            .arg(bounds.y())
+                            .arg(bounds.width())
+                            .arg(bounds.height())
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio);
+    if (key == m_pictureKey && !m_picture.isNull())
+        return m_picture;
+    m_picture = QPixmap(QSizeF(size() * ratio).toSize());
+    m_picture.setDevicePixelRatio(ratio);
+    QPainter painter(&m_picture);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    drawPage(&painter);
+    m_pictureKey = key;
+    return m_picture;
+}
+
+void OverviewWidget::drawPage(QPainter *painter) const
+{
+    const QRectF page = pageRect();
+    const double s = scale();
+    painter->fillRect(QRectF(toWidget(page.topLeft()), page.size() * s), Qt::white);
+
+    painter->save();
+    painter->translate(toWidget(page.topLeft()));
+    painter->scale(s, s);
+    painter->translate(-page.topLeft());
+    painter->setRenderHint(QPainter::Antialiasing, m_net->nodes.size() < 5000);
+    QPen pen(Qt::darkGray, 0);
+    painter->setPen(pen);
+    // Straight arcs, most of them, go to the painter in one call.
+    std::vector<QLineF> lines;
+    for (const Arc *arc : std::as_const(m_net->arcs)) {
+        if (!arc->source || !arc->target)
+            continue;
+        const QPointF from(arc->source->x, arc->source->y);
+        const QPointF to(arc->target->x, arc->target->y);
+        const QList<QPoint> &bends = arc->bendPoints();
+        if (bends.isEmpty()) {
+            lines.emplace_back(from, to);
+            continue;
+        }
+        QPolygonF line;
+        line << from;
+        for (const QPoint &bend : bends)
+            line << QPointF(bend);
+        line << to;
+        painter->drawPolyline(line);
+    }
+    painter->drawLines(lines.data(), int(lines.size()));
+    pen.setColor(Qt::black);
+    painter->setPen(pen);
+    painter->setBrush(Qt::lightGray);
+    // Nodes smaller than a pixel or two here are dots.
+    std::vector<QPointF> dots;
+    for (const Connectable *node : std::as_const(m_net->nodes)) {
+        const QRect box = node->rect();
+        if (std::max(box.width(), box.height()) * s < 2) {
+            dots.emplace_back(QRectF(box).center());
+            continue;
+        }
+        switch (node->kind) {
+        case Connectable::PlaceKind:
+            painter->drawEllipse(box);
+            break;
+        case Connectable::TransitionKind:
+        case Connectable::PageKind:
+            painter->drawRect(box);
+            break;
+        }
+    }
+    painter->drawPoints(dots.data(), int(dots.size()));
+    painter->restore();
 }
 
 void OverviewWidget::mousePressEvent(QMouseEvent *event)

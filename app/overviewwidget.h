@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPixmap>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 class Net;
@@ -41,7 +43,15 @@ private:
     // The page's extent in net coordinates, margin included.
     QRectF pageRect() const;
     double scale() const;
+    // The page's picture without the frame, kept while the page, its
+    // extent and this widget's size stay: the frame moves with every
+    // scroll step of the main view, and a large page's thousands of nodes
+    // are not to be drawn again for that.
+    const QPixmap &picture();
+    void drawPage(QPainter *painter) const;
 
     Net *m_net = nullptr;
     QRectF m_visible;
+    QPixmap m_picture;
+    QString m_pictureKey;
 };

@@ -62,7 +62,8 @@ private:
     qint64 m_longest = 0;
 };
 
-// Notes when the widget is painted.
+// Notes when the widget is painted with the page's nodes (not the
+// background that stands in for them until their index arrives).
 class PaintWatch : public QObject
 {
 public:
@@ -71,7 +72,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && !static_cast<DrawWidget *>(watched)->drawingPending())
             painted = true;
         return QObject::eventFilter(watched, event);
     }

@@ -266,6 +266,27 @@ PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex)
     return placed;
 }
 
+std::unique_ptr<DrawIndex> indexWithoutLabels(const Net &net, const QRect &bounds)
+{
+    const LabelPlacer none;
+    return std::make_unique<DrawIndex>(net, none, bounds, PaintReach);
+}
+
+bool attachIndexWithoutLabels(Net *net, std::unique_ptr<DrawIndex> index, quint64 ticket)
+{
+    NetRenderState &state = net->renderState();
+    if (!state.labelsDetached || ticket != state.labelTicket || state.drawIndex || !index)
+        return false;
+    state.drawIndex = std::move(index);
+    return true;
+}
+
+bool indexPending(const Net &net)
+{
+    const NetRenderState &state = net.renderState();
+    return state.labelsDetached && !state.drawIndex;
+}
+
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
 {
     NetRenderState &state = net->renderState();
@@ -387,20 +408,27 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
             const QTransform transform = beginPage(&tilePainter, props, net->bounds,
                                                    QRectF(0, 0, tileLogical, tileLogical),
                                                    QPointF(origin) / geometry.ratio);
-            // Labels are placed (prepare ran), so the index sees them where
-            // they are drawn.
-            NetRenderState &state = net->renderState();
-            if (!state.drawIndex)
-                state.drawIndex = std::make_unique<DrawIndex>(*net, PaintReach);
-            const QRect area = transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
-            const DrawIndex::Hits hits = state.drawIndex->find(QRegion(area));
-            for (int index : hits.nodes)
-                net->nodes.at(index)->draw(&tilePainter, props);
-            for (int index : hits.arcs)
-                net->arcs.at(index)->draw(&tilePainter, props);
-            state.labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
+            // While the labels are placed elsewhere, the index of the page
+            // without them is made there too: the background stands in for
+            // the tile until it arrives, and is not kept.
+            const bool pending = indexPending(*net);
+            if (!pending) {
+                // Labels are placed (prepare ran), so the index sees them
+                // where they are drawn.
+                NetRenderState &state = net->renderState();
+                if (!state.drawIndex)
+                    state.drawIndex = std::make_unique<DrawIndex>(*net, PaintReach);
+                const QRect area =
+                    transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
+                const DrawIndex::Hits hits = state.drawIndex->find(QRegion(area));
+                for (int index : hits.nodes)
+                    net->nodes.at(index)->draw(&tilePainter, props);
+                for (int index : hits.arcs)
+                    net->arcs.at(index)->draw(&tilePainter, props);
+                state.labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
+            }
             tilePainter.end();
-            if (keep) {
+            if (keep && !pending) {
                 const QMutexLocker locker(&tileMutex());
                 cache.insert(key, new QPixmap(pixmap), TileSize * TileSize * 4 / 1024);
             }

@@ -76,6 +76,16 @@ struct PlacedLabels {
 quint64 detachLabels(Net *net);
 PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false);
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
+// The draw index of a page whose labels are away, which its tiles are
+// drawn from meanwhile: made on any thread from the model alone, with the
+// bounds detachLabels() left (building it on the GUI thread would stall a
+// large page's first view as long as placing some of its labels);
+// attachIndexWithoutLabels() installs it on the GUI thread while the labels
+// of the same ticket are still awaited. Until then the tiles show the
+// background only (indexPending()).
+std::unique_ptr<DrawIndex> indexWithoutLabels(const Net &net, const QRect &bounds);
+bool attachIndexWithoutLabels(Net *net, std::unique_ptr<DrawIndex> index, quint64 ticket);
+bool indexPending(const Net &net);
 // For an export or a print, which must size and draw the page with its
 // labels: labels still on their way are placed at the next prepare().
 void recallLabels(Net *net);

@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -98,8 +100,10 @@ private slots:
     void largePageArrivesWhileWindowResponds();
     void closingWhileBusy_data();
     void closingWhileBusy();
+    void nodesDrawnFromWorkerIndex();
     void laterLoadAndCancelWin();
     void summaryCountsUnplacedLabels();
+    void manyMessagesArriveInOrder();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -207,6 +211,44 @@ void tst_ViewerLoad::closingWhileBusy()
     settleWorkers();
 }
 
+void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadAndWait(window, m_bigFile));
+    DrawWidget *widget = drawWidget(window);
+    QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
+    Net *shown = widget->net();
+    // The transition n1 at (110, 40); the page is far too large for one
+    // picture at this zoom, so it is drawn in tiles from the draw index.
+    const QColor background = window.drawProps().brush(QStringLiteral("Background")).color();
+    const QColor transition = window.drawProps().brush(QStringLiteral("Transition")).color();
+    QVERIFY(background != transition);
+    const auto colourAtProbe = [&] {
+        const QPoint probe = widget->toWidget(QPointF(110, 45)).toPoint();
+        return widget->grab(QRect(probe, QSize(1, 1))).toImage().pixelColor(0, 0);
+    };
+    QCOMPARE(colourAtProbe(), transition);
+
+    // What the worker makes can only be installed once this thread gets
+    // back to its event loop: until then the labels and the index are away.
+    StallProbe stalls;
+    window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    QVERIFY(widget->labelsPending());
+    QVERIFY(widget->drawingPending());
+    // The GUI thread neither makes the index nor draws the page without it:
+    // it shows the background until the worker's index arrives.
+    QCOMPARE(colourAtProbe(), background);
+    QVERIFY(!shown->renderState().drawIndex);
+
+    QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
+    QVERIFY(!widget->drawingPending());
+    QCOMPARE(colourAtProbe(), transition);
+    QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
+}
+
 void tst_ViewerLoad::laterLoadAndCancelWin()
 {
     MainWindow window;
@@ -256,6 +298,42 @@ void tst_ViewerLoad::summaryCountsUnplacedLabels()
              unplaced == 1 ? QStringLiteral("1 element of this file was not understood; 1 label could not be placed")
                            : QStringLiteral("1 element of this file was not understood; %1 labels could not be placed")
                                  .arg(unplaced));
+}
+
+void tst_ViewerLoad::manyMessagesArriveInOrder()
+{
+    // More messages than the view takes at once: an unknown element on
+    // each of the lines 2 to 1201.
+    const int unknown = 1200;
+    QByteArray xml = "<pnml><net id=\"n\"><page id=\"pg\">\n";
+    for (int i = 0; i < unknown; ++i)
+        xml += "<unknownThing/>\n";
+    xml += "</page></net></pnml>\n";
+    const QString path = m_workDir.filePath(QStringLiteral("chatty.pnml"));
+    QVERIFY(writeFile(path, xml));
+
+    // Each message would also go to the reader's log, which need not fill
+    // this one.
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false"));
+    auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, path));
+    auto *view = window.findChild<QPlainTextEdit *>(QStringLiteral("messagesView"));
+    QVERIFY(QTest::qWaitFor([&] { return view->document()->blockCount() >= unknown; }, 10000));
+    QTest::qWait(50);
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), unknown);
+    for (int i = 0; i < unknown; ++i) {
+        QVERIFY2(lines.at(i) == QStringLiteral("chatty.pnml:%1:16: Unhandled start-element: unknownThing").arg(i + 2),
+                 qPrintable(lines.at(i)));
+    }
+
+    // Another file replaces them, also while they are still arriving.
+    QVERIFY(loadAndWait(window, path));
+    QVERIFY(loadAndWait(window, m_smallFile));
+    QTest::qWait(50);
+    QCOMPARE(view->toPlainText(), QStringLiteral("small.pnml: read completely, nothing to report"));
 }
 
 QTEST_MAIN(tst_ViewerLoad)
