@@ -75,27 +75,54 @@ void Net::addComment(std::unique_ptr<Comment> comment)
     setDirty(LabelsStale);
 }
 
-Net::NodePair Net::unorderedPair(const Connectable *a, const Connectable *b)
+bool Net::isParallel(const Arc &a, const Arc &b)
 {
-    return std::less<const Connectable *>()(a, b) ? NodePair(a, b) : NodePair(b, a);
+    const bool sameEnds = (a.source == b.source && a.target == b.target)
+        || (a.source == b.target && a.target == b.source);
+    return sameEnds && a.arcType == b.arcType && a.bendPoints() == b.bendPoints();
 }
 
-size_t qHash(const Net::ParallelKey &key, size_t seed)
+size_t Net::parallelHash(const Arc &arc)
 {
+    // Symmetric in the two ends, so that both directions meet.
+    const auto source = reinterpret_cast<quintptr>(arc.source);
+    const auto target = reinterpret_cast<quintptr>(arc.target);
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, key.ends.first);
-    seed = combine(seed, key.ends.second);
-    seed = combine(seed, key.arcType);
-    for (const QPoint &point : key.bendPoints) {
+    size_t seed = combine(0, qMin(source, target));
+    seed = combine(seed, qMax(source, target));
+    seed = combine(seed, int(arc.arcType));
+    for (const QPoint &point : arc.bendPoints()) {
         seed = combine(seed, point.x());
         seed = combine(seed, point.y());
     }
+    // Mixed once more: pointers differ mostly in their middle bits, and the
+    // slot is taken from the low ones.
+    seed ^= seed >> 29;
+    seed *= 0xbf58476d1ce4e5b9ULL;
+    seed ^= seed >> 32;
     return seed;
 }
 
-Net::ParallelKey Net::parallelKey(const Arc &arc)
+size_t Net::parallelSlot(const Arc &arc, size_t hash) const
 {
-    return ParallelKey{ unorderedPair(arc.source, arc.target), arc.arcType, arc.bendPoints() };
+    const size_t mask = m_parallelArcs.size() - 1;
+    size_t slot = hash & mask;
+    while (const Arc *held = m_parallelArcs[slot]) {
+        if (isParallel(*held, arc))
+            break;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void Net::growParallelArcs()
+{
+    std::vector<Arc *> old(m_parallelArcs.empty() ? 16 : m_parallelArcs.size() * 2, nullptr);
+    old.swap(m_parallelArcs);
+    for (Arc *arc : old) {
+        if (arc)
+            m_parallelArcs[parallelSlot(*arc, parallelHash(*arc))] = arc;
+    }
 }
 
 // Appends `separator` and `tail` to a text that may grow with every merged
@@ -113,8 +140,15 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
         return nullptr;
 
     Arc *result = nullptr;
-    if (arc->source && arc->target)
-        result = m_arcByParallelKey.value(parallelKey(*arc), nullptr);
+    const bool bothEnds = arc->source && arc->target;
+    size_t slot = 0;
+    if (bothEnds) {
+        // At most three quarters full, so that probes stay short.
+        if ((m_parallelArcCount + 1) * 4 > m_parallelArcs.size() * 3)
+            growParallelArcs();
+        slot = parallelSlot(*arc, parallelHash(*arc));
+        result = m_parallelArcs[slot];
+    }
 
     if (result) {
         const bool sameDirection = result->source == arc->source && result->target == arc->target;
@@ -156,8 +190,10 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
         if (result->target)
             result->target->arcs.append(result);
         arcs.append(result);
-        if (result->source && result->target)
-            m_arcByParallelKey.insert(parallelKey(*result), result);
+        if (bothEnds) {
+            m_parallelArcs[slot] = result;
+            ++m_parallelArcCount;
+        }
     }
     setDirty(LabelsStale);
     return result;
