@@ -61,9 +61,10 @@ Page *Net::addPage(std::unique_ptr<Page> page)
 void Net::own(Connectable *node)
 {
     nodes.append(node);
-    const QStringView id = node->id();
-    if (!m_nodeById.contains(id))
-        m_nodeById.insert(id, node);
+    // One look-up: the slot of a new id comes back null.
+    Connectable *&first = m_nodeById[QStringView(node->id())];
+    if (!first)
+        first = node;
     setDirty(LabelsStale);
 }
 
@@ -106,22 +107,32 @@ size_t Net::parallelHash(const Arc &arc)
 size_t Net::parallelSlot(const Arc &arc, size_t hash) const
 {
     const size_t mask = m_parallelArcs.size() - 1;
+    const auto tag = quint32(hash >> 32);
     size_t slot = hash & mask;
     while (const Arc *held = m_parallelArcs[slot]) {
-        if (isParallel(*held, arc))
+        if (m_parallelTags[slot] == tag && isParallel(*held, arc))
             break;
         slot = (slot + 1) & mask;
     }
     return slot;
 }
 
+void Net::putParallelArc(Arc *arc, size_t hash)
+{
+    const size_t slot = parallelSlot(*arc, hash);
+    m_parallelArcs[slot] = arc;
+    m_parallelTags[slot] = quint32(hash >> 32);
+}
+
 void Net::growParallelArcs()
 {
-    std::vector<Arc *> old(m_parallelArcs.empty() ? 16 : m_parallelArcs.size() * 2, nullptr);
+    const size_t size = m_parallelArcs.empty() ? 16 : m_parallelArcs.size() * 2;
+    std::vector<Arc *> old(size, nullptr);
     old.swap(m_parallelArcs);
+    m_parallelTags.assign(size, 0);
     for (Arc *arc : old) {
         if (arc)
-            m_parallelArcs[parallelSlot(*arc, parallelHash(*arc))] = arc;
+            putParallelArc(arc, parallelHash(*arc));
     }
 }
 
@@ -134,6 +145,15 @@ static void appendInPlace(QString *text, QLatin1String separator, const QString 
     text->append(tail);
 }
 
+// Most nodes have a few arcs: room for four at once spares the list its
+// first reallocations as it grows one arc at a time.
+static void appendArc(QList<Arc *> *arcs, Arc *arc)
+{
+    if (arcs->capacity() == 0)
+        arcs->reserve(4);
+    arcs->append(arc);
+}
+
 Arc *Net::addArc(std::unique_ptr<Arc> arc)
 {
     if (!arc)
@@ -141,13 +161,13 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
 
     Arc *result = nullptr;
     const bool bothEnds = arc->source && arc->target;
-    size_t slot = 0;
+    size_t hash = 0;
     if (bothEnds) {
         // At most three quarters full, so that probes stay short.
         if ((m_parallelArcCount + 1) * 4 > m_parallelArcs.size() * 3)
             growParallelArcs();
-        slot = parallelSlot(*arc, parallelHash(*arc));
-        result = m_parallelArcs[slot];
+        hash = parallelHash(*arc);
+        result = m_parallelArcs[parallelSlot(*arc, hash)];
     }
 
     if (result) {
@@ -169,8 +189,8 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
         result->setId(id);
         if (!arc->inscription.isNull()) {
             result->inscription = result->inscription.isNull()
-                ? arc->inscription
-                : result->inscription + QLatin1String(", ") + arc->inscription;
+                ? arc->inscription.get()
+                : result->inscription.get() + QLatin1String(", ") + arc->inscription.get();
         }
         if (result->arcType == Arc::Ordinary) {
             if (sameDirection) {
@@ -186,12 +206,12 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
     } else {
         result = arc.release();
         if (result->source)
-            result->source->arcs.append(result);
+            appendArc(&result->source->arcs, result);
         if (result->target)
-            result->target->arcs.append(result);
+            appendArc(&result->target->arcs, result);
         arcs.append(result);
         if (bothEnds) {
-            m_parallelArcs[slot] = result;
+            putParallelArc(result, hash);
             ++m_parallelArcCount;
         }
     }

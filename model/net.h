@@ -102,6 +102,7 @@ private:
     // The slot of m_parallelArcs that holds an arc parallel to `arc`, or
     // the empty slot where it would go.
     size_t parallelSlot(const Arc &arc, size_t hash) const;
+    void putParallelArc(Arc *arc, size_t hash);
     void growParallelArcs();
     // Appends a node taken over by addNode or addPage to the nodes and the
     // id index.
@@ -113,9 +114,11 @@ private:
     // The arc that every later parallel arc merges into: merging is no scan,
     // however many arcs join the same two nodes. An open-addressing table of
     // the arcs themselves (a power of two of slots, null for empty), whose
-    // keys are read from the arcs: one pointer per slot, where a table of
-    // copied keys cost some 60 bytes per arc of a big net.
+    // keys are read from the arcs: a pointer and 32 bits of the hash per
+    // slot (so that a probe rarely reads an arc of another key), where a
+    // table of copied keys cost some 60 bytes per arc of a big net.
     std::vector<Arc *> m_parallelArcs;
+    std::vector<quint32> m_parallelTags;
     size_t m_parallelArcCount = 0;
     mutable std::unique_ptr<NetRenderState, NetRenderStateDeleter> m_renderState;
 };
