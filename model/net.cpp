@@ -61,11 +61,46 @@ Page *Net::addPage(std::unique_ptr<Page> page)
 void Net::own(Connectable *node)
 {
     nodes.append(node);
-    // One look-up: the slot of a new id comes back null.
-    Connectable *&first = m_nodeById[QStringView(node->id())];
-    if (!first)
-        first = node;
+    // At most three quarters full, so that probes stay short.
+    if ((m_idCount + 1) * 4 > m_idSlots.size() * 3) {
+        const size_t size = m_idSlots.empty() ? 16 : m_idSlots.size() * 2;
+        std::vector<IdSlot> old(size, IdSlot{ 0, nullptr });
+        old.swap(m_idSlots);
+        const size_t mask = size - 1;
+        for (const IdSlot &held : old) {
+            if (!held.node)
+                continue;
+            size_t slot = held.hash & mask;
+            while (m_idSlots[slot].node)
+                slot = (slot + 1) & mask;
+            m_idSlots[slot] = held;
+        }
+    }
+    const size_t hash = idHash(node->id());
+    IdSlot &first = m_idSlots[idSlot(node->id(), hash)];
+    if (!first.node) {
+        first = IdSlot{ hash, node };
+        ++m_idCount;
+    }
     setDirty(LabelsStale);
+}
+
+size_t Net::idHash(QStringView id)
+{
+    // Seeded per process, so that no file can choose ids that all collide.
+    return qHash(id, QHashSeed::globalSeed());
+}
+
+size_t Net::idSlot(QStringView id, size_t hash) const
+{
+    const size_t mask = m_idSlots.size() - 1;
+    size_t slot = hash & mask;
+    while (const Connectable *held = m_idSlots[slot].node) {
+        if (m_idSlots[slot].hash == hash && QStringView(held->id()) == id)
+            break;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
 }
 
 void Net::addComment(std::unique_ptr<Comment> comment)
@@ -107,10 +142,9 @@ size_t Net::parallelHash(const Arc &arc)
 size_t Net::parallelSlot(const Arc &arc, size_t hash) const
 {
     const size_t mask = m_parallelArcs.size() - 1;
-    const auto tag = quint32(hash >> 32);
     size_t slot = hash & mask;
-    while (const Arc *held = m_parallelArcs[slot]) {
-        if (m_parallelTags[slot] == tag && isParallel(*held, arc))
+    while (const Arc *held = m_parallelArcs[slot].arc) {
+        if (m_parallelArcs[slot].hash == hash && isParallel(*held, arc))
             break;
         slot = (slot + 1) & mask;
     }
@@ -119,20 +153,22 @@ size_t Net::parallelSlot(const Arc &arc, size_t hash) const
 
 void Net::putParallelArc(Arc *arc, size_t hash)
 {
-    const size_t slot = parallelSlot(*arc, hash);
-    m_parallelArcs[slot] = arc;
-    m_parallelTags[slot] = quint32(hash >> 32);
+    m_parallelArcs[parallelSlot(*arc, hash)] = ArcSlot{ hash, arc };
 }
 
 void Net::growParallelArcs()
 {
     const size_t size = m_parallelArcs.empty() ? 16 : m_parallelArcs.size() * 2;
-    std::vector<Arc *> old(size, nullptr);
+    std::vector<ArcSlot> old(size, ArcSlot{ 0, nullptr });
     old.swap(m_parallelArcs);
-    m_parallelTags.assign(size, 0);
-    for (Arc *arc : old) {
-        if (arc)
-            putParallelArc(arc, parallelHash(*arc));
+    const size_t mask = size - 1;
+    for (const ArcSlot &held : old) {
+        if (!held.arc)
+            continue;
+        size_t slot = held.hash & mask;
+        while (m_parallelArcs[slot].arc)
+            slot = (slot + 1) & mask;
+        m_parallelArcs[slot] = held;
     }
 }
 
@@ -167,7 +203,7 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
         if ((m_parallelArcCount + 1) * 4 > m_parallelArcs.size() * 3)
             growParallelArcs();
         hash = parallelHash(*arc);
-        result = m_parallelArcs[parallelSlot(*arc, hash)];
+        result = m_parallelArcs[parallelSlot(*arc, hash)].arc;
     }
 
     if (result) {
@@ -221,7 +257,9 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
 
 Connectable *Net::findById(QStringView id) const
 {
-    return m_nodeById.value(id, nullptr);
+    if (m_idSlots.empty())
+        return nullptr;
+    return m_idSlots[idSlot(id, idHash(id))].node;
 }
 
 bool Net::isEmpty() const

@@ -108,17 +108,32 @@ private:
     // id index.
     void own(Connectable *node);
 
-    // First node of each id, so that resolving an arc is no scan. The keys
-    // view the nodes' own ids, which never change once a node is added.
-    QHash<QStringView, Connectable *> m_nodeById;
+    // First node of each id, so that resolving an arc is no scan: an
+    // open-addressing table (a power of two of slots, null nodes for empty)
+    // of the nodes with the hash of their ids, which never change once a
+    // node is added. The hash spares most probes a look at the id itself
+    // and growing any look at all.
+    struct IdSlot {
+        size_t hash;
+        Connectable *node;
+    };
+    static size_t idHash(QStringView id);
+    // The slot that holds the first node of `id`, or the empty slot where it
+    // would go.
+    size_t idSlot(QStringView id, size_t hash) const;
+    std::vector<IdSlot> m_idSlots;
+    size_t m_idCount = 0;
     // The arc that every later parallel arc merges into: merging is no scan,
     // however many arcs join the same two nodes. An open-addressing table of
-    // the arcs themselves (a power of two of slots, null for empty), whose
-    // keys are read from the arcs: a pointer and 32 bits of the hash per
-    // slot (so that a probe rarely reads an arc of another key), where a
-    // table of copied keys cost some 60 bytes per arc of a big net.
-    std::vector<Arc *> m_parallelArcs;
-    std::vector<quint32> m_parallelTags;
+    // the arcs themselves (a power of two of slots, null arcs for empty),
+    // whose keys are read from the arcs: a pointer and the hash per slot (so
+    // that a probe rarely reads an arc of another key and growing reads
+    // none), where a table of copied keys cost some 60 bytes per arc.
+    struct ArcSlot {
+        size_t hash;
+        Arc *arc;
+    };
+    std::vector<ArcSlot> m_parallelArcs;
     size_t m_parallelArcCount = 0;
     mutable std::unique_ptr<NetRenderState, NetRenderStateDeleter> m_renderState;
 };
