@@ -1,8 +1,11 @@
 #pragma once
 
 #include "model/drawable.h"
+#include "model/raretext.h"
 
 #include <QList>
+
+#include <memory>
 
 class Connectable;
 class QPainterPath;
@@ -26,9 +29,9 @@ public:
     // points, the target's border point. Empty while an end is missing.
     QList<QPointF> points() const;
 
-    void addBendPoint(const QPoint &point) { m_bendPoints.append(point); }
-    void setBendPoints(const QList<QPoint> &points) { m_bendPoints = points; }
-    const QList<QPoint> &bendPoints() const { return m_bendPoints; }
+    void addBendPoint(const QPoint &point);
+    void setBendPoints(const QList<QPoint> &points);
+    const QList<QPoint> &bendPoints() const;
 
     // Ends; not owned, null when the reader could not resolve them.
     Connectable *source = nullptr;
@@ -45,7 +48,7 @@ public:
     // label; null when the file gives none. Arcs of a net whose arcs are all
     // named by plain numbers take that number here, not as their name.
     // Merged arcs join their inscriptions with ", ".
-    QString inscription;
+    RareText inscription;
 
 private:
     // Fills `shape` turned so that its body points from `tip` towards
@@ -55,5 +58,6 @@ private:
     // False, with a debug line, when the arc cannot be drawn.
     bool hasBothEnds() const;
 
-    QList<QPoint> m_bendPoints;
+    // Made by the first bend point: most arcs are straight.
+    std::unique_ptr<QList<QPoint>> m_bendPoints;
 };

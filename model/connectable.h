@@ -2,6 +2,7 @@
 
 #include "model/arc.h"
 #include "model/drawable.h"
+#include "model/raretext.h"
 
 #include <QList>
 
@@ -71,5 +72,5 @@ protected:
 private:
     QList<Connectable *> otherEnds(Arc::Type arcType) const;
 
-    QString m_description;
+    RareText m_description;
 };

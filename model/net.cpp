@@ -61,10 +61,46 @@ Page *Net::addPage(std::unique_ptr<Page> page)
 void Net::own(Connectable *node)
 {
     nodes.append(node);
-    const QStringView id = node->id();
-    if (!m_nodeById.contains(id))
-        m_nodeById.insert(id, node);
+    // At most three quarters full, so that probes stay short.
+    if ((m_idCount + 1) * 4 > m_idSlots.size() * 3) {
+        const size_t size = m_idSlots.empty() ? 16 : m_idSlots.size() * 2;
+        std::vector<IdSlot> old(size, IdSlot{ 0, nullptr });
+        old.swap(m_idSlots);
+        const size_t mask = size - 1;
+        for (const IdSlot &held : old) {
+            if (!held.node)
+                continue;
+            size_t slot = held.hash & mask;
+            while (m_idSlots[slot].node)
+                slot = (slot + 1) & mask;
+            m_idSlots[slot] = held;
+        }
+    }
+    const size_t hash = idHash(node->id());
+    IdSlot &first = m_idSlots[idSlot(node->id(), hash)];
+    if (!first.node) {
+        first = IdSlot{ hash, node };
+        ++m_idCount;
+    }
     setDirty(LabelsStale);
+}
+
+size_t Net::idHash(QStringView id)
+{
+    // Seeded per process, so that no file can choose ids that all collide.
+    return qHash(id, QHashSeed::globalSeed());
+}
+
+size_t Net::idSlot(QStringView id, size_t hash) const
+{
+    const size_t mask = m_idSlots.size() - 1;
+    size_t slot = hash & mask;
+    while (const Connectable *held = m_idSlots[slot].node) {
+        if (m_idSlots[slot].hash == hash && QStringView(held->id()) == id)
+            break;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
 }
 
 void Net::addComment(std::unique_ptr<Comment> comment)
@@ -75,27 +111,65 @@ void Net::addComment(std::unique_ptr<Comment> comment)
     setDirty(LabelsStale);
 }
 
-Net::NodePair Net::unorderedPair(const Connectable *a, const Connectable *b)
+bool Net::isParallel(const Arc &a, const Arc &b)
 {
-    return std::less<const Connectable *>()(a, b) ? NodePair(a, b) : NodePair(b, a);
+    const bool sameEnds = (a.source == b.source && a.target == b.target)
+        || (a.source == b.target && a.target == b.source);
+    return sameEnds && a.arcType == b.arcType && a.bendPoints() == b.bendPoints();
 }
 
-size_t qHash(const Net::ParallelKey &key, size_t seed)
+size_t Net::parallelHash(const Arc &arc)
 {
+    // Symmetric in the two ends, so that both directions meet.
+    const auto source = reinterpret_cast<quintptr>(arc.source);
+    const auto target = reinterpret_cast<quintptr>(arc.target);
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, key.ends.first);
-    seed = combine(seed, key.ends.second);
-    seed = combine(seed, key.arcType);
-    for (const QPoint &point : key.bendPoints) {
+    size_t seed = combine(0, qMin(source, target));
+    seed = combine(seed, qMax(source, target));
+    seed = combine(seed, int(arc.arcType));
+    for (const QPoint &point : arc.bendPoints()) {
         seed = combine(seed, point.x());
         seed = combine(seed, point.y());
     }
+    // Mixed once more: pointers differ mostly in their middle bits, and the
+    // slot is taken from the low ones.
+    seed ^= seed >> 29;
+    seed *= 0xbf58476d1ce4e5b9ULL;
+    seed ^= seed >> 32;
     return seed;
 }
 
-Net::ParallelKey Net::parallelKey(const Arc &arc)
+size_t Net::parallelSlot(const Arc &arc, size_t hash) const
 {
-    return ParallelKey{ unorderedPair(arc.source, arc.target), arc.arcType, arc.bendPoints() };
+    const size_t mask = m_parallelArcs.size() - 1;
+    size_t slot = hash & mask;
+    while (const Arc *held = m_parallelArcs[slot].arc) {
+        if (m_parallelArcs[slot].hash == hash && isParallel(*held, arc))
+            break;
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void Net::putParallelArc(Arc *arc, size_t hash)
+{
+    m_parallelArcs[parallelSlot(*arc, hash)] = ArcSlot{ hash, arc };
+}
+
+void Net::growParallelArcs()
+{
+    const size_t size = m_parallelArcs.empty() ? 16 : m_parallelArcs.size() * 2;
+    std::vector<ArcSlot> old(size, ArcSlot{ 0, nullptr });
+    old.swap(m_parallelArcs);
+    const size_t mask = size - 1;
+    for (const ArcSlot &held : old) {
+        if (!held.arc)
+            continue;
+        size_t slot = held.hash & mask;
+        while (m_parallelArcs[slot].arc)
+            slot = (slot + 1) & mask;
+        m_parallelArcs[slot] = held;
+    }
 }
 
 // Appends `separator` and `tail` to a text that may grow with every merged
@@ -107,14 +181,30 @@ static void appendInPlace(QString *text, QLatin1String separator, const QString 
     text->append(tail);
 }
 
+// Most nodes have a few arcs: room for four at once spares the list its
+// first reallocations as it grows one arc at a time.
+static void appendArc(QList<Arc *> *arcs, Arc *arc)
+{
+    if (arcs->capacity() == 0)
+        arcs->reserve(4);
+    arcs->append(arc);
+}
+
 Arc *Net::addArc(std::unique_ptr<Arc> arc)
 {
     if (!arc)
         return nullptr;
 
     Arc *result = nullptr;
-    if (arc->source && arc->target)
-        result = m_arcByParallelKey.value(parallelKey(*arc), nullptr);
+    const bool bothEnds = arc->source && arc->target;
+    size_t hash = 0;
+    if (bothEnds) {
+        // At most three quarters full, so that probes stay short.
+        if ((m_parallelArcCount + 1) * 4 > m_parallelArcs.size() * 3)
+            growParallelArcs();
+        hash = parallelHash(*arc);
+        result = m_parallelArcs[parallelSlot(*arc, hash)].arc;
+    }
 
     if (result) {
         const bool sameDirection = result->source == arc->source && result->target == arc->target;
@@ -135,8 +225,8 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
         result->setId(id);
         if (!arc->inscription.isNull()) {
             result->inscription = result->inscription.isNull()
-                ? arc->inscription
-                : result->inscription + QLatin1String(", ") + arc->inscription;
+                ? arc->inscription.get()
+                : result->inscription.get() + QLatin1String(", ") + arc->inscription.get();
         }
         if (result->arcType == Arc::Ordinary) {
             if (sameDirection) {
@@ -152,12 +242,14 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
     } else {
         result = arc.release();
         if (result->source)
-            result->source->arcs.append(result);
+            appendArc(&result->source->arcs, result);
         if (result->target)
-            result->target->arcs.append(result);
+            appendArc(&result->target->arcs, result);
         arcs.append(result);
-        if (result->source && result->target)
-            m_arcByParallelKey.insert(parallelKey(*result), result);
+        if (bothEnds) {
+            putParallelArc(result, hash);
+            ++m_parallelArcCount;
+        }
     }
     setDirty(LabelsStale);
     return result;
@@ -165,7 +257,9 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
 
 Connectable *Net::findById(QStringView id) const
 {
-    return m_nodeById.value(id, nullptr);
+    if (m_idSlots.empty())
+        return nullptr;
+    return m_idSlots[idSlot(id, idHash(id))].node;
 }
 
 bool Net::isEmpty() const

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class Arc;
 class Comment;
@@ -94,30 +95,45 @@ public:
     Net *parent = nullptr;
 
 private:
-    using NodePair = QPair<const Connectable *, const Connectable *>;
     // What makes arcs parallel: the same two nodes (in either direction),
     // the same type and the same bend points.
-    struct ParallelKey {
-        NodePair ends;
-        int arcType;
-        QList<QPoint> bendPoints;
-        bool operator==(const ParallelKey &other) const
-        {
-            return ends == other.ends && arcType == other.arcType && bendPoints == other.bendPoints;
-        }
-    };
-    friend size_t qHash(const ParallelKey &key, size_t seed);
+    static bool isParallel(const Arc &a, const Arc &b);
+    static size_t parallelHash(const Arc &arc);
+    // The slot of m_parallelArcs that holds an arc parallel to `arc`, or
+    // the empty slot where it would go.
+    size_t parallelSlot(const Arc &arc, size_t hash) const;
+    void putParallelArc(Arc *arc, size_t hash);
+    void growParallelArcs();
     // Appends a node taken over by addNode or addPage to the nodes and the
     // id index.
     void own(Connectable *node);
-    static NodePair unorderedPair(const Connectable *a, const Connectable *b);
-    static ParallelKey parallelKey(const Arc &arc);
 
-    // First node of each id, so that resolving an arc is no scan. The keys
-    // view the nodes' own ids, which never change once a node is added.
-    QHash<QStringView, Connectable *> m_nodeById;
+    // First node of each id, so that resolving an arc is no scan: an
+    // open-addressing table (a power of two of slots, null nodes for empty)
+    // of the nodes with the hash of their ids, which never change once a
+    // node is added. The hash spares most probes a look at the id itself
+    // and growing any look at all.
+    struct IdSlot {
+        size_t hash;
+        Connectable *node;
+    };
+    static size_t idHash(QStringView id);
+    // The slot that holds the first node of `id`, or the empty slot where it
+    // would go.
+    size_t idSlot(QStringView id, size_t hash) const;
+    std::vector<IdSlot> m_idSlots;
+    size_t m_idCount = 0;
     // The arc that every later parallel arc merges into: merging is no scan,
-    // however many arcs join the same two nodes.
-    QHash<ParallelKey, Arc *> m_arcByParallelKey;
+    // however many arcs join the same two nodes. An open-addressing table of
+    // the arcs themselves (a power of two of slots, null arcs for empty),
+    // whose keys are read from the arcs: a pointer and the hash per slot (so
+    // that a probe rarely reads an arc of another key and growing reads
+    // none), where a table of copied keys cost some 60 bytes per arc.
+    struct ArcSlot {
+        size_t hash;
+        Arc *arc;
+    };
+    std::vector<ArcSlot> m_parallelArcs;
+    size_t m_parallelArcCount = 0;
     mutable std::unique_ptr<NetRenderState, NetRenderStateDeleter> m_renderState;
 };

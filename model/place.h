@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/connectable.h"
+#include "model/raretext.h"
 
 #include <QList>
 
@@ -41,8 +42,8 @@ public:
     int initialMarking = 0;
     // Texts of high-level nets, drawn as labels: the initial marking term
     // and the sort (null when the file gives none).
-    QString markingText;
-    QString sortText;
+    RareText markingText;
+    RareText sortText;
     // The marking a process-mining export expects at the end; -1 for none.
     int finalMarking = -1;
 };

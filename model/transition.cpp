@@ -16,6 +16,15 @@ Transition::~Transition() = default;
 
 void Transition::addRole(const QString &role)
 {
-    if (!role.isEmpty())
-        m_roles.append(role);
+    if (role.isEmpty())
+        return;
+    if (!m_roles)
+        m_roles = std::make_unique<QStringList>();
+    m_roles->append(role);
+}
+
+const QStringList &Transition::roles() const
+{
+    static const QStringList none;
+    return m_roles ? *m_roles : none;
 }

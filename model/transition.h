@@ -1,8 +1,11 @@
 #pragma once
 
 #include "model/connectable.h"
+#include "model/raretext.h"
 
 #include <QStringList>
+
+#include <memory>
 
 class Transition : public Connectable
 {
@@ -21,11 +24,11 @@ public:
 
     // Appends a role name; null and empty names are ignored.
     void addRole(const QString &role);
-    const QStringList &roles() const { return m_roles; }
+    const QStringList &roles() const;
 
     Type transitionType = And;
-    QString preQuery;
-    QString postQuery;
+    RareText preQuery;
+    RareText postQuery;
     bool emitter = false;
     bool collector = false;
     int meanTime = 0;
@@ -33,7 +36,7 @@ public:
     int fixedCost = 0;
     int variableCost = 0;
     // The guard of a high-level net, drawn as a label; null when none.
-    QString condition;
+    RareText condition;
     // Reference transitions: the transition this one stands for; not owned.
     Transition *reference = nullptr;
 
@@ -42,5 +45,6 @@ protected:
     explicit Transition(Kind kind);
 
 private:
-    QStringList m_roles;
+    // Made by the first role: most transitions have none.
+    std::unique_ptr<QStringList> m_roles;
 };

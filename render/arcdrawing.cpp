@@ -49,10 +49,11 @@ QList<QPointF> Arc::points() const
         return result;
     const QPointF sourceCentre(source->x, source->y);
     const QPointF targetCentre(target->x, target->y);
-    result.append(source->borderPoint(m_bendPoints.isEmpty() ? targetCentre : QPointF(m_bendPoints.first())));
-    for (const QPoint &point : m_bendPoints)
+    const QList<QPoint> &bends = bendPoints();
+    result.append(source->borderPoint(bends.isEmpty() ? targetCentre : QPointF(bends.first())));
+    for (const QPoint &point : bends)
         result.append(QPointF(point));
-    result.append(target->borderPoint(m_bendPoints.isEmpty() ? sourceCentre : QPointF(m_bendPoints.last())));
+    result.append(target->borderPoint(bends.isEmpty() ? sourceCentre : QPointF(bends.last())));
     return result;
 }
 

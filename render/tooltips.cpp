@@ -81,7 +81,7 @@ QString Transition::toolTip() const
     result += formatSection(preQuery, QStringLiteral("Pre-query:"), true);
     result += formatSection(postQuery, QStringLiteral("Post-query:"), true);
     // Every role is listed here, hidden ones included.
-    result += formatSection(m_roles.join(QLatin1Char('\n')), QStringLiteral("Performed by roles:"), false);
+    result += formatSection(roles().join(QLatin1Char('\n')), QStringLiteral("Performed by roles:"), false);
     if (meanTime != 0 || timeDeviation != 0) {
         result += formatSection(QStringLiteral("Mean: %1\nDeviation: %2").arg(meanTime).arg(timeDeviation),
                                 QStringLiteral("Processing time:"), false);

@@ -134,7 +134,7 @@ void Transition::addLabels(LabelPlacer *placer, const DrawProps &props) const
     // of the next name.
     const QStringList hidden = props.string(Resource::String::HiddenRoles).split(QLatin1Char(','));
     QStringList shown;
-    for (const QString &role : m_roles) {
+    for (const QString &role : roles()) {
         if (!hidden.contains(role, Qt::CaseInsensitive))
             shown.append(role);
     }
