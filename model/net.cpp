@@ -7,6 +7,30 @@
 
 #include <vector>
 
+namespace {
+
+// Doubles an open-addressing table of {hash, pointer} slots (16 slots at
+// first; null pointers for empty) and files what it held anew by the kept
+// hashes, without reading any element.
+template <typename Slot, typename Pointer>
+void growTable(std::vector<Slot> &table, Pointer Slot::*held)
+{
+    const size_t size = table.empty() ? 16 : table.size() * 2;
+    std::vector<Slot> old(size, Slot{ 0, nullptr });
+    old.swap(table);
+    const size_t mask = size - 1;
+    for (const Slot &entry : old) {
+        if (!(entry.*held))
+            continue;
+        size_t slot = entry.hash & mask;
+        while (table[slot].*held)
+            slot = (slot + 1) & mask;
+        table[slot] = entry;
+    }
+}
+
+} // namespace
+
 Net::Net() = default;
 
 Net::~Net()
@@ -62,20 +86,8 @@ void Net::own(Connectable *node)
 {
     nodes.append(node);
     // At most three quarters full, so that probes stay short.
-    if ((m_idCount + 1) * 4 > m_idSlots.size() * 3) {
-        const size_t size = m_idSlots.empty() ? 16 : m_idSlots.size() * 2;
-        std::vector<IdSlot> old(size, IdSlot{ 0, nullptr });
-        old.swap(m_idSlots);
-        const size_t mask = size - 1;
-        for (const IdSlot &held : old) {
-            if (!held.node)
-                continue;
-            size_t slot = held.hash & mask;
-            while (m_idSlots[slot].node)
-                slot = (slot + 1) & mask;
-            m_idSlots[slot] = held;
-        }
-    }
+    if ((m_idCount + 1) * 4 > m_idSlots.size() * 3)
+        growTable(m_idSlots, &IdSlot::node);
     const size_t hash = idHash(node->id());
     IdSlot &first = m_idSlots[idSlot(node->id(), hash)];
     if (!first.node) {
@@ -158,18 +170,7 @@ void Net::putParallelArc(Arc *arc, size_t hash)
 
 void Net::growParallelArcs()
 {
-    const size_t size = m_parallelArcs.empty() ? 16 : m_parallelArcs.size() * 2;
-    std::vector<ArcSlot> old(size, ArcSlot{ 0, nullptr });
-    old.swap(m_parallelArcs);
-    const size_t mask = size - 1;
-    for (const ArcSlot &held : old) {
-        if (!held.arc)
-            continue;
-        size_t slot = held.hash & mask;
-        while (m_parallelArcs[slot].arc)
-            slot = (slot + 1) & mask;
-        m_parallelArcs[slot] = held;
-    }
+    growTable(m_parallelArcs, &ArcSlot::arc);
 }
 
 // Appends `separator` and `tail` to a text that may grow with every merged
