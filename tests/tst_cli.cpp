@@ -474,8 +474,11 @@ void tst_Cli::jobsChangeNothing()
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
         // Under --overwrite=never, one older file is kept by both runs.
         QVERIFY(writeFile(dir + QStringLiteral("/out/orders.svg"), "older"));
-        runs[i] = runConvert(jobArguments[i] + common, dir, environment);
-        QVERIFY(!runs[i].crashed && !runs[i].timedOut);
+        // Fifteen files in four formats: slow under the sanitizers on a
+        // busy machine, hence the generous limit.
+        runs[i] = runConvert(jobArguments[i] + common, dir, environment, 900000);
+        QVERIFY2(!runs[i].timedOut, "the conversion took more than fifteen minutes");
+        QVERIFY2(!runs[i].crashed, qPrintable(QStringLiteral("the conversion crashed: ") + runs[i].err.right(3000)));
         outputs[i] = filesBelow(dir + QStringLiteral("/out"));
     }
 
