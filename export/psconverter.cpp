@@ -4,13 +4,16 @@
 #include <QtGlobal>
 
 #include <Error.h>
+#include <GfxState.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <PSOutputDev.h>
 #include <goo/GooString.h>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +47,201 @@ bool sinkFailed(void *stream)
 {
     return static_cast<PostScriptSink *>(stream)->failed();
 }
+
+// Appends `x` as poppler's PostScript writer formats it: rounded to
+// `decimals` places, trailing zeros and a bare point dropped, a rounded
+// negative keeping its sign ("-0"), at most 64 characters; the same
+// arithmetic, so that the output is the same to the byte.
+void appendNumber(std::string *text, double x, int decimals)
+{
+    constexpr int Size = 65;
+    char buffer[Size];
+    const bool negative = x < 0;
+    if (negative)
+        x = -x;
+    x = std::floor(x * std::pow(10.0, decimals) + 0.5);
+    int i = Size;
+    bool started = false;
+    for (int j = 0; j < decimals && i > 1; ++j) {
+        const double rest = std::floor(0.1 * (x + 0.5));
+        const int digit = int(std::floor(x - 10 * rest + 0.5));
+        if (started || digit != 0) {
+            buffer[--i] = char('0' + digit);
+            started = true;
+        }
+        x = rest;
+    }
+    if (i > 1 && started)
+        buffer[--i] = '.';
+    if (i > 1) {
+        do {
+            const double rest = std::floor(0.1 * (x + 0.5));
+            const int digit = int(std::floor(x - 10 * rest + 0.5));
+            buffer[--i] = char('0' + digit);
+            x = rest;
+        } while (i > 1 && x != 0);
+    }
+    if (negative)
+        buffer[--i] = '-';
+    text->append(buffer + i, std::size_t(Size - i));
+}
+
+// The same, with more places for magnitudes below 0.1, so that small
+// factors of a matrix keep six significant digits.
+void appendSmallAwareNumber(std::string *text, double x, int decimals)
+{
+    double magnitude = std::fabs(x);
+    while (magnitude < 0.1 && decimals < 16) {
+        magnitude *= 10;
+        ++decimals;
+    }
+    appendNumber(text, x, decimals);
+}
+
+// poppler's PostScript device with its busiest writers done directly:
+// poppler formats every number of a path, colour or matrix through its
+// general formatter, which parses the format string anew each time and is
+// then most of the conversion. These overrides write the same text, to the
+// byte, for what they handle: level 2 output of pages without patterns or
+// Type 3 fonts (the state poppler keeps for those is not touched here), the
+// pages cannotBeTranslucent accepts.
+class DirectPSOutputDev : public PSOutputDev
+{
+public:
+    DirectPSOutputDev(PostScriptSink *sink, PDFDoc *document, int width, int height)
+        : PSOutputDev(writeToSink, sink, nullptr, document, std::vector<int>{ 1 }, psModeEPS, width, height,
+                      /*noCrop=*/false, /*duplex=*/false, 0, 0, width, height, psNeverRasterize)
+        , m_sink(sink)
+    {
+    }
+
+    void stroke(GfxState *state) override { writePath(state->getPath(), "S\n"); }
+    void fill(GfxState *state) override { writePath(state->getPath(), "f\n"); }
+    void eoFill(GfxState *state) override { writePath(state->getPath(), "f*\n"); }
+
+    void updateFillColor(GfxState *state) override
+    {
+        if (state->getFillColorSpace()->getMode() == csPattern)
+            PSOutputDev::updateFillColor(state);
+        else
+            writeColor(state->getFillColorSpace(), state->getFillColor(), "] sc\n");
+    }
+
+    void updateStrokeColor(GfxState *state) override
+    {
+        if (state->getStrokeColorSpace()->getMode() == csPattern)
+            PSOutputDev::updateStrokeColor(state);
+        else
+            writeColor(state->getStrokeColorSpace(), state->getStrokeColor(), "] SC\n");
+    }
+
+    void updateCTM(GfxState *, double m11, double m12, double m21, double m22, double m31, double m32) override
+    {
+        m_text.assign(1, '[');
+        for (const double value : { m11, m12, m21, m22, m31, m32 }) {
+            if (m_text.size() > 1)
+                m_text += ' ';
+            appendSmallAwareNumber(&m_text, value, 6);
+        }
+        m_text += "] cm\n";
+        put();
+    }
+
+    void updateLineWidth(GfxState *state) override
+    {
+        m_text.clear();
+        appendNumber(&m_text, state->getLineWidth(), 6);
+        m_text += " w\n";
+        put();
+    }
+
+private:
+    void put() { m_sink->write(m_text.data(), m_text.size()); }
+
+    void point(double x, double y)
+    {
+        appendNumber(&m_text, x, 6);
+        m_text += ' ';
+        appendNumber(&m_text, y, 6);
+    }
+
+    void writeColor(GfxColorSpace *space, const GfxColor *color, const char *end)
+    {
+        m_text.assign(1, '[');
+        for (int i = 0; i < space->getNComps(); ++i) {
+            if (i > 0)
+                m_text += ' ';
+            appendNumber(&m_text, colToDbl(color->c[i]), 4);
+        }
+        m_text += end;
+        put();
+    }
+
+    // A path as poppler writes it: a closed axis-parallel four-sided
+    // subpath alone as "re", anything else as moves, lines, curves and
+    // closes; then the painting operator.
+    void writePath(const GfxPath *path, const char *paint)
+    {
+        m_text.clear();
+        const int count = path->getNumSubpaths();
+        if (count == 1 && path->getSubpath(0)->getNumPoints() == 5) {
+            const GfxSubpath *sub = path->getSubpath(0);
+            const double x0 = sub->getX(0), y0 = sub->getY(0);
+            const double x1 = sub->getX(1), y1 = sub->getY(1);
+            const double x2 = sub->getX(2), y2 = sub->getY(2);
+            const double x3 = sub->getX(3), y3 = sub->getY(3);
+            if (sub->getX(4) == x0 && sub->getY(4) == y0) {
+                if (x0 == x1 && x2 == x3 && y0 == y3 && y1 == y2) {
+                    writeRectangle(x0 < x2 ? x0 : x2, y0 < y1 ? y0 : y1, std::fabs(x2 - x0), std::fabs(y1 - y0), paint);
+                    return;
+                }
+                if (x0 == x3 && x1 == x2 && y0 == y1 && y2 == y3) {
+                    writeRectangle(x0 < x1 ? x0 : x1, y0 < y2 ? y0 : y2, std::fabs(x1 - x0), std::fabs(y2 - y0), paint);
+                    return;
+                }
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            const GfxSubpath *sub = path->getSubpath(i);
+            const int points = sub->getNumPoints();
+            point(sub->getX(0), sub->getY(0));
+            m_text += " m\n";
+            int j = 1;
+            while (j < points) {
+                if (sub->getCurve(j)) {
+                    point(sub->getX(j), sub->getY(j));
+                    m_text += ' ';
+                    point(sub->getX(j + 1), sub->getY(j + 1));
+                    m_text += ' ';
+                    point(sub->getX(j + 2), sub->getY(j + 2));
+                    m_text += " c\n";
+                    j += 3;
+                } else {
+                    point(sub->getX(j), sub->getY(j));
+                    m_text += " l\n";
+                    ++j;
+                }
+            }
+            if (sub->isClosed())
+                m_text += "h\n";
+        }
+        m_text += paint;
+        put();
+    }
+
+    void writeRectangle(double x, double y, double width, double height, const char *paint)
+    {
+        point(x, y);
+        m_text += ' ';
+        point(width, height);
+        m_text += " re\n";
+        m_text += paint;
+        put();
+    }
+
+    PostScriptSink *m_sink;
+    std::string m_text;
+};
 
 // A key a dictionary does not have looks up as null.
 bool isAbsent(const Object &value)
@@ -119,17 +317,21 @@ bool PostScript::convertToEps(const QString &pdfPath, int width, int height, Pos
         *reason = QStringLiteral("the drawn PDF cannot be read back");
         return false;
     }
-    const PSForceRasterize rasterize = cannotBeTranslucent(&document) ? psNeverRasterize : psRasterizeWhenNeeded;
     {
         // Our PDF's page is the drawing: the EPS page is the same, with no
         // margins. The trailer is written when the device goes away.
-        PSOutputDev output(writeToSink, sink, nullptr, &document, std::vector<int>{ 1 }, psModeEPS, width, height,
-                           /*noCrop=*/false, /*duplex=*/false, 0, 0, width, height, rasterize);
-        if (!output.isOk()) {
+        std::unique_ptr<PSOutputDev> output;
+        if (cannotBeTranslucent(&document))
+            output = std::make_unique<DirectPSOutputDev>(sink, &document, width, height);
+        else
+            output = std::make_unique<PSOutputDev>(writeToSink, sink, nullptr, &document, std::vector<int>{ 1 },
+                                                   psModeEPS, width, height, /*noCrop=*/false, /*duplex=*/false, 0,
+                                                   0, width, height, psRasterizeWhenNeeded);
+        if (!output->isOk()) {
             *reason = QStringLiteral("PostScript conversion failed");
             return false;
         }
-        document.displayPage(&output, 1, 72, 72, 0, /*useMediaBox=*/false, /*crop=*/true, /*printing=*/true,
+        document.displayPage(output.get(), 1, 72, 72, 0, /*useMediaBox=*/false, /*crop=*/true, /*printing=*/true,
                              sinkFailed, sink);
     }
     return !sink->failed();
