@@ -309,7 +309,8 @@ bool cannotBeTranslucent(PDFDoc *document)
 
 } // namespace
 
-bool PostScript::convertToEps(const QString &pdfPath, int width, int height, PostScriptSink *sink, QString *reason)
+bool PostScript::convertToEps(const QString &pdfPath, int width, int height, PostScriptSink *sink, QString *reason,
+                              Writers writers, Writers *used)
 {
     ensureGlobalParams();
     PDFDoc document(std::make_unique<GooString>(QFile::encodeName(pdfPath).toStdString()));
@@ -321,7 +322,10 @@ bool PostScript::convertToEps(const QString &pdfPath, int width, int height, Pos
         // Our PDF's page is the drawing: the EPS page is the same, with no
         // margins. The trailer is written when the device goes away.
         std::unique_ptr<PSOutputDev> output;
-        if (cannotBeTranslucent(&document))
+        const bool direct = writers == Writers::Direct && cannotBeTranslucent(&document);
+        if (used)
+            *used = direct ? Writers::Direct : Writers::Poppler;
+        if (direct)
             output = std::make_unique<DirectPSOutputDev>(sink, &document, width, height);
         else
             output = std::make_unique<PSOutputDev>(writeToSink, sink, nullptr, &document, std::vector<int>{ 1 },

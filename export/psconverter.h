@@ -22,11 +22,19 @@ public:
 // model.
 namespace PostScript {
 
+// Who writes the PostScript. Direct: our own writers for paths, colours and
+// matrices, and no search of the page for transparency, wherever the page's
+// resources show that it has none (otherwise as Poppler); Poppler: poppler's
+// own writers throughout, with its search. Both give the same bytes.
+enum class Writers { Direct, Poppler };
+
 // Converts the one page of the PDF file at `pdfPath` into EPS on a page of
 // `width` x `height` points and hands it to `sink` while it is made, so that
 // it is never held in memory. False with the reason in `reason` when the PDF
 // cannot be read or the conversion fails; a failure of the sink stops the
 // conversion and returns false with an empty reason (the sink knows why).
-bool convertToEps(const QString &pdfPath, int width, int height, PostScriptSink *sink, QString *reason);
+// `used`, when given, receives who wrote it.
+bool convertToEps(const QString &pdfPath, int width, int height, PostScriptSink *sink, QString *reason,
+                  Writers writers = Writers::Direct, Writers *used = nullptr);
 
 } // namespace PostScript
