@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <Error.h>
+#include <GfxFont.h>
 #include <GfxState.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
@@ -147,15 +148,98 @@ public:
         put();
     }
 
-    void updateLineWidth(GfxState *state) override
+    void updateLineWidth(GfxState *state) override { writeNumberOperator(state->getLineWidth(), " w\n"); }
+    void updateMiterLimit(GfxState *state) override { writeNumberOperator(state->getMiterLimit(), " M\n"); }
+    void updateLineJoin(GfxState *state) override { writeIntegerOperator(state->getLineJoin(), " j\n"); }
+    void updateLineCap(GfxState *state) override { writeIntegerOperator(state->getLineCap(), " J\n"); }
+    void updateFlatness(GfxState *state) override { writeIntegerOperator(state->getFlatness(), " i\n"); }
+
+    void updateLineDash(GfxState *state) override
+    {
+        double start;
+        const std::vector<double> &dash = state->getLineDash(&start);
+        m_text.assign(1, '[');
+        for (std::size_t i = 0; i < dash.size(); ++i) {
+            appendNumber(&m_text, dash[i] < 0 ? 0 : dash[i], 6);
+            if (i + 1 < dash.size())
+                m_text += ' ';
+        }
+        m_text += "] ";
+        appendNumber(&m_text, start, 6);
+        m_text += " d\n";
+        put();
+    }
+
+    void updateFillOverprint(GfxState *state) override
+    {
+        m_text = state->getFillOverprint() ? "true op\n" : "false op\n";
+        put();
+    }
+
+    void updateStrokeOverprint(GfxState *state) override
+    {
+        m_text = state->getStrokeOverprint() ? "true OP\n" : "false OP\n";
+        put();
+    }
+
+    void updateCharSpace(GfxState *state) override { writeNumberOperator(state->getCharSpace(), " Tc\n"); }
+    void updateRender(GfxState *state) override { writeIntegerOperator(state->getRender(), " Tr\n"); }
+    void updateRise(GfxState *state) override { writeNumberOperator(state->getRise(), " Ts\n"); }
+    void updateWordSpace(GfxState *state) override { writeNumberOperator(state->getWordSpace(), " Tw\n"); }
+
+    void updateHorizScaling(GfxState *state) override
+    {
+        const double scaling = state->getHorizScaling();
+        writeNumberOperator(std::fabs(scaling) < 0.01 ? 0.01 : scaling, " Tz\n");
+    }
+
+    void updateTextPos(GfxState *state) override
     {
         m_text.clear();
-        appendNumber(&m_text, state->getLineWidth(), 6);
-        m_text += " w\n";
+        point(state->getLineX(), state->getLineY());
+        m_text += " Td\n";
+        put();
+    }
+
+    void updateTextShift(GfxState *state, double shift) override
+    {
+        writeNumberOperator(shift, state->getFont()->getWMode() ? " TJmV\n" : " TJm\n");
+    }
+
+    void updateTextMat(GfxState *state) override
+    {
+        const double *matrix = state->getTextMat();
+        // A singular (or nearly singular) matrix is replaced by a tiny one.
+        if (std::fabs(matrix[0] * matrix[3] - matrix[1] * matrix[2]) < 0.00001) {
+            m_text = "[0.00001 0 0 0.00001 ";
+        } else {
+            m_text.assign(1, '[');
+            for (int i = 0; i < 4; ++i) {
+                appendNumber(&m_text, matrix[i], 6);
+                m_text += ' ';
+            }
+        }
+        point(matrix[4], matrix[5]);
+        m_text += "] Tm\n";
         put();
     }
 
 private:
+    void writeNumberOperator(double value, const char *name)
+    {
+        m_text.clear();
+        appendNumber(&m_text, value, 6);
+        m_text += name;
+        put();
+    }
+
+    void writeIntegerOperator(int value, const char *name)
+    {
+        m_text = std::to_string(value);
+        m_text += name;
+        put();
+    }
+
     void put() { m_sink->write(m_text.data(), m_text.size()); }
 
     void point(double x, double y)
