@@ -55,32 +55,55 @@ bool sinkFailed(void *stream)
 // arithmetic, so that the output is the same to the byte.
 void appendNumber(std::string *text, double x, int decimals)
 {
+    // Powers of ten up to 10^16 are exact doubles, as pow gives them.
+    static constexpr double PowersOfTen[] = { 1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16 };
     constexpr int Size = 65;
     char buffer[Size];
     const bool negative = x < 0;
     if (negative)
         x = -x;
-    x = std::floor(x * std::pow(10.0, decimals) + 0.5);
+    x = std::floor(x * (decimals >= 0 && decimals <= 16 ? PowersOfTen[decimals] : std::pow(10.0, decimals)) + 0.5);
     int i = Size;
     bool started = false;
-    for (int j = 0; j < decimals && i > 1; ++j) {
-        const double rest = std::floor(0.1 * (x + 0.5));
-        const int digit = int(std::floor(x - 10 * rest + 0.5));
-        if (started || digit != 0) {
-            buffer[--i] = char('0' + digit);
-            started = true;
+    if (x < 1e15) {
+        // Below 10^15, poppler's digit by digit division in doubles gives
+        // exactly the integer quotients and remainders.
+        auto n = static_cast<unsigned long long>(x);
+        for (int j = 0; j < decimals; ++j) {
+            const int digit = int(n % 10);
+            n /= 10;
+            if (started || digit != 0) {
+                buffer[--i] = char('0' + digit);
+                started = true;
+            }
         }
-        x = rest;
-    }
-    if (i > 1 && started)
-        buffer[--i] = '.';
-    if (i > 1) {
+        if (started)
+            buffer[--i] = '.';
         do {
+            buffer[--i] = char('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+    } else {
+        for (int j = 0; j < decimals && i > 1; ++j) {
             const double rest = std::floor(0.1 * (x + 0.5));
             const int digit = int(std::floor(x - 10 * rest + 0.5));
-            buffer[--i] = char('0' + digit);
+            if (started || digit != 0) {
+                buffer[--i] = char('0' + digit);
+                started = true;
+            }
             x = rest;
-        } while (i > 1 && x != 0);
+        }
+        if (i > 1 && started)
+            buffer[--i] = '.';
+        if (i > 1) {
+            do {
+                const double rest = std::floor(0.1 * (x + 0.5));
+                const int digit = int(std::floor(x - 10 * rest + 0.5));
+                buffer[--i] = char('0' + digit);
+                x = rest;
+            } while (i > 1 && x != 0);
+        }
     }
     if (negative)
         buffer[--i] = '-';

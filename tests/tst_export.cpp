@@ -133,12 +133,14 @@ void paint(QPaintDevice *device, Drawing drawing)
     case Drawing::Shapes: {
         // Curves, slanted and axis-parallel four-sided paths, open and
         // closed polylines off the page, thin and dashed lines, numbers
-        // rounding to "-0" and matrices of tiny factors.
+        // rounding to "-0" or of more than 15 digits once scaled, and
+        // matrices of tiny factors.
         painter->setPen(QPen(Qt::black, 0.3));
         painter->setBrush(QColor(200, 30, 30));
         painter->drawEllipse(QRectF(10.25, 20.125, 80.3333, 40.1));
         painter->drawRect(QRectF(120.5, 10.75, 30.0001, 20.4));
-        painter->drawPolyline(QPolygonF({ QPointF(-5, -7.5), QPointF(100, 100), QPointF(300.123456789, -0.0000001) }));
+        painter->drawPolyline(QPolygonF({ QPointF(-5, -7.5), QPointF(100, 100), QPointF(300.123456789, -0.0000001),
+                                          QPointF(2.5e9, -1.25e10) }));
         painter->setPen(QPen(QColor(0, 0, 255), 2.5, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin));
         painter->drawPolygon(QPolygonF({ QPointF(50, 150), QPointF(90, 120), QPointF(130, 150), QPointF(90, 190) }));
         painter->save();
