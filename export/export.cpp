@@ -273,7 +273,6 @@ bool copyWithDrawingBox(QIODevice *input, QIODevice *output, int width, int heig
     return true;
 }
 
-
 // The EPS file as poppler writes it: its header comments are held until
 // they end, the bounding box is mended as copyWithDrawingBox does, and the
 // rest goes straight to the file in large pieces, so that PostScript of
@@ -333,7 +332,8 @@ private:
         head.open(QIODevice::ReadOnly);
         if (!copyWithDrawingBox(&head, m_file, m_width, m_height, m_file->fileName(), &m_reason))
             m_failed = true;
-        m_pending.clear();
+        // Emptied, its capacity kept for what follows.
+        m_pending.resize(0);
         return !m_failed;
     }
 
@@ -343,7 +343,7 @@ private:
             m_failed = true;
             m_reason = m_file->errorString();
         }
-        m_pending.clear();
+        m_pending.resize(0);
         return !m_failed;
     }
 

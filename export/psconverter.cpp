@@ -22,9 +22,9 @@ namespace {
 void logPopplerError(ErrorCategory, Goffset position, const char *message)
 {
     if (position >= 0)
-        qDebug("poppler (%lld): %s", static_cast<long long>(position), message);
+        qDebug("PostScript::convertToEps: poppler (at byte %lld): %s", static_cast<long long>(position), message);
     else
-        qDebug("poppler: %s", message);
+        qDebug("PostScript::convertToEps: poppler: %s", message);
 }
 
 // poppler's settings are one object for the whole process; it is made once
