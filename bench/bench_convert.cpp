@@ -8,6 +8,7 @@
 // with bench/gen_net.py. See bench/README.md.
 
 #include "export/export.h"
+#include "export/psconverter.h"
 #include "model/net.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
@@ -20,6 +21,8 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QLoggingCategory>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPaintEngine>
 #include <QPdfWriter>
 #include <QProcess>
@@ -28,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -142,6 +146,14 @@ double graphviz(const QString &dot, const QString &format, const QString &out)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Takes PostScript and keeps none of it: the conversion alone.
+class DiscardingSink : public PostScriptSink
+{
+public:
+    bool write(const char *, std::size_t) override { return true; }
+    bool failed() const override { return false; }
+};
+
 void row(const char *what, double seconds, double reference = 0)
 {
     if (seconds == TimedOut) {
@@ -228,9 +240,35 @@ void benchNet(const QString &path, const QString &workDir)
     row("Export::writePDF", pdf, pdfMemory);
     row("neato -n2 -Tpdf", graphviz(dot, QStringLiteral("pdf"), out + QStringLiteral("-gv.pdf")), pdf);
 
-    // EPS: a drawing-sized PDF, then poppler's conversion.
+    // EPS: a drawing-sized PDF, then its conversion to PostScript.
     std::printf(" EPS\n");
-    row("Export::writeEPS", best([&] { Export::writeEPS(net, &props, out + QStringLiteral(".eps")); }), pdfMemory);
+    const double eps = best([&] { Export::writeEPS(net, &props, out + QStringLiteral(".eps")); });
+    row("Export::writeEPS", eps, pdfMemory);
+    row("Export::writeEPS against Export::writePDF", eps, pdf);
+    // The conversion alone, of the PDF writeEPS draws: our writers (no
+    // search for transparency) against poppler's own throughout.
+    const QString drawn = out + QStringLiteral("-eps.pdf");
+    const int width = int(std::ceil(size.width() * 72.0 / 96));
+    const int height = int(std::ceil(size.height() * 72.0 / 96));
+    {
+        QPdfWriter writer(drawn);
+        writer.setResolution(96);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(),
+                                                   QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+        net->draw(&writer, vector, true);
+    }
+    const auto convert = [&](PostScript::Writers writers) {
+        return best([&] {
+            DiscardingSink sink;
+            QString reason;
+            if (!PostScript::convertToEps(drawn, width, height, &sink, &reason, writers))
+                std::fprintf(stderr, "conversion failed: %s\n", qPrintable(reason));
+        });
+    };
+    const double popplerWriters = convert(PostScript::Writers::Poppler);
+    row("PDF to EPS, poppler's writers", popplerWriters);
+    row("PDF to EPS, ours (against poppler's)", convert(PostScript::Writers::Direct), popplerWriters);
 
     // PNG, at the largest zoom whose image the writer allocates.
     std::printf(" PNG\n");
@@ -314,7 +352,7 @@ int main(int argc, char *argv[])
     }
     std::printf("Export timings (best of --runs; Graphviz runs once). Ratios: bare drawings against the null\n"
                 "device, exports and PNG encoding against the bare drawing on their device (EPS: on the PDF\n"
-                "writer), neato against our export of the same format.\n");
+                "writer, and against Export::writePDF), neato against our export of the same format.\n");
     for (const QString &file : std::as_const(files))
         benchNet(file, workDir.path());
     return 0;

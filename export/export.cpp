@@ -1,5 +1,6 @@
 #include "export/export.h"
 
+#include "export/psconverter.h"
 #include "model/net.h"
 #include "render/drawprops.h"
 #include "render/netrenderstate.h"
@@ -21,8 +22,6 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTemporaryFile>
-
-#include <poppler/qt6/poppler-qt6.h>
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +148,14 @@ bool readPiece(QIODevice *input, QByteArray *line)
     return true;
 }
 
+// True when a file behind `device` reported an error; other devices (a
+// buffer) have none to report.
+bool deviceFailed(QIODevice *device)
+{
+    const auto *file = qobject_cast<QFileDevice *>(device);
+    return file && file->error() != QFileDevice::NoError;
+}
+
 // Where the first bounding-box comment of one kind starts in the file and
 // how long it is (keyword and numbers), or start -1.
 struct BoxAt {
@@ -160,7 +167,7 @@ struct BoxAt {
 // Finds the first "%%BoundingBox:" and the first "%%HiResBoundingBox:" of
 // the PostScript in `input`, reading from its start and stopping once both
 // are found, so a file of any size is read a line at a time.
-bool findBoxes(QFileDevice *input, BoxAt *box, BoxAt *hiRes, QString *reason)
+bool findBoxes(QIODevice *input, BoxAt *box, BoxAt *hiRes, QString *reason)
 {
     const QString boxKeyword = QStringLiteral("%%BoundingBox:");
     const QString hiResKeyword = QStringLiteral("%%HiResBoundingBox:");
@@ -183,7 +190,7 @@ bool findBoxes(QFileDevice *input, BoxAt *box, BoxAt *hiRes, QString *reason)
         }
         offset += line.size();
     }
-    if (input->error() != QFileDevice::NoError) {
+    if (deviceFailed(input)) {
         *reason = input->errorString();
         return false;
     }
@@ -197,7 +204,7 @@ bool findBoxes(QFileDevice *input, BoxAt *box, BoxAt *hiRes, QString *reason)
 // numbers, the line break included, is kept, and every other byte passes
 // through untouched. Reads and writes a line at a time, so that PostScript
 // of hundreds of megabytes is never held in memory.
-bool copyWithDrawingBox(QFileDevice *input, QFileDevice *output, int width, int height, const QString &path,
+bool copyWithDrawingBox(QIODevice *input, QIODevice *output, int width, int height, const QString &path,
                         QString *error)
 {
     BoxAt box;
@@ -253,12 +260,12 @@ bool copyWithDrawingBox(QFileDevice *input, QFileDevice *output, int width, int 
         if (output->write(line) != line.size())
             break;
     }
-    if (input->error() != QFileDevice::NoError) {
+    if (deviceFailed(input)) {
         if (error)
             *error = input->errorString();
         return false;
     }
-    if (output->error() != QFileDevice::NoError) {
+    if (deviceFailed(output)) {
         if (error)
             *error = output->errorString();
         return false;
@@ -266,6 +273,89 @@ bool copyWithDrawingBox(QFileDevice *input, QFileDevice *output, int width, int 
     return true;
 }
 
+// The EPS file as poppler writes it: its header comments are held until
+// they end, the bounding box is mended as copyWithDrawingBox does, and the
+// rest goes straight to the file in large pieces, so that PostScript of
+// hundreds of megabytes is never held in memory nor copied.
+class EpsFile : public PostScriptSink
+{
+public:
+    EpsFile(QSaveFile *file, int width, int height)
+        : m_file(file)
+        , m_width(width)
+        , m_height(height)
+    {
+        m_pending.reserve(FlushBytes + MaxLineBytes);
+    }
+
+    bool write(const char *data, std::size_t length) override
+    {
+        if (m_failed)
+            return false;
+        if (!m_headDone) {
+            m_pending.append(data, qsizetype(length));
+            // Look for the end of the comments only where it can have begun
+            // since the last look.
+            if (m_pending.indexOf(EndComments, std::max<qsizetype>(0, m_searchFrom)) >= 0
+                || m_pending.size() > MaxLineBytes)
+                return writeHead();
+            m_searchFrom = m_pending.size() - qsizetype(qstrlen(EndComments)) + 1;
+            return true;
+        }
+        m_pending.append(data, qsizetype(length));
+        return m_pending.size() < FlushBytes || flush();
+    }
+
+    bool failed() const override { return m_failed; }
+
+    // Writes what is still held; false when anything failed.
+    bool finish()
+    {
+        if (!m_failed && !m_headDone)
+            writeHead();
+        if (!m_failed)
+            flush();
+        return !m_failed;
+    }
+
+    // Why the output failed.
+    const QString &reason() const { return m_reason; }
+
+private:
+    static constexpr qsizetype FlushBytes = 1 << 20;
+    static constexpr const char *EndComments = "%%EndComments";
+
+    bool writeHead()
+    {
+        m_headDone = true;
+        QBuffer head(&m_pending);
+        head.open(QIODevice::ReadOnly);
+        if (!copyWithDrawingBox(&head, m_file, m_width, m_height, m_file->fileName(), &m_reason))
+            m_failed = true;
+        // Emptied, its capacity kept for what follows.
+        m_pending.resize(0);
+        return !m_failed;
+    }
+
+    bool flush()
+    {
+        if (!m_pending.isEmpty() && m_file->write(m_pending) != m_pending.size()) {
+            m_failed = true;
+            m_reason = m_file->errorString();
+        }
+        m_pending.resize(0);
+        return !m_failed;
+    }
+
+    QSaveFile *m_file;
+    int m_width;
+    int m_height;
+    QByteArray m_pending;
+    qsizetype m_searchFrom = 0;
+    bool m_headDone = false;
+    bool m_failed = false;
+    QString m_reason;
+};
 } // namespace
 
 bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QString *error)
@@ -309,9 +399,9 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QSt
     const int height = int(std::ceil(double(size.height()) * PointsPerInch / ScreenDpi));
 
     // Qt has no PostScript output: draw a PDF whose page is the drawing and
-    // let poppler turn its one page into EPS. The PDF and the PostScript go
-    // to temporary files and the EPS is copied from the PostScript a line at
-    // a time, so a page of any size costs disk, not memory.
+    // let poppler turn its one page into EPS. The PDF goes to a temporary
+    // file and poppler's PostScript straight into the EPS, its bounding box
+    // mended on the way, so a page of any size costs disk, not memory.
     const QString temporaryPattern = QDir(QDir::tempPath()).filePath(QStringLiteral("marula-eps-XXXXXX"));
     QTemporaryFile pdf(temporaryPattern + QStringLiteral(".pdf"));
     if (!pdf.open())
@@ -332,35 +422,14 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QSt
         return fail(error, function, path, QStringLiteral("nothing was drawn"));
     pdf.close();
 
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdf.fileName());
-    if (!document || document->numPages() != 1)
-        return fail(error, function, path, QStringLiteral("the drawn PDF cannot be read back"));
-    QTemporaryFile postScript(temporaryPattern + QStringLiteral(".ps"));
-    if (!postScript.open())
-        return fail(error, function, path,
-                    QStringLiteral("cannot create a temporary file: %1").arg(postScript.errorString()));
-    {
-        const std::unique_ptr<Poppler::PSConverter> converter = document->psConverter();
-        converter->setOutputDevice(&postScript);
-        converter->setPageList({ 1 });
-        converter->setPaperWidth(width);
-        converter->setPaperHeight(height);
-        converter->setPSOptions(Poppler::PSConverter::Printing | Poppler::PSConverter::PrintToEPS);
-        if (!converter->convert())
-            return fail(error, function, path,
-                        QStringLiteral("PostScript conversion failed (%1)").arg(int(converter->lastError())));
-    }
-    if (!postScript.flush() || postScript.error() != QFileDevice::NoError || !postScript.seek(0))
-        return fail(error, function, path,
-                    QStringLiteral("cannot write a temporary file: %1").arg(postScript.errorString()));
-
     QSaveFile file(path);
     if (!openForWriting(file, function, error))
         return false;
+    EpsFile eps(&file, width, height);
     QString reason;
-    if (!copyWithDrawingBox(&postScript, &file, width, height, path, &reason)) {
+    if (!PostScript::convertToEps(pdf.fileName(), width, height, &eps, &reason) || !eps.finish()) {
         file.cancelWriting();
-        return fail(error, function, path, reason);
+        return fail(error, function, path, eps.failed() ? eps.reason() : reason);
     }
     return commitChecked(file, function, error);
 }

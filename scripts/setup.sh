@@ -11,7 +11,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-qpa-plugins libgl-dev libxkbcommon-dev
-    libpoppler-qt6-dev
+    # EPS export: poppler's PostScript output, driven through its own headers.
+    libpoppler-private-dev
     # The PNML reader's XML parser.
     libxml2-dev
     fonts-dejavu-core

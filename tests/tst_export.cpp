@@ -1,5 +1,6 @@
 #include "export/export.h"
 #include "export/exportformats.h"
+#include "export/psconverter.h"
 #include "model/arc.h"
 #include "model/net.h"
 #include "model/place.h"
@@ -13,7 +14,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -83,7 +87,94 @@ bool runTool(const QString &program, const QStringList &arguments, QString *why)
     return true;
 }
 
+// Renders an EPS with Ghostscript, cropped to its box, at 96 dpi.
+bool renderEps(const QString &eps, const QString &png, QString *why)
+{
+    return runTool(QStringLiteral("gs"), { QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                                           QStringLiteral("-dNOPAUSE"), QStringLiteral("-dEPSCrop"),
+                                           QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r96"),
+                                           QStringLiteral("-sOutputFile=") + png, eps },
+                   why);
+}
+
+// Keeps all the PostScript it is given.
+class BufferSink : public PostScriptSink
+{
+public:
+    bool write(const char *data, std::size_t length) override
+    {
+        bytes.append(data, qsizetype(length));
+        return true;
+    }
+    bool failed() const override { return false; }
+    QByteArray bytes;
+};
+
+// What the PostScript writers are checked on: each kind of thing our
+// drawings put into a PDF, and things that make a page translucent.
+enum class Drawing { Net, Shapes, TranslucentBrush, TranslucentPen, PatternBrush, Image };
+
+void paint(QPaintDevice *device, Drawing drawing)
+{
+    if (drawing == Drawing::Net) {
+        auto net = makeNet(QPoint(40, 60), QPoint(340, 160));
+        net->nodes.first()->setName(QStringLiteral("p1 (start)"));
+        DrawProps props = fixedFontProps(AntiAliasing::Off);
+        props.prepareForVectorOutput();
+        props.setScale(1.5);
+        net->draw(device, props, /*direct=*/true);
+        return;
+    }
+    QPainter painting(device);
+    QPainter *painter = &painting;
+    switch (drawing) {
+    case Drawing::Net:
+        break;
+    case Drawing::Shapes: {
+        // Curves, slanted and axis-parallel four-sided paths, open and
+        // closed polylines off the page, thin and dashed lines, numbers
+        // rounding to "-0" or of more than 15 digits once scaled, and
+        // matrices of tiny factors.
+        painter->setPen(QPen(Qt::black, 0.3));
+        painter->setBrush(QColor(200, 30, 30));
+        painter->drawEllipse(QRectF(10.25, 20.125, 80.3333, 40.1));
+        painter->drawRect(QRectF(120.5, 10.75, 30.0001, 20.4));
+        painter->drawPolyline(QPolygonF({ QPointF(-5, -7.5), QPointF(100, 100), QPointF(300.123456789, -0.0000001),
+                                          QPointF(2.5e9, -1.25e10) }));
+        painter->setPen(QPen(QColor(0, 0, 255), 2.5, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin));
+        painter->drawPolygon(QPolygonF({ QPointF(50, 150), QPointF(90, 120), QPointF(130, 150), QPointF(90, 190) }));
+        painter->save();
+        painter->translate(200, 100);
+        painter->rotate(33);
+        painter->scale(0.004, 0.004);
+        painter->drawRect(QRectF(0, 0, 10000, 5000));
+        painter->restore();
+        painter->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+        painter->drawText(QPointF(20, 230), QStringLiteral("Ab 12,5 (x) \\ é"));
+        break;
+    }
+    case Drawing::TranslucentBrush:
+        painter->fillRect(QRectF(20, 20, 100, 100), QColor(0, 0, 255, 96));
+        break;
+    case Drawing::TranslucentPen:
+        painter->setPen(QPen(QColor(0, 0, 0, 128), 5));
+        painter->drawLine(QPointF(10, 10), QPointF(200, 100));
+        break;
+    case Drawing::PatternBrush:
+        painter->fillRect(QRectF(20, 20, 100, 100), QBrush(Qt::red, Qt::Dense4Pattern));
+        break;
+    case Drawing::Image: {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        painter->drawImage(QPointF(30, 30), image);
+        break;
+    }
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Drawing)
 
 class tst_Export : public QObject
 {
@@ -102,6 +193,9 @@ private slots:
     void pdfFitsThePage_data();
     void pdfFitsThePage();
     void epsBoxIsTheDrawing();
+    void epsWritersAgree_data();
+    void epsWritersAgree();
+    void epsKeepsTranslucency();
     void writersFailWithoutLeavingFiles_data();
     void writersFailWithoutLeavingFiles();
     void tooLargeImageFailsCleanly();
@@ -369,6 +463,83 @@ void tst_Export::epsBoxIsTheDrawing()
     QVERIFY2(sameColour(rendered.pixelColor(centre.toPoint()), TransitionGreen),
              qPrintable(rendered.pixelColor(centre.toPoint()).name()));
     QVERIFY(sameColour(rendered.pixelColor(2, 2), Qt::white, 0));
+}
+
+void tst_Export::epsWritersAgree_data()
+{
+    QTest::addColumn<Drawing>("drawing");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("net with a label") << Drawing::Net << true;
+    QTest::newRow("shapes, lines and text") << Drawing::Shapes << true;
+    QTest::newRow("translucent brush") << Drawing::TranslucentBrush << false;
+    QTest::newRow("translucent pen") << Drawing::TranslucentPen << false;
+    QTest::newRow("pattern brush") << Drawing::PatternBrush << false;
+    QTest::newRow("image") << Drawing::Image << false;
+}
+
+// Our own writers replace poppler's only where the page cannot be
+// translucent, and then write exactly what poppler would have written.
+void tst_Export::epsWritersAgree()
+{
+    QFETCH(Drawing, drawing);
+    QFETCH(bool, direct);
+
+    const QString pdf = m_dir->filePath(QStringLiteral("page.pdf"));
+    const int width = 400;
+    const int height = 300;
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(96);
+        QVERIFY(writer.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(),
+                                                           QPageSize::ExactMatch),
+                                                 QPageLayout::Portrait, QMarginsF())));
+        paint(&writer, drawing);
+    }
+
+    BufferSink ours;
+    BufferSink poppler;
+    QString reason;
+    PostScript::Writers used = PostScript::Writers::Poppler;
+    QVERIFY2(PostScript::convertToEps(pdf, width, height, &ours, &reason, PostScript::Writers::Direct, &used),
+             qPrintable(reason));
+    QCOMPARE(used == PostScript::Writers::Direct, direct);
+    QVERIFY2(PostScript::convertToEps(pdf, width, height, &poppler, &reason, PostScript::Writers::Poppler, &used),
+             qPrintable(reason));
+    QCOMPARE(used, PostScript::Writers::Poppler);
+    QVERIFY(ours.bytes.startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+    if (ours.bytes != poppler.bytes) {
+        // Show the first line that differs.
+        const QList<QByteArray> a = ours.bytes.split('\n');
+        const QList<QByteArray> b = poppler.bytes.split('\n');
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+            QCOMPARE(a.at(i), b.at(i));
+        QCOMPARE(a.size(), b.size());
+    }
+}
+
+// A page with translucent colours is still rasterized, so the colour
+// blends with what lies below instead of covering it.
+void tst_Export::epsKeepsTranslucency()
+{
+    auto net = makeNet(QPoint(40, 60), QPoint(340, 160));
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
+    const QColor translucentBlue(0, 0, 255, 96);
+    props.setBrush(QStringLiteral("Transition"), translucentBlue);
+    const QString path = m_dir->filePath(QStringLiteral("net.eps"));
+    QVERIFY(Export::writeEPS(net.get(), &props, path));
+
+    const QString png = m_dir->filePath(QStringLiteral("eps.png"));
+    QString why;
+    if (!renderEps(path, png, &why))
+        QSKIP(qPrintable(why));
+    const QImage rendered(png);
+    QVERIFY(!rendered.isNull());
+    // Over the grey shadow of vector output (195, 195, 195): 195 * (1 - a)
+    // in red and green and 195 * (1 - a) + 255 * a in blue, a = 96 / 255;
+    // drawn opaque it would be pure blue.
+    const QPointF centre = toDevice(QPoint(340, 160), net->bounds, 1.0, QPointF(0, 96.0 / 72));
+    const QColor seen = rendered.pixelColor(centre.toPoint());
+    QVERIFY2(sameColour(seen, QColor(122, 122, 217), 8), qPrintable(seen.name()));
 }
 
 void tst_Export::writersFailWithoutLeavingFiles_data()
