@@ -234,8 +234,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
 MainWindow::~MainWindow()
 {
-    // A load still running answers nobody.
+    // A load still running answers nobody, and stops.
     ++m_loadTicket;
+    stopReading();
     // The net goes before the window's children; the widget must not be
     // left pointing at it.
     m_drawWidget->setNet(nullptr);
@@ -264,8 +265,12 @@ void MainWindow::setNetActionsEnabled(bool enabled)
 
 void MainWindow::loadFile(const QString &fileName)
 {
-    // A load already running is superseded: its answer will be dropped.
+    // A load already running is superseded: it stops, and its answer will
+    // be dropped.
     const quint64 ticket = ++m_loadTicket;
+    stopReading();
+    const auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_readCancel = cancel;
     m_loadingPlace = std::move(m_pendingPlace);
     m_loading = true;
     m_loadProgress->show();
@@ -277,8 +282,8 @@ void MainWindow::loadFile(const QString &fileName)
     // goes meanwhile, the answer finds no one and the nets go with it.
     const QPointer<MainWindow> self(this);
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([fileName, ticket, self, app] {
-        auto result = std::make_shared<PnmlReadResult>(readPnmlFile(fileName));
+    QThreadPool::globalInstance()->start([fileName, ticket, self, app, cancel] {
+        auto result = std::make_shared<PnmlReadResult>(readPnmlFile(fileName, cancel.get()));
         const bool layout = result->status == PnmlReadResult::Ok && needsLayout(*result);
         QMetaObject::invokeMethod(
             app,
@@ -295,10 +300,18 @@ void MainWindow::cancelLoad()
     if (!m_loading)
         return;
     ++m_loadTicket;
+    stopReading();
     m_loadingPlace.reset();
     endLoadProgress();
     statusBar()->showMessage(tr("Loading cancelled"), StatusTimeout);
     emit loadFinished(false);
+}
+
+void MainWindow::stopReading()
+{
+    if (m_readCancel)
+        m_readCancel->store(true);
+    m_readCancel.reset();
 }
 
 void MainWindow::endLoadProgress()
@@ -311,7 +324,14 @@ void MainWindow::endLoadProgress()
 
 void MainWindow::finishLoad(const QString &fileName, PnmlReadResult *result, bool layoutNeeded)
 {
+    m_readCancel.reset();
     endLoadProgress();
+    if (result->status == PnmlReadResult::Cancelled) {
+        // Only a load that is no longer waited for stops; nothing to say.
+        m_loadingPlace.reset();
+        emit loadFinished(false);
+        return;
+    }
     if (result->status == PnmlReadResult::FileError) {
         m_loadingPlace.reset();
         QMessageBox::warning(this, QStringLiteral("Marula"),
@@ -505,6 +525,8 @@ void MainWindow::enterEvent(QEnterEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     cancelLoad();
+    // Nothing is shown any more: labels being placed are not awaited.
+    m_drawWidget->stopPlacing();
     QSettings settings;
     settings.setValue(KeyMainWindowState, saveState(0));
     settings.setValue(KeyMainWindowSize, size());

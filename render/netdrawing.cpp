@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QTransform>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcRender, "marula.render", QtInfoMsg)
 
 namespace {
@@ -221,6 +223,7 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
         // were sent away: those on their way are of no use any more.
         state.labelsDetached = false;
         ++state.labelTicket;
+        stopLabels(std::exchange(state.labelCancel, nullptr));
         dirtyFlags |= LabelsStale;
     }
     if (dirtyFlags & LabelsStale) {
@@ -252,17 +255,31 @@ quint64 detachLabels(Net *net)
     net->bounds = elementBounds(*net);
     // The labels are no longer stale here: they are on their way.
     state.dirtyFlags = Net::PictureStale;
+    // A placement still under way for the page is of no use any more.
+    stopLabels(state.labelCancel);
+    state.labelCancel = std::make_shared<std::atomic_bool>(false);
     return ++state.labelTicket;
 }
 
-PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex)
+void stopLabels(const std::shared_ptr<std::atomic_bool> &flag)
+{
+    if (flag)
+        flag->store(true);
+}
+
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex, const std::atomic_bool *cancel)
 {
     PlacedLabels placed;
-    placed.placer = std::make_unique<LabelPlacer>();
-    collectLabels(net, placed.placer.get(), props);
-    placed.bounds = elementBounds(net).united(placed.placer->genBoundingRect(props, nullptr));
+    auto placer = std::make_unique<LabelPlacer>();
+    placer->setCancel(cancel);
+    collectLabels(net, placer.get(), props);
+    placed.bounds = elementBounds(net).united(placer->genBoundingRect(props, nullptr));
+    if (placer->cancelled())
+        return {};
+    placer->setCancel(nullptr);
     if (withIndex)
-        placed.drawIndex = std::make_unique<DrawIndex>(net, *placed.placer, placed.bounds, PaintReach);
+        placed.drawIndex = std::make_unique<DrawIndex>(net, *placer, placed.bounds, PaintReach);
+    placed.placer = std::move(placer);
     return placed;
 }
 
@@ -290,9 +307,16 @@ bool indexPending(const Net &net)
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
 {
     NetRenderState &state = net->renderState();
-    if (!state.labelsDetached || ticket != state.labelTicket || !placed.placer)
+    if (!state.labelsDetached || ticket != state.labelTicket)
         return false;
     state.labelsDetached = false;
+    state.labelCancel.reset();
+    if (!placed.placer) {
+        // Given up while still awaited: placed anew when next needed.
+        ++state.labelTicket;
+        state.dirtyFlags |= Net::LabelsStale;
+        return false;
+    }
     state.labelPlacer = std::move(placed.placer);
     state.drawIndex = std::move(placed.drawIndex);
     net->bounds = placed.bounds;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class DrawProps;
@@ -47,6 +48,10 @@ public:
     bool labelsDetached = false;
     // Which placement elsewhere is the awaited one.
     quint64 labelTicket = 0;
+    // Stops the awaited placement: set when its ticket goes void (the page
+    // detached again or placed in place), or by whoever no longer waits
+    // for it (stopLabels()).
+    std::shared_ptr<std::atomic_bool> labelCancel;
 
 private:
     quint64 m_serial;
@@ -62,10 +67,13 @@ bool onGuiThread();
 //   with its nodes and arcs only;
 // - placeLabels() collects and places the labels from the model alone, into
 //   a placer of its own, on any thread; the model must not change meanwhile
-//   (reading it on the GUI thread, to draw, is fine);
+//   (reading it on the GUI thread, to draw, is fine); it gives up, with no
+//   placer, once `cancel` is set;
 // - back on the GUI thread, attachLabels() installs them, unless the page
 //   was detached again or placed in place since (an export, or a prepare()
-//   after a change of options), which makes the ticket void.
+//   after a change of options), which makes the ticket void and sets the
+//   page's labelCancel flag. A placement given up while its ticket holds
+//   (stopLabels()) leaves the page to be placed anew when next needed.
 struct PlacedLabels {
     std::unique_ptr<LabelPlacer> placer;
     // The page's bounds with these labels.
@@ -74,8 +82,11 @@ struct PlacedLabels {
     std::unique_ptr<DrawIndex> drawIndex;
 };
 quint64 detachLabels(Net *net);
-PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false);
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false,
+                         const std::atomic_bool *cancel = nullptr);
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
+// Stops the placement `flag` belongs to (a page's labelCancel), if any.
+void stopLabels(const std::shared_ptr<std::atomic_bool> &flag);
 // The draw index of a page whose labels are away, which its tiles are
 // drawn from meanwhile: made on any thread from the model alone, with the
 // bounds detachLabels() left (building it on the GUI thread would stall a
