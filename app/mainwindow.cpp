@@ -285,6 +285,14 @@ void MainWindow::loadFile(const QString &fileName)
     QThreadPool::globalInstance()->start([fileName, ticket, self, app, cancel] {
         auto result = std::make_shared<PnmlReadResult>(readPnmlFile(fileName, cancel.get()));
         const bool layout = result->status == PnmlReadResult::Ok && needsLayout(*result);
+        // The extent of every page, labels aside, is wanted each time its
+        // labels are sent to be placed: found here, where the nets are
+        // still this thread's (a layout would move the elements).
+        if (result->status == PnmlReadResult::Ok && !layout) {
+            for (const std::unique_ptr<Net> &net : result->precedingNets)
+                rememberElementExtents(net.get());
+            rememberElementExtents(result->net.get());
+        }
         QMetaObject::invokeMethod(
             app,
             [fileName, ticket, self, result, layout] {

@@ -3,6 +3,7 @@
 #include "model/arc.h"
 #include "model/comment.h"
 #include "model/connectable.h"
+#include "model/page.h"
 #include "render/drawindex.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
@@ -24,6 +25,7 @@
 #include <QTransform>
 
 #include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcRender, "marula.render", QtInfoMsg)
 
@@ -204,6 +206,38 @@ static QRect elementBounds(const Net &net)
     return bounds;
 }
 
+// Notes what the elements cover as found now.
+static QRect noteElementBounds(Net *net, const QRect &bounds)
+{
+    NetRenderState &state = net->renderState();
+    state.elementBounds = bounds;
+    state.elementBoundsKnown = true;
+    state.elementBoundsCount = net->nodes.size() + net->arcs.size();
+    return bounds;
+}
+
+QRect elementExtent(Net *net)
+{
+    const NetRenderState &state = net->renderState();
+    if (state.elementBoundsKnown && state.elementBoundsCount == net->nodes.size() + net->arcs.size())
+        return state.elementBounds;
+    return noteElementBounds(net, elementBounds(*net));
+}
+
+void rememberElementExtents(Net *top)
+{
+    std::vector<Net *> below{ top };
+    while (!below.empty()) {
+        Net *net = below.back();
+        below.pop_back();
+        if (!net)
+            continue;
+        elementExtent(net);
+        for (const Page *page : std::as_const(net->pages))
+            below.push_back(page->subNet.get());
+    }
+}
+
 void Net::prepare(const DrawProps &props, QPainter *painter)
 {
     NetRenderState &state = renderState();
@@ -234,7 +268,7 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
         labelPlacer->setNeedsPlacement();
     if (dirtyFlags & (LabelsStale | PlacementStale)) {
         state.drawIndex.reset();
-        bounds = elementBounds(*this).united(labelPlacer->genBoundingRect(props, painter));
+        bounds = noteElementBounds(this, elementBounds(*this)).united(labelPlacer->genBoundingRect(props, painter));
     }
     // Pictures belong to the GUI thread; a page prepared elsewhere (for an
     // export on a worker) leaves them alone, and the screen finds it stale.
@@ -252,7 +286,9 @@ quint64 detachLabels(Net *net)
     state.labelPlacer->clear();
     state.labelsDetached = true;
     state.drawIndex.reset();
-    net->bounds = elementBounds(*net);
+    // Known from the last placement or from the reading, as a rule: the
+    // page may be too large to walk here.
+    net->bounds = elementExtent(net);
     // The labels are no longer stale here: they are on their way.
     state.dirtyFlags = Net::PictureStale;
     // A placement still under way for the page is of no use any more.
@@ -273,7 +309,8 @@ PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex,
     auto placer = std::make_unique<LabelPlacer>();
     placer->setCancel(cancel);
     collectLabels(net, placer.get(), props);
-    placed.bounds = elementBounds(net).united(placer->genBoundingRect(props, nullptr));
+    placed.elementBounds = elementBounds(net);
+    placed.bounds = placed.elementBounds.united(placer->genBoundingRect(props, nullptr));
     if (placer->cancelled())
         return {};
     placer->setCancel(nullptr);
@@ -320,6 +357,7 @@ bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
     state.labelPlacer = std::move(placed.placer);
     state.drawIndex = std::move(placed.drawIndex);
     net->bounds = placed.bounds;
+    noteElementBounds(net, placed.elementBounds);
     state.dirtyFlags |= Net::PictureStale;
     return true;
 }

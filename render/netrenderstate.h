@@ -52,6 +52,12 @@ public:
     // detached again or placed in place), or by whoever no longer waits
     // for it (stopLabels()).
     std::shared_ptr<std::atomic_bool> labelCancel;
+    // What the nodes and arcs cover, labels aside, once known (see
+    // elementExtent()), and how many there were then: it changes only when
+    // elements come or move, which marks the page all stale.
+    QRect elementBounds;
+    bool elementBoundsKnown = false;
+    qsizetype elementBoundsCount = 0;
 
 private:
     quint64 m_serial;
@@ -80,6 +86,8 @@ struct PlacedLabels {
     QRect bounds;
     // Where the elements and these labels paint, when asked for.
     std::unique_ptr<DrawIndex> drawIndex;
+    // What the nodes and arcs cover, labels aside.
+    QRect elementBounds;
 };
 quint64 detachLabels(Net *net);
 PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false,
@@ -97,6 +105,14 @@ void stopLabels(const std::shared_ptr<std::atomic_bool> &flag);
 std::unique_ptr<DrawIndex> indexWithoutLabels(const Net &net, const QRect &bounds);
 bool attachIndexWithoutLabels(Net *net, std::unique_ptr<DrawIndex> index, quint64 ticket);
 bool indexPending(const Net &net);
+// What the page's nodes and arcs cover, labels aside: kept from the last
+// time it was found (a placement, or rememberElementExtents() on the thread
+// that read the file), so that a page whose labels are sent away is not
+// walked on the GUI thread. Only on the thread that owns the page's state.
+QRect elementExtent(Net *net);
+// Finds it for `top` and every page below it: for a worker that has just
+// read the nets and still owns them.
+void rememberElementExtents(Net *top);
 // For an export or a print, which must size and draw the page with its
 // labels: labels still on their way are placed at the next prepare().
 void recallLabels(Net *net);
