@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPointer>
+#include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -43,6 +44,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QToolBar>
 #include <QThread>
@@ -650,8 +652,23 @@ void MainWindow::on_actionPrint_triggered()
     DrawProps props = m_props;
     props.prepareForVectorOutput();
     // The whole drawing, margins included, spans the page's width or height.
+    // The page is sized with the labels placed on the printer's metrics,
+    // measured on a stand-in (a PDF printer of the same resolution writing
+    // to a file thrown away), and the drawing keeps that placement; on a
+    // printer whose metrics differ after all it places them again.
     recallLabels(shown);
-    props.fitToPage(shown->pageSize(props), printer.width(), printer.height());
+    QSize size;
+    {
+        QTemporaryFile discarded;
+        QPrinter kind(QPrinter::HighResolution);
+        kind.setOutputFormat(QPrinter::PdfFormat);
+        kind.setResolution(printer.resolution());
+        QPainter measuring;
+        if (discarded.open())
+            kind.setOutputFileName(discarded.fileName());
+        size = shown->pageSize(props, discarded.isOpen() && measuring.begin(&kind) ? &measuring : nullptr);
+    }
+    props.fitToPage(size, printer.width(), printer.height());
     shown->draw(&printer, props, true);
     statusBar()->showMessage(tr("Image printed"), StatusTimeout);
 }
