@@ -262,17 +262,6 @@ bool Driver::run(QIODevice *device, PnmlXmlFailure *failure)
     qint64 read = 0;
     while (!m_failed && (read = device->read(chunk.data(), ChunkSize)) > 0)
         xmlParseChunk(m_context, chunk.constData(), int(read), 0);
-    if (!m_failed && read < 0) {
-        // A device that fails (a read error, or a read cancelled by its
-        // owner) ends the pass where it stands, for the device's reason:
-        // what was read so far is no document to finish.
-        m_failed = true;
-        m_failure.line = line();
-        m_failure.column = column();
-        m_failure.message = device->errorString();
-        if (m_failure.message.isEmpty())
-            m_failure.message = QStringLiteral("Read error.");
-    }
     if (!m_failed)
         xmlParseChunk(m_context, nullptr, 0, 1);
 

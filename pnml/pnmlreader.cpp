@@ -7,8 +7,9 @@
 
 namespace {
 
-// The file as the parser reads it, which fails to read once `cancel` is
-// set: the parser stops at its next chunk as at a read error.
+// The file as the parser reads it, which ends once `cancel` is set: the
+// parser meets the end at its next chunk, and the read is then reported
+// as cancelled whatever the parser made of the cut document.
 class CancellableFile : public QIODevice
 {
 public:
@@ -19,10 +20,8 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        if (m_cancel->load(std::memory_order_relaxed)) {
-            setErrorString(QStringLiteral("Reading was cancelled"));
-            return -1;
-        }
+        if (m_cancel->load(std::memory_order_relaxed))
+            return 0;
         const qint64 read = m_file->read(data, maxSize);
         if (read < 0)
             setErrorString(m_file->errorString());
