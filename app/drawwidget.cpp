@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -62,7 +63,18 @@ DrawWidget::DrawWidget(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     setAccessibleName(tr("Drawing of the page"));
 }
 
-DrawWidget::~DrawWidget() = default;
+DrawWidget::~DrawWidget()
+{
+    stopPlacing();
+}
+
+void DrawWidget::setNetOwner(std::shared_ptr<const void> owner)
+{
+    // Placements of the nets given up are of no use to anybody.
+    if (owner != m_netOwner)
+        stopPlacing();
+    m_netOwner = std::move(owner);
+}
 
 void DrawWidget::setNet(Net *net)
 {
@@ -109,15 +121,18 @@ void DrawWidget::placeLabelsElsewhere() const
     std::shared_ptr<LabelPlacer> oldLabels(std::exchange(state.labelPlacer, std::make_unique<LabelPlacer>()));
     std::shared_ptr<DrawIndex> oldIndex(std::move(state.drawIndex));
     const quint64 ticket = detachLabels(net);
+    const std::shared_ptr<std::atomic_bool> cancel = state.labelCancel;
+    m_placing.push_back(cancel);
     const QRect bounds = net->bounds;
     DrawProps props = *m_props;
     props.setUpdateRegion(QRegion());
     // The job keeps the nets alive: it may outlast the file being shown,
-    // and even this widget, whose answer is then dropped.
+    // and even this widget, whose answer is then dropped; whatever no
+    // longer waits for it sets its flag.
     const std::shared_ptr<const void> owner = m_netOwner;
     const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([net, ticket, bounds, props, owner, self, app,
+    QThreadPool::globalInstance()->start([net, ticket, bounds, props, owner, self, app, cancel,
                                           oldLabels = std::move(oldLabels), oldIndex = std::move(oldIndex)]() mutable {
         oldLabels.reset();
         oldIndex.reset();
@@ -125,20 +140,24 @@ void DrawWidget::placeLabelsElsewhere() const
         // what to draw through the draw index: the index of its nodes and
         // arcs comes first, as those are shown while the labels are placed,
         // and the index with the labels comes with them.
-        const std::shared_ptr<DrawIndex> index = indexWithoutLabels(*net, bounds);
+        if (!*cancel) {
+            const std::shared_ptr<DrawIndex> index = indexWithoutLabels(*net, bounds);
+            QMetaObject::invokeMethod(
+                app,
+                [net, ticket, index, owner, self] {
+                    if (self)
+                        self->indexArrived(net, ticket, index);
+                },
+                Qt::QueuedConnection);
+        }
+        const auto placed = std::make_shared<PlacedLabels>();
+        if (!*cancel)
+            *placed = placeLabels(*net, props, true, cancel.get());
         QMetaObject::invokeMethod(
             app,
-            [net, ticket, index, owner, self] {
+            [net, ticket, placed, owner, self, cancel] {
                 if (self)
-                    self->indexArrived(net, ticket, index);
-            },
-            Qt::QueuedConnection);
-        const auto placed = std::make_shared<PlacedLabels>(placeLabels(*net, props, true));
-        QMetaObject::invokeMethod(
-            app,
-            [net, ticket, placed, owner, self] {
-                if (self)
-                    self->labelsArrived(net, ticket, placed);
+                    self->labelsArrived(net, ticket, placed, cancel);
             },
             Qt::QueuedConnection);
     });
@@ -152,12 +171,31 @@ void DrawWidget::placeLabelsElsewhere() const
         Qt::QueuedConnection);
 }
 
-void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed)
+void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed,
+                               const std::shared_ptr<std::atomic_bool> &cancel)
 {
-    if (!attachLabels(net, std::move(*placed), ticket) || net != m_net)
+    m_placing.erase(std::remove(m_placing.begin(), m_placing.end(), cancel), m_placing.end());
+    const bool given = placed->placer != nullptr;
+    if (!attachLabels(net, std::move(*placed), ticket)) {
+        // A placement stopped while still awaited (see stopPlacing) leaves
+        // the page to be placed anew when it is next drawn, not now.
+        if (!given && net == m_net && !labelsPending()) {
+            update();
+            emit labelsPendingChanged(false);
+        }
+        return;
+    }
+    if (net != m_net)
         return;
     updateSize();
     emit labelsPendingChanged(false);
+}
+
+void DrawWidget::stopPlacing()
+{
+    for (const std::shared_ptr<std::atomic_bool> &flag : m_placing)
+        stopLabels(flag);
+    m_placing.clear();
 }
 
 void DrawWidget::indexArrived(Net *net, quint64 ticket, const std::shared_ptr<DrawIndex> &index)

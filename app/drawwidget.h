@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 class Connectable;
 class DrawIndex;
@@ -40,7 +42,11 @@ public:
     // is shown with its nodes and arcs (the job holds the owner, so that
     // the nets outlive it); without one, every page is placed where it is
     // shown, as the GUI thread waits.
-    void setNetOwner(std::shared_ptr<const void> owner) { m_netOwner = std::move(owner); }
+    // Another owner stops the placements of the nets of the one before.
+    void setNetOwner(std::shared_ptr<const void> owner);
+    // Stops every placement on a worker (the window closes); a page whose
+    // placement stopped is placed anew when it is drawn again.
+    void stopPlacing();
     // Whether the shown page's labels are still being placed elsewhere.
     bool labelsPending() const;
     // Whether the shown page waits for what its tiles are drawn from (made
@@ -94,7 +100,8 @@ private:
     // Sends the shown page's labels to a worker when they are stale and
     // the page is large; called before anything prepares the page.
     void placeLabelsElsewhere() const;
-    void labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed);
+    void labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed,
+                       const std::shared_ptr<std::atomic_bool> &cancel);
     void indexArrived(Net *net, quint64 ticket, const std::shared_ptr<DrawIndex> &index);
 
     Net *m_net = nullptr;
@@ -111,4 +118,6 @@ private:
     QPoint m_lastGlobalPos;
     QPoint m_pressGlobalPos;
     std::shared_ptr<const void> m_netOwner;
+    // The flags of the placements sent to workers and not yet back.
+    mutable std::vector<std::shared_ptr<std::atomic_bool>> m_placing;
 };

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPointer>
+#include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -43,6 +44,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QToolBar>
 #include <QThread>
@@ -234,8 +236,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
 MainWindow::~MainWindow()
 {
-    // A load still running answers nobody.
+    // A load still running answers nobody, and stops.
     ++m_loadTicket;
+    stopReading();
     // The net goes before the window's children; the widget must not be
     // left pointing at it.
     m_drawWidget->setNet(nullptr);
@@ -264,8 +267,12 @@ void MainWindow::setNetActionsEnabled(bool enabled)
 
 void MainWindow::loadFile(const QString &fileName)
 {
-    // A load already running is superseded: its answer will be dropped.
+    // A load already running is superseded: it stops, and its answer will
+    // be dropped.
     const quint64 ticket = ++m_loadTicket;
+    stopReading();
+    const auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_readCancel = cancel;
     m_loadingPlace = std::move(m_pendingPlace);
     m_loading = true;
     m_loadProgress->show();
@@ -277,9 +284,17 @@ void MainWindow::loadFile(const QString &fileName)
     // goes meanwhile, the answer finds no one and the nets go with it.
     const QPointer<MainWindow> self(this);
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([fileName, ticket, self, app] {
-        auto result = std::make_shared<PnmlReadResult>(readPnmlFile(fileName));
+    QThreadPool::globalInstance()->start([fileName, ticket, self, app, cancel] {
+        auto result = std::make_shared<PnmlReadResult>(readPnmlFile(fileName, cancel.get()));
         const bool layout = result->status == PnmlReadResult::Ok && needsLayout(*result);
+        // The extent of every page, labels aside, is wanted each time its
+        // labels are sent to be placed: found here, where the nets are
+        // still this thread's (a layout would move the elements).
+        if (result->status == PnmlReadResult::Ok && !layout) {
+            for (const std::unique_ptr<Net> &net : result->precedingNets)
+                rememberElementExtents(net.get());
+            rememberElementExtents(result->net.get());
+        }
         QMetaObject::invokeMethod(
             app,
             [fileName, ticket, self, result, layout] {
@@ -295,10 +310,18 @@ void MainWindow::cancelLoad()
     if (!m_loading)
         return;
     ++m_loadTicket;
+    stopReading();
     m_loadingPlace.reset();
     endLoadProgress();
     statusBar()->showMessage(tr("Loading cancelled"), StatusTimeout);
     emit loadFinished(false);
+}
+
+void MainWindow::stopReading()
+{
+    if (m_readCancel)
+        m_readCancel->store(true);
+    m_readCancel.reset();
 }
 
 void MainWindow::endLoadProgress()
@@ -311,7 +334,14 @@ void MainWindow::endLoadProgress()
 
 void MainWindow::finishLoad(const QString &fileName, PnmlReadResult *result, bool layoutNeeded)
 {
+    m_readCancel.reset();
     endLoadProgress();
+    if (result->status == PnmlReadResult::Cancelled) {
+        // Only a load that is no longer waited for stops; nothing to say.
+        m_loadingPlace.reset();
+        emit loadFinished(false);
+        return;
+    }
     if (result->status == PnmlReadResult::FileError) {
         m_loadingPlace.reset();
         QMessageBox::warning(this, QStringLiteral("Marula"),
@@ -505,6 +535,8 @@ void MainWindow::enterEvent(QEnterEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     cancelLoad();
+    // Nothing is shown any more: labels being placed are not awaited.
+    m_drawWidget->stopPlacing();
     QSettings settings;
     settings.setValue(KeyMainWindowState, saveState(0));
     settings.setValue(KeyMainWindowSize, size());
@@ -620,8 +652,23 @@ void MainWindow::on_actionPrint_triggered()
     DrawProps props = m_props;
     props.prepareForVectorOutput();
     // The whole drawing, margins included, spans the page's width or height.
+    // The page is sized with the labels placed on the printer's metrics,
+    // measured on a stand-in (a PDF printer of the same resolution writing
+    // to a file thrown away), and the drawing keeps that placement; on a
+    // printer whose metrics differ after all it places them again.
     recallLabels(shown);
-    props.fitToPage(shown->pageSize(props), printer.width(), printer.height());
+    QSize size;
+    {
+        QTemporaryFile discarded;
+        QPrinter kind(QPrinter::HighResolution);
+        kind.setOutputFormat(QPrinter::PdfFormat);
+        kind.setResolution(printer.resolution());
+        QPainter measuring;
+        if (discarded.open())
+            kind.setOutputFileName(discarded.fileName());
+        size = shown->pageSize(props, discarded.isOpen() && measuring.begin(&kind) ? &measuring : nullptr);
+    }
+    props.fitToPage(size, printer.width(), printer.height());
     shown->draw(&printer, props, true);
     statusBar()->showMessage(tr("Image printed"), StatusTimeout);
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -144,6 +145,8 @@ private:
     // messages and the recent files.
     void finishLoad(const QString &fileName, PnmlReadResult *result, bool needsLayout);
     void endLoadProgress();
+    // Stops the running read, whose answer is no longer awaited.
+    void stopReading();
     void takeNets(PnmlReadResult *result);
     void fillTree(const QString &firstNetName);
     void showDiagnostics(const PnmlReadResult &result);
@@ -200,6 +203,8 @@ private:
     std::unique_ptr<ViewPlace> m_loadingPlace;
     // The running load: only the answer carrying the latest ticket counts.
     quint64 m_loadTicket = 0;
+    // Stops the running read (set when its answer will be dropped).
+    std::shared_ptr<std::atomic_bool> m_readCancel;
     bool m_loading = false;
     QProgressBar *m_loadProgress = nullptr;
     QToolButton *m_cancelLoadButton = nullptr;

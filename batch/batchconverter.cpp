@@ -501,6 +501,7 @@ bool BatchConverter::convertFile(FileRun &file, const QString &path) const
         file.inputUnreadable(path, read.error);
         return false;
     case PnmlReadResult::ParseError:
+    case PnmlReadResult::Cancelled: // never asked for here
         ++file.counts.inputsFailed;
         file.log(BatchObserver::LogStyle::Error,
                  QStringLiteral("Parsing of input file failed: %1").arg(sentenceEnd(read.error)));

@@ -15,6 +15,7 @@
 #include "app/mainwindow.h"
 #include "model/net.h"
 #include "pnml/pnmlreader.h"
+#include "tests/stallprobe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,30 +38,6 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
-
-// The longest gap between the ticks of a 10 ms timer on the GUI thread.
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        reset();
-        m_timer.start();
-    }
-    void reset()
-    {
-        m_longest = 0;
-        m_clock.start();
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 // Notes when the widget is painted with the page's nodes (not the
 // background that stands in for them until their index arrives).

@@ -39,6 +39,7 @@ int dump(const QString &path, JsonLayout layout)
         printError(QStringLiteral("Cannot read file %1:\n%2").arg(path, sentenceEnd(read.error)));
         return Failure;
     case PnmlReadResult::ParseError:
+    case PnmlReadResult::Cancelled: // never asked for here
         printError(read.error);
         return Failure;
     case PnmlReadResult::Ok:

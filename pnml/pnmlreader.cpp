@@ -5,7 +5,38 @@
 
 #include <QFile>
 
-PnmlReadResult readPnmlFile(const QString &path)
+namespace {
+
+// The file as the parser reads it, which ends once `cancel` is set: the
+// parser meets the end at its next chunk, and the read is then reported
+// as cancelled whatever the parser made of the cut document.
+class CancellableFile : public QIODevice
+{
+public:
+    CancellableFile(QFile *file, const std::atomic_bool *cancel) : m_file(file), m_cancel(cancel) { }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_cancel->load(std::memory_order_relaxed))
+            return 0;
+        const qint64 read = m_file->read(data, maxSize);
+        if (read < 0)
+            setErrorString(m_file->errorString());
+        return read;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile *m_file;
+    const std::atomic_bool *m_cancel;
+};
+
+} // namespace
+
+PnmlReadResult readPnmlFile(const QString &path, const std::atomic_bool *cancel)
 {
     PnmlReadResult result;
     QFile file(path);
@@ -15,7 +46,18 @@ PnmlReadResult readPnmlFile(const QString &path)
         return result;
     }
     PnmlHandler handler;
-    const bool parsed = handler.parse(&file);
+    bool parsed = false;
+    if (cancel) {
+        CancellableFile device(&file, cancel);
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        parsed = handler.parse(&device);
+        if (cancel->load()) {
+            result.status = PnmlReadResult::Cancelled;
+            return result;
+        }
+    } else {
+        parsed = handler.parse(&file);
+    }
     result.diagnostics = handler.diagnostics();
     result.diagnosticCount = handler.diagnosticCount();
     if (!parsed) {

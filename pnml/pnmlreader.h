@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,8 @@ class Net;
 
 // The outcome of reading one PNML file.
 struct PnmlReadResult {
-    enum Status { Ok, FileError, ParseError };
+    // Cancelled: the caller's flag stopped the read; nothing else is set.
+    enum Status { Ok, FileError, ParseError, Cancelled };
     Status status = Ok;
     // The top-level net; null after a failure or when the document has no net.
     std::unique_ptr<Net> net;
@@ -34,5 +36,7 @@ struct PnmlReadResult {
     QStringList notices;
 };
 
-// Reads a PNML file into the net model; the caller owns the net.
-PnmlReadResult readPnmlFile(const QString &path);
+// Reads a PNML file into the net model; the caller owns the net. Setting
+// `cancel` (from any thread) stops the read within one chunk of the file,
+// for a reader that is no longer waited for.
+PnmlReadResult readPnmlFile(const QString &path, const std::atomic_bool *cancel = nullptr);

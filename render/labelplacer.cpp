@@ -20,6 +20,9 @@ namespace {
 
 // Distance between a moved label and what it moved away from.
 constexpr int Gap = 5;
+// How many labels are measured or placed between two looks at the cancel
+// flag: a few milliseconds of work on the densest pages.
+constexpr qsizetype CancelCheckInterval = 256;
 
 // What text measurement depends on besides the font: the device's kind,
 // resolution and pixel ratio.
@@ -183,7 +186,7 @@ void LabelPlacer::addLine(const QPoint &from, const QPoint &to)
 
 void LabelPlacer::place(const DrawProps &props, QPainter *painter)
 {
-    if (!m_needsPlacement)
+    if (!m_needsPlacement || cancelled())
         return;
     m_placedNames.clear();
     m_placedRoles.clear();
@@ -217,9 +220,16 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
     }
 
     painter->setFont(props.font(Resource::Font::Name));
-    placeList(m_pendingNames, &m_placedNames, false, painter, finder.get(), &m_measuredNames);
+    bool complete = placeList(m_pendingNames, &m_placedNames, false, painter, finder.get(), &m_measuredNames);
     painter->setFont(props.font(Resource::Font::Role));
-    placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get(), &m_measuredRoles);
+    complete = complete && placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get(), &m_measuredRoles);
+    if (!complete) {
+        // Nothing of a placement cut short may be shown or measured by.
+        m_placedNames.clear();
+        m_placedRoles.clear();
+        m_unplaced = 0;
+        return;
+    }
 
     m_placedDevice = deviceMetrics(painter->device());
     m_placedNameFont = props.font(Resource::Font::Name);
@@ -233,16 +243,19 @@ bool LabelPlacer::placedFor(const DrawProps &props, const QPaintDevice *device) 
            && m_placedRoleFont == props.font(Resource::Font::Role) && m_placedDevice == measuringMetrics(device);
 }
 
-void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
+bool LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
                             QPainter *painter, ConflictFinder *finder, Measured *measured)
 {
     const QList<qreal> device = deviceMetrics(painter->device());
     if (!measured->valid || measured->font != painter->font() || measured->device != device
         || measured->rects.size() != pending.size()) {
         const QTextOption option = centredOption();
+        measured->valid = false;
         measured->rects.clear();
         measured->rects.reserve(pending.size());
         for (const PendingLabel &label : pending) {
+            if (measured->rects.size() % CancelCheckInterval == 0 && cancelled())
+                return false;
             const QRectF bounds = painter->boundingRect(QRectF(label.anchor.x(), label.anchor.y(), 1, 1),
                                                         label.text, option);
             measured->rects.append(QRect(qRound(bounds.left()), qRound(bounds.top()), qRound(bounds.width()),
@@ -255,6 +268,8 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
 
     placed->reserve(pending.size());
     for (qsizetype i = 0; i < pending.size(); ++i) {
+        if (i % CancelCheckInterval == 0 && cancelled())
+            return false;
         const PendingLabel &label = pending.at(i);
         const int ax = label.anchor.x();
         const int ay = label.anchor.y();
@@ -309,6 +324,7 @@ void LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
         placed->append({ chosen, label.text });
         finder->labelPlaced(chosen);
     }
+    return true;
 }
 
 QRect LabelPlacer::genBoundingRect(const DrawProps &props, QPainter *painter)

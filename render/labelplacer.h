@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class DrawProps;
@@ -56,6 +57,11 @@ public:
     // Places the pending labels when needed; without a painter the text is
     // measured on a one-pixel image.
     virtual void place(const DrawProps &props, QPainter *painter);
+    // A flag that stops a placement under way (set from any thread; null
+    // for none): checked every few hundred labels, it leaves the labels
+    // unplaced (needsPlacement()) and nothing half placed to show.
+    void setCancel(const std::atomic_bool *cancel) { m_cancel = cancel; }
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
     // The rectangle all placed labels cover (placing them first).
     QRect genBoundingRect(const DrawProps &props, QPainter *painter);
     void drawLabels(QPainter *painter, const DrawProps &props);
@@ -105,7 +111,8 @@ private:
         QList<qreal> device;
         bool valid = false;
     };
-    void placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
+    // False when cancelled on the way.
+    bool placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
                    QPainter *painter, ConflictFinder *finder, Measured *measured);
     void drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QList<int> *only) const;
     void drawAll(QPainter *painter, const DrawProps &props, const QList<int> *names, const QList<int> *roles);
@@ -125,6 +132,7 @@ private:
     QFont m_placedRoleFont;
     int m_unplaced = 0;
     Search m_search = Search::Indexed;
+    const std::atomic_bool *m_cancel = nullptr;
     // The index of the last indexed placement and the obstacles and lines
     // it holds. Placing again among the same ones (after a change of
     // options, or once more for a drawing after an export), even when they

@@ -3,6 +3,7 @@
 #include "model/arc.h"
 #include "model/comment.h"
 #include "model/connectable.h"
+#include "model/page.h"
 #include "render/drawindex.h"
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
@@ -22,6 +23,9 @@
 #include <QSet>
 #include <QThread>
 #include <QTransform>
+
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcRender, "marula.render", QtInfoMsg)
 
@@ -202,6 +206,38 @@ static QRect elementBounds(const Net &net)
     return bounds;
 }
 
+// Notes what the elements cover as found now.
+static QRect noteElementBounds(Net *net, const QRect &bounds)
+{
+    NetRenderState &state = net->renderState();
+    state.elementBounds = bounds;
+    state.elementBoundsKnown = true;
+    state.elementBoundsCount = net->nodes.size() + net->arcs.size();
+    return bounds;
+}
+
+QRect elementExtent(Net *net)
+{
+    const NetRenderState &state = net->renderState();
+    if (state.elementBoundsKnown && state.elementBoundsCount == net->nodes.size() + net->arcs.size())
+        return state.elementBounds;
+    return noteElementBounds(net, elementBounds(*net));
+}
+
+void rememberElementExtents(Net *top)
+{
+    std::vector<Net *> below{ top };
+    while (!below.empty()) {
+        Net *net = below.back();
+        below.pop_back();
+        if (!net)
+            continue;
+        elementExtent(net);
+        for (const Page *page : std::as_const(net->pages))
+            below.push_back(page->subNet.get());
+    }
+}
+
 void Net::prepare(const DrawProps &props, QPainter *painter)
 {
     NetRenderState &state = renderState();
@@ -221,6 +257,7 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
         // were sent away: those on their way are of no use any more.
         state.labelsDetached = false;
         ++state.labelTicket;
+        stopLabels(std::exchange(state.labelCancel, nullptr));
         dirtyFlags |= LabelsStale;
     }
     if (dirtyFlags & LabelsStale) {
@@ -231,7 +268,7 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
         labelPlacer->setNeedsPlacement();
     if (dirtyFlags & (LabelsStale | PlacementStale)) {
         state.drawIndex.reset();
-        bounds = elementBounds(*this).united(labelPlacer->genBoundingRect(props, painter));
+        bounds = noteElementBounds(this, elementBounds(*this)).united(labelPlacer->genBoundingRect(props, painter));
     }
     // Pictures belong to the GUI thread; a page prepared elsewhere (for an
     // export on a worker) leaves them alone, and the screen finds it stale.
@@ -249,20 +286,37 @@ quint64 detachLabels(Net *net)
     state.labelPlacer->clear();
     state.labelsDetached = true;
     state.drawIndex.reset();
-    net->bounds = elementBounds(*net);
+    // Known from the last placement or from the reading, as a rule: the
+    // page may be too large to walk here.
+    net->bounds = elementExtent(net);
     // The labels are no longer stale here: they are on their way.
     state.dirtyFlags = Net::PictureStale;
+    // A placement still under way for the page is of no use any more.
+    stopLabels(state.labelCancel);
+    state.labelCancel = std::make_shared<std::atomic_bool>(false);
     return ++state.labelTicket;
 }
 
-PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex)
+void stopLabels(const std::shared_ptr<std::atomic_bool> &flag)
+{
+    if (flag)
+        flag->store(true);
+}
+
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex, const std::atomic_bool *cancel)
 {
     PlacedLabels placed;
-    placed.placer = std::make_unique<LabelPlacer>();
-    collectLabels(net, placed.placer.get(), props);
-    placed.bounds = elementBounds(net).united(placed.placer->genBoundingRect(props, nullptr));
+    auto placer = std::make_unique<LabelPlacer>();
+    placer->setCancel(cancel);
+    collectLabels(net, placer.get(), props);
+    placed.elementBounds = elementBounds(net);
+    placed.bounds = placed.elementBounds.united(placer->genBoundingRect(props, nullptr));
+    if (placer->cancelled())
+        return {};
+    placer->setCancel(nullptr);
     if (withIndex)
-        placed.drawIndex = std::make_unique<DrawIndex>(net, *placed.placer, placed.bounds, PaintReach);
+        placed.drawIndex = std::make_unique<DrawIndex>(net, *placer, placed.bounds, PaintReach);
+    placed.placer = std::move(placer);
     return placed;
 }
 
@@ -290,12 +344,20 @@ bool indexPending(const Net &net)
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
 {
     NetRenderState &state = net->renderState();
-    if (!state.labelsDetached || ticket != state.labelTicket || !placed.placer)
+    if (!state.labelsDetached || ticket != state.labelTicket)
         return false;
     state.labelsDetached = false;
+    state.labelCancel.reset();
+    if (!placed.placer) {
+        // Given up while still awaited: placed anew when next needed.
+        ++state.labelTicket;
+        state.dirtyFlags |= Net::LabelsStale;
+        return false;
+    }
     state.labelPlacer = std::move(placed.placer);
     state.drawIndex = std::move(placed.drawIndex);
     net->bounds = placed.bounds;
+    noteElementBounds(net, placed.elementBounds);
     state.dirtyFlags |= Net::PictureStale;
     return true;
 }

@@ -51,9 +51,18 @@ NetRenderState &Net::renderState() const
     return *m_renderState;
 }
 
+// Everything stale is what a page whose elements moved (a layout) is
+// marked: what they covered is gone with the rest.
+static void markDirty(NetRenderState &state, int flags)
+{
+    state.dirtyFlags |= flags;
+    if ((flags & Net::AllStale) == Net::AllStale)
+        state.elementBoundsKnown = false;
+}
+
 void Net::setDirty(int flags, bool recursive)
 {
-    renderState().dirtyFlags |= flags;
+    markDirty(renderState(), flags);
     if (!recursive)
         return;
     // Pages nest as deep as the file says: a list, not the call stack.
@@ -61,7 +70,7 @@ void Net::setDirty(int flags, bool recursive)
     while (!below.empty()) {
         const Net *net = below.back();
         below.pop_back();
-        net->renderState().dirtyFlags |= flags;
+        markDirty(net->renderState(), flags);
         for (const Page *page : std::as_const(net->pages)) {
             if (page->subNet)
                 below.push_back(page->subNet.get());

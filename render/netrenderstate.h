@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class DrawProps;
@@ -47,6 +48,16 @@ public:
     bool labelsDetached = false;
     // Which placement elsewhere is the awaited one.
     quint64 labelTicket = 0;
+    // Stops the awaited placement: set when its ticket goes void (the page
+    // detached again or placed in place), or by whoever no longer waits
+    // for it (stopLabels()).
+    std::shared_ptr<std::atomic_bool> labelCancel;
+    // What the nodes and arcs cover, labels aside, once known (see
+    // elementExtent()), and how many there were then: it changes only when
+    // elements come or move, which marks the page all stale.
+    QRect elementBounds;
+    bool elementBoundsKnown = false;
+    qsizetype elementBoundsCount = 0;
 
 private:
     quint64 m_serial;
@@ -62,20 +73,28 @@ bool onGuiThread();
 //   with its nodes and arcs only;
 // - placeLabels() collects and places the labels from the model alone, into
 //   a placer of its own, on any thread; the model must not change meanwhile
-//   (reading it on the GUI thread, to draw, is fine);
+//   (reading it on the GUI thread, to draw, is fine); it gives up, with no
+//   placer, once `cancel` is set;
 // - back on the GUI thread, attachLabels() installs them, unless the page
 //   was detached again or placed in place since (an export, or a prepare()
-//   after a change of options), which makes the ticket void.
+//   after a change of options), which makes the ticket void and sets the
+//   page's labelCancel flag. A placement given up while its ticket holds
+//   (stopLabels()) leaves the page to be placed anew when next needed.
 struct PlacedLabels {
     std::unique_ptr<LabelPlacer> placer;
     // The page's bounds with these labels.
     QRect bounds;
     // Where the elements and these labels paint, when asked for.
     std::unique_ptr<DrawIndex> drawIndex;
+    // What the nodes and arcs cover, labels aside.
+    QRect elementBounds;
 };
 quint64 detachLabels(Net *net);
-PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false);
+PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex = false,
+                         const std::atomic_bool *cancel = nullptr);
 bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
+// Stops the placement `flag` belongs to (a page's labelCancel), if any.
+void stopLabels(const std::shared_ptr<std::atomic_bool> &flag);
 // The draw index of a page whose labels are away, which its tiles are
 // drawn from meanwhile: made on any thread from the model alone, with the
 // bounds detachLabels() left (building it on the GUI thread would stall a
@@ -86,6 +105,14 @@ bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket);
 std::unique_ptr<DrawIndex> indexWithoutLabels(const Net &net, const QRect &bounds);
 bool attachIndexWithoutLabels(Net *net, std::unique_ptr<DrawIndex> index, quint64 ticket);
 bool indexPending(const Net &net);
+// What the page's nodes and arcs cover, labels aside: kept from the last
+// time it was found (a placement, or rememberElementExtents() on the thread
+// that read the file), so that a page whose labels are sent away is not
+// walked on the GUI thread. Only on the thread that owns the page's state.
+QRect elementExtent(Net *net);
+// Finds it for `top` and every page below it: for a worker that has just
+// read the nets and still owns them.
+void rememberElementExtents(Net *top);
 // For an export or a print, which must size and draw the page with its
 // labels: labels still on their way are placed at the next prepare().
 void recallLabels(Net *net);

@@ -6,9 +6,11 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
+#include "stallprobe.h"
 #include "testutil.h"
 #include "viewerload.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -22,7 +24,14 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,30 +62,33 @@ QByteArray gridNet(int columns, int rows)
     return xml;
 }
 
-// The longest time the GUI thread went without running a 10 ms timer.
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
 DrawWidget *drawWidget(const MainWindow &window)
 {
     return window.findChild<DrawWidget *>();
+}
+
+// Writes `data` whole to `fd`; false once the other end is gone.
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Places for a net that never ends, about 64 KiB of them.
+QByteArray endlessPlaces()
+{
+    QByteArray xml;
+    for (int i = 0; xml.size() < 64 * 1024; ++i)
+        xml += "<place id=\"p" + QByteArray::number(i) + "\"><name><text>p</text></name></place>\n";
+    return xml;
 }
 
 // Lets every worker finish and their answers arrive.
@@ -102,6 +114,11 @@ private slots:
     void closingWhileBusy();
     void nodesDrawnFromWorkerIndex();
     void laterLoadAndCancelWin();
+    void readingStops_data();
+    void readingStops();
+    void placementStops_data();
+    void placementStops();
+    void stoppedPlacementLeavesNothing();
     void summaryCountsUnplacedLabels();
     void manyMessagesArriveInOrder();
 
@@ -117,6 +134,8 @@ void tst_ViewerLoad::initTestCase()
     QVERIFY(m_settingsDir.isValid());
     QVERIFY(m_workDir.isValid());
     keepSettingsIn(m_settingsDir.path());
+    // The reading tests feed a pipe whose reader goes away.
+    std::signal(SIGPIPE, SIG_IGN);
     m_bigFile = m_workDir.filePath(QStringLiteral("grid.pnml"));
     // 6,000 nodes and 5,900 arcs.
     QVERIFY(writeFile(m_bigFile, gridNet(60, 100)));
@@ -270,6 +289,151 @@ void tst_ViewerLoad::laterLoadAndCancelWin()
     settleWorkers();
     QCOMPARE(window.windowTitle(), QStringLiteral("small.pnml - Marula"));
     QCOMPARE(drawWidget(window)->net()->nodes.size(), 8);
+}
+
+void tst_ViewerLoad::readingStops_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window closed") << QStringLiteral("close");
+    QTest::newRow("Cancel") << QStringLiteral("cancel");
+    QTest::newRow("another file opened") << QStringLiteral("open");
+}
+
+// The file is a pipe that this thread fills with a net without end: only a
+// reader that sees its load is no longer wanted ever stops reading it.
+void tst_ViewerLoad::readingStops()
+{
+    QFETCH(QString, how);
+    const QString pipe = m_workDir.filePath(QStringLiteral("endless-%1.pnml").arg(how));
+    if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+        QSKIP("no named pipe could be made here");
+    QPointer<MainWindow> window = new MainWindow;
+    auto deleteWindow = qScopeGuard([&] { delete window; });
+    window->show();
+    QVERIFY(loadAndWait(*window, m_smallFile));
+
+    window->loadFile(pipe);
+    // Opens once the reader has opened its end.
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    auto closePipe = qScopeGuard([fd] { ::close(fd); });
+    const QByteArray places = endlessPlaces();
+    QVERIFY(writeAll(fd, "<?xml version=\"1.0\"?>\n<pnml><net id=\"n\"><page id=\"pg\">\n"));
+    for (int i = 0; i < 16; ++i)
+        QVERIFY(writeAll(fd, places));
+
+    if (how == QLatin1String("close")) {
+        QVERIFY(window->close());
+        delete window;
+    } else if (how == QLatin1String("cancel")) {
+        auto *cancel = window->findChild<QToolButton *>(QStringLiteral("cancelLoadButton"));
+        QVERIFY(cancel && cancel->isVisible());
+        cancel->click();
+    } else {
+        window->loadFile(m_smallFile);
+    }
+    // The reader stops at its next chunk and closes the pipe; without the
+    // stop it would read all 256 MiB.
+    bool stopped = false;
+    for (int i = 0; i < 4096 && !stopped; ++i)
+        stopped = !writeAll(fd, places);
+    const int error = errno;
+    QVERIFY2(stopped, "the reader read on after its load was given up");
+    QCOMPARE(error, EPIPE);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    if (!window)
+        return;
+    QVERIFY(waitForLoad(*window));
+    settleWorkers();
+    // As it was (Cancel), or showing the later file, with no message box.
+    QCOMPARE(window->windowTitle(), QStringLiteral("small.pnml - Marula"));
+    QCOMPARE(drawWidget(*window)->net()->nodes.size(), 8);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_ViewerLoad::placementStops_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window closed") << QStringLiteral("close");
+    QTest::newRow("names switched off") << QStringLiteral("names");
+    QTest::newRow("another file opened") << QStringLiteral("open");
+    QTest::newRow("stopped while shown") << QStringLiteral("stop");
+}
+
+void tst_ViewerLoad::placementStops()
+{
+    QFETCH(QString, how);
+    QPointer<MainWindow> window = new MainWindow;
+    auto deleteWindow = qScopeGuard([&] { delete window; });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(loadAndWait(*window, m_bigFile));
+    DrawWidget *widget = drawWidget(*window);
+    QVERIFY(widget->labelsPending());
+    const std::shared_ptr<std::atomic_bool> flag = widget->net()->renderState().labelCancel;
+    QVERIFY(flag && !*flag);
+
+    if (how == QLatin1String("close")) {
+        QVERIFY(window->close());
+        delete window;
+    } else if (how == QLatin1String("names")) {
+        window->findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    } else if (how == QLatin1String("open")) {
+        QVERIFY(loadAndWait(*window, m_smallFile));
+    } else {
+        widget->stopPlacing();
+    }
+    // What the placer looks at every few hundred labels.
+    QVERIFY(*flag);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    if (!window)
+        return;
+    settleWorkers();
+    if (how == QLatin1String("open")) {
+        QCOMPARE(widget->net()->nodes.size(), 8);
+        return;
+    }
+    // Placed anew (the stopped page when it is next drawn), whole.
+    Net *shown = widget->net();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !widget->labelsPending() && shown->renderState().labelPlacer->placedNameLabels().size() == 6000; },
+        60000));
+    QVERIFY(!shown->renderState().labelPlacer->needsPlacement());
+}
+
+void tst_ViewerLoad::stoppedPlacementLeavesNothing()
+{
+    PnmlReadResult read = readPnmlFile(m_bigFile);
+    QVERIFY(read.net);
+    Net *page = read.net->pages.isEmpty() ? read.net.get() : read.net->pages.first()->subNet.get();
+    const MainWindow window;
+    const DrawProps &props = window.drawProps();
+    std::atomic_bool stop{ true };
+    const PlacedLabels placed = placeLabels(*page, props, true, &stop);
+    QVERIFY(!placed.placer);
+    QVERIFY(!placed.drawIndex);
+
+    // A placer stopped keeps its labels pending, with nothing placed to be
+    // drawn or exported, until it is let go on.
+    LabelPlacer placer;
+    placer.addLabel(QPoint(0, 0), QStringLiteral("p1"));
+    placer.addLabel(QPoint(100, 0), QStringLiteral("p2"));
+    placer.setCancel(&stop);
+    QVERIFY(placer.genBoundingRect(props, nullptr).isNull());
+    QVERIFY(placer.needsPlacement());
+    QVERIFY(placer.placedNameLabels().isEmpty());
+    QVERIFY(!placer.placedFor(props, nullptr));
+    stop = false;
+    QVERIFY(!placer.genBoundingRect(props, nullptr).isNull());
+    QCOMPARE(placer.placedNameLabels().size(), 2);
+    QVERIFY(placer.placedFor(props, nullptr));
+
+    // The reader's flag: a read already given up hands back nothing.
+    stop = true;
+    const PnmlReadResult stopped = readPnmlFile(m_bigFile, &stop);
+    QCOMPARE(stopped.status, PnmlReadResult::Cancelled);
+    QVERIFY(!stopped.net);
+    QVERIFY(stopped.error.isEmpty());
 }
 
 void tst_ViewerLoad::summaryCountsUnplacedLabels()
