@@ -21,10 +21,10 @@ namespace {
 // first; null pointers for empty) and files what it held anew by the kept
 // hashes, without reading any element.
 template <typename Slot, typename Pointer, typename Hash>
-void growTable(std::vector<Slot> &table, Pointer Slot::*held, Hash hashOf)
+void growTable(std::vector<Slot, NetTableAllocator<Slot>> &table, Pointer Slot::*held, Hash hashOf)
 {
     const size_t size = table.empty() ? 16 : table.size() * 2;
-    std::vector<Slot> old(size, Slot{ 0, nullptr });
+    std::vector<Slot, NetTableAllocator<Slot>> old(size, Slot{ 0, nullptr });
     old.swap(table);
     const size_t mask = size - 1;
     for (const Slot &entry : old) {
@@ -42,17 +42,6 @@ void growTable(std::vector<Slot> &table, Pointer Slot::*held, Hash hashOf)
 // 2 MiB instead of one per 4 KiB.
 constexpr size_t LargestBlock = 2 * 1024 * 1024;
 
-void *allocateBlock(size_t bytes)
-{
-    if (bytes < LargestBlock)
-        return std::malloc(bytes);
-    void *block = std::aligned_alloc(LargestBlock, bytes);
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    if (block)
-        madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-    return block;
-}
 
 // Elements of one class side by side in blocks, each made in place and
 // destroyed with the pool. Nothing is freed one by one: an element given
@@ -81,12 +70,12 @@ public:
         if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().capacity) {
             // From 16 elements, doubling, to blocks of LargestBlock bytes.
             size_t capacity = m_blocks.empty() ? 16 : m_blocks.back().capacity * 2;
-            if (capacity * sizeof(T) >= LargestBlock)
+            size_t bytes = capacity * sizeof(T);
+            if (bytes >= LargestBlock) {
                 capacity = LargestBlock / sizeof(T);
-            const size_t bytes = capacity * sizeof(T) >= LargestBlock ? LargestBlock : capacity * sizeof(T);
-            T *items = static_cast<T *>(allocateBlock(bytes));
-            if (!items)
-                qFatal("Net: out of memory for %zu elements", capacity);
+                bytes = LargestBlock;
+            }
+            T *items = static_cast<T *>(allocateNetMemory(bytes));
             m_blocks.push_back(Block{ items, 0, capacity });
         }
         Block &block = m_blocks.back();
@@ -130,6 +119,29 @@ inline quint64 mix(quint64 x)
 constexpr quint64 PackedKey = quint64(1) << 63;
 
 } // namespace
+
+void *allocateNetMemory(size_t bytes)
+{
+    void *memory = nullptr;
+    if (bytes < LargestBlock) {
+        memory = std::malloc(bytes);
+    } else {
+        // A whole number of huge pages, aligned to one.
+        memory = std::aligned_alloc(LargestBlock, (bytes + LargestBlock - 1) / LargestBlock * LargestBlock);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+        if (memory)
+            madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    }
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void freeNetMemory(void *memory)
+{
+    std::free(memory);
+}
 
 struct Net::ElementStore {
     Pool<Place> places;
@@ -433,6 +445,17 @@ Connectable *Net::findById(QStringView id) const
     if (m_idSlots.empty())
         return nullptr;
     return m_idSlots[idSlot(id, idKey(id))].node;
+}
+
+void Net::prefetchId(QStringView id) const
+{
+    if (m_idSlots.empty())
+        return;
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
+    __builtin_prefetch(&m_idSlots[slotHash(idKey(id)) & (m_idSlots.size() - 1)]);
+#else
+    Q_UNUSED(id);
+#endif
 }
 
 bool Net::isEmpty() const

@@ -24,6 +24,26 @@ class QPaintDevice;
 class QPainter;
 class Transition;
 
+// Memory for the indexes of a big net: tables of 2 MiB and more are asked
+// of the system as huge pages where it offers them (a big table is touched
+// all over at once, a page fault per 4 KiB otherwise).
+void *allocateNetMemory(size_t bytes);
+void freeNetMemory(void *memory);
+
+template <typename T>
+struct NetTableAllocator {
+    using value_type = T;
+    NetTableAllocator() = default;
+    template <typename U>
+    NetTableAllocator(const NetTableAllocator<U> &) { }
+    T *allocate(size_t count) { return static_cast<T *>(allocateNetMemory(count * sizeof(T))); }
+    void deallocate(T *memory, size_t) { freeNetMemory(memory); }
+    template <typename U>
+    bool operator==(const NetTableAllocator<U> &) const { return true; }
+    template <typename U>
+    bool operator!=(const NetTableAllocator<U> &) const { return false; }
+};
+
 // Lets a Net own its drawing state without knowing its definition (which
 // lives with the drawing code, render/netrenderstate.h).
 struct NetRenderStateDeleter {
@@ -72,6 +92,10 @@ public:
 
     // The first node added with exactly this id, or null.
     Connectable *findById(QStringView id) const;
+    // Tells the processor that `id` will be looked up or added soon, so that
+    // the part of the index it lands in is on its way meanwhile: in a big
+    // net every look-up is a random read of memory.
+    void prefetchId(QStringView id) const;
 
     bool isEmpty() const;
 
@@ -142,7 +166,7 @@ private:
     // The slot that holds the first node of `id`, or the empty slot where it
     // would go.
     size_t idSlot(QStringView id, quint64 key) const;
-    std::vector<IdSlot> m_idSlots;
+    std::vector<IdSlot, NetTableAllocator<IdSlot>> m_idSlots;
     size_t m_idCount = 0;
     // The arc that every later parallel arc merges into: merging is no scan,
     // however many arcs join the same two nodes. An open-addressing table of
@@ -154,7 +178,7 @@ private:
         size_t hash;
         Arc *arc;
     };
-    std::vector<ArcSlot> m_parallelArcs;
+    std::vector<ArcSlot, NetTableAllocator<ArcSlot>> m_parallelArcs;
     size_t m_parallelArcCount = 0;
     // What the elements made by make*() lie in; made with the first of them.
     struct ElementStore;

@@ -79,8 +79,10 @@ Element elementForLowerCase(QStringView lower)
         { QLatin1String("transportarc"), Element::TransportArc },
         { QLatin1String("value"), Element::Value },
     };
+    // Length and first letter rule out nearly every entry at once.
+    const char16_t first = lower.isEmpty() ? 0 : lower.front().unicode();
     for (const KnownElement &entry : known) {
-        if (entry.name.size() == lower.size() && entry.name == lower)
+        if (entry.name.size() == lower.size() && char16_t(entry.name.front().unicode()) == first && entry.name == lower)
             return entry.element;
     }
     return Element::Unknown;
@@ -367,6 +369,8 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         m_transitionNet = elementStore();
         m_currentTransition = m_transitionNet->makeTransition();
         m_currentTransition->setId(attributeString(attributes, "id"));
+        // Its slot in the id index, wanted at the end tag.
+        m_transitionNet->prefetchId(m_currentTransition->id());
         // One timed-net tool writes the name as an attribute; a name element
         // still wins.
         m_currentTransition->setName(optionalAttribute(attributes, "name"));
@@ -380,6 +384,7 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         m_placeNet = elementStore();
         m_currentPlace = m_placeNet->makePlace();
         m_currentPlace->setId(attributeString(attributes, "id"));
+        m_placeNet->prefetchId(m_currentPlace->id());
         m_currentPlace->setName(optionalAttribute(attributes, "name"));
         m_currentPlace->initialMarking = std::max(0, readNumber(attributes.value(QLatin1String("initialMarking")),
                                                                 "initialMarking", std::numeric_limits<int>::min(),
@@ -403,7 +408,8 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
             m_currentArc->arcType = Arc::Inhibitor;
         if (element == Element::TransportArc) {
             notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
-                                      .arg(m_arcSourceId, m_arcTargetId));
+                                      .arg(m_arcSource ? m_arcSource->id() : m_arcSourceId,
+                                           m_arcTarget ? m_arcTarget->id() : m_arcTargetId));
         }
         return true;
     case Element::Text:
@@ -521,19 +527,22 @@ bool PnmlHandler::startArc(const PnmlAttributes &attributes)
     Net *net = openNet();
     if (!net)
         return stop(QStringLiteral("arc without net"));
-    m_currentArc = net->makeArc();
-    m_currentArc->setId(attributeString(attributes, "id"));
     // An end named by a node read before is taken now (the first node of an
     // id stays the first); the others are looked up once the whole document
-    // has been read, so an arc may name nodes further down the file. A found
-    // end's id shares the node's string: a big net holds no copies of them.
-    const auto end = [&](const char *name, Connectable **node, QString *id) {
-        const QStringView written = attributes.value(QLatin1String(name));
+    // has been read, so an arc may name nodes further down the file. Only
+    // the ids of ends not found are kept.
+    const QStringView source = attributes.value(QLatin1String("source"));
+    const QStringView target = attributes.value(QLatin1String("target"));
+    net->prefetchId(source);
+    net->prefetchId(target);
+    m_currentArc = net->makeArc();
+    m_currentArc->setId(attributeString(attributes, "id"));
+    const auto end = [&](QStringView written, Connectable **node, QString *id) {
         *node = written.isEmpty() ? nullptr : net->findById(written);
-        *id = *node ? (*node)->id() : written.isNull() ? QString(QLatin1String("")) : written.toString();
+        *id = *node ? QString() : written.isNull() ? QString(QLatin1String("")) : written.toString();
     };
-    end("source", &m_arcSource, &m_arcSourceId);
-    end("target", &m_arcTarget, &m_arcTargetId);
+    end(source, &m_arcSource, &m_arcSourceId);
+    end(target, &m_arcTarget, &m_arcTargetId);
     m_arcNet = net;
     m_arcLine = currentLine();
     m_arcColumn = currentColumn();
@@ -723,6 +732,11 @@ bool PnmlHandler::characters(QStringView text)
     if (start == end) {
         if (!m_collectedText.isEmpty())
             m_pendingSpace.append(text.mid(start));
+    } else if (m_collectedText.isEmpty()) {
+        // Most texts come in one piece: one string of their exact size,
+        // which the element keeps.
+        m_collectedText = text.mid(start, end - start).toString();
+        m_pendingSpace.append(text.mid(end));
     } else {
         m_collectedText.append(m_pendingSpace);
         m_pendingSpace.clear();

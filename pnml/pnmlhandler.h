@@ -290,7 +290,8 @@ private:
     std::vector<QHash<QString, Connectable *>> m_nodesByRoot;
     QHash<const Connectable *, Net *> m_netOfNode;
     QHash<const Net *, Page *> m_pageOfNet;
-    // Where the arc being read stood, and the ids it named.
+    // Where the arc being read stood, and the ids it named of ends not found
+    // at its start tag.
     QString m_arcSourceId;
     QString m_arcTargetId;
     // The ends found at the start tag, in the net open there.
