@@ -57,7 +57,7 @@ public:
         for (const Block &block : m_blocks) {
             for (size_t i = 0; i < block.used; ++i)
                 block.items[i].~T();
-            std::free(block.items);
+            freeNetMemory(block.items, block.bytes);
         }
     }
 
@@ -76,7 +76,7 @@ public:
                 bytes = LargestBlock;
             }
             T *items = static_cast<T *>(allocateNetMemory(bytes));
-            m_blocks.push_back(Block{ items, 0, capacity });
+            m_blocks.push_back(Block{ items, 0, capacity, bytes });
         }
         Block &block = m_blocks.back();
         return new (block.items + block.used++) T();
@@ -97,6 +97,7 @@ private:
         T *items;
         size_t used;
         size_t capacity;
+        size_t bytes;
     };
     std::vector<Block> m_blocks;
     T *m_spare = nullptr;
@@ -122,24 +123,47 @@ constexpr quint64 PackedKey = quint64(1) << 63;
 
 void *allocateNetMemory(size_t bytes)
 {
-    void *memory = nullptr;
     if (bytes < LargestBlock) {
-        memory = std::malloc(bytes);
-    } else {
-        // A whole number of huge pages, aligned to one.
-        memory = std::aligned_alloc(LargestBlock, (bytes + LargestBlock - 1) / LargestBlock * LargestBlock);
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        if (memory)
-            madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
+        void *memory = std::malloc(bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
     }
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    // Straight from the system and back to it when freed: from the heap, a
+    // table freed as it grows would leave a hole that the heap keeps.
+    // Mapped with a huge page's room to spare, then trimmed to start on one.
+    const size_t length = (bytes + LargestBlock - 1) / LargestBlock * LargestBlock;
+    void *mapped = mmap(nullptr, length + LargestBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<quintptr>(mapped);
+    const quintptr aligned = (start + LargestBlock - 1) & ~quintptr(LargestBlock - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + length < start + length + LargestBlock)
+        munmap(reinterpret_cast<void *>(aligned + length), start + LargestBlock - aligned);
+    void *memory = reinterpret_cast<void *>(aligned);
+    madvise(memory, length, MADV_HUGEPAGE);
+    return memory;
+#else
+    void *memory = std::malloc(bytes);
     if (!memory)
         throw std::bad_alloc();
     return memory;
+#endif
 }
 
-void freeNetMemory(void *memory)
+void freeNetMemory(void *memory, size_t bytes)
 {
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    if (bytes >= LargestBlock) {
+        munmap(memory, (bytes + LargestBlock - 1) / LargestBlock * LargestBlock);
+        return;
+    }
+#else
+    Q_UNUSED(bytes);
+#endif
     std::free(memory);
 }
 

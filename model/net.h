@@ -28,7 +28,8 @@ class Transition;
 // of the system as huge pages where it offers them (a big table is touched
 // all over at once, a page fault per 4 KiB otherwise).
 void *allocateNetMemory(size_t bytes);
-void freeNetMemory(void *memory);
+// `bytes` as allocated.
+void freeNetMemory(void *memory, size_t bytes);
 
 template <typename T>
 struct NetTableAllocator {
@@ -37,7 +38,7 @@ struct NetTableAllocator {
     template <typename U>
     NetTableAllocator(const NetTableAllocator<U> &) { }
     T *allocate(size_t count) { return static_cast<T *>(allocateNetMemory(count * sizeof(T))); }
-    void deallocate(T *memory, size_t) { freeNetMemory(memory); }
+    void deallocate(T *memory, size_t count) { freeNetMemory(memory, count * sizeof(T)); }
     template <typename U>
     bool operator==(const NetTableAllocator<U> &) const { return true; }
     template <typename U>

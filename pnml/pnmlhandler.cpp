@@ -923,15 +923,30 @@ bool PnmlHandler::endArc()
         const Place *place = node ? node->asPlace() : nullptr;
         return node && !(place && place->placeType == Place::ReferencePlace);
     };
-    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && plain(arc->source)
-        && plain(arc->target)) {
+    // Arcs that waited only because the first names looked like weights
+    // join as soon as a name shows they are not.
+    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] > 0)
+        joinReadyArcs(root);
+    const bool ready = plain(arc->source) && plain(arc->target);
+    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && ready) {
         net->joinArc(arc);
     } else {
         ++m_deferredArcCount[std::size_t(root)];
         m_pendingArcs.push_back(PendingArc{ arc, m_arcSourceId, m_arcTargetId, net, root,
-                                            m_arcLine, m_arcColumn });
+                                            m_arcLine, m_arcColumn, ready });
     }
     return true;
+}
+
+void PnmlHandler::joinReadyArcs(int root)
+{
+    // Only from the front, so that arcs still join in document order.
+    while (!m_pendingArcs.empty() && m_pendingArcs.front().root == root && m_pendingArcs.front().ready) {
+        PendingArc &pending = m_pendingArcs.front();
+        pending.net->joinArc(pending.arc);
+        m_pendingArcs.pop_front();
+        --m_deferredArcCount[std::size_t(root)];
+    }
 }
 
 void PnmlHandler::registerNode(Connectable *node, Net *net)

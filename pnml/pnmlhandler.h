@@ -259,7 +259,13 @@ private:
         int root;
         qint64 line;
         qint64 column;
+        // Both ends were found at the start tag, plain nodes: nothing is
+        // left to resolve but whether its name is its weight.
+        bool ready;
     };
+    // Joins the ready arcs that wait at the front of m_pendingArcs for
+    // `root`, once its arc names have turned out to be no weights.
+    void joinReadyArcs(int root);
     struct PendingFinalMarking {
         QString ref;
         int value;
