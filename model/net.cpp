@@ -17,9 +17,9 @@
 
 namespace {
 
-// Doubles an open-addressing table of {hash, pointer} slots (16 slots at
-// first; null pointers for empty) and files what it held anew by the kept
-// hashes, without reading any element.
+// Doubles an open-addressing table of {key, pointer} slots (16 slots at
+// first; null pointers for empty) and files what it held anew by the hashes
+// of the kept keys, without reading any element.
 template <typename Slot, typename Pointer, typename Hash>
 void growTable(std::vector<Slot, NetTableAllocator<Slot>> &table, Pointer Slot::*held, Hash hashOf)
 {
@@ -41,7 +41,6 @@ void growTable(std::vector<Slot, NetTableAllocator<Slot>> &table, Pointer Slot::
 // page: a big net's elements are then first touched with one page fault per
 // 2 MiB instead of one per 4 KiB.
 constexpr size_t LargestBlock = 2 * 1024 * 1024;
-
 
 // Elements of one class side by side in blocks, each made in place and
 // destroyed with the pool. Nothing is freed one by one: an element given
