@@ -4,32 +4,173 @@
 #include "model/comment.h"
 #include "model/connectable.h"
 #include "model/page.h"
+#include "model/place.h"
+#include "model/transition.h"
 
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
-// Doubles an open-addressing table of {hash, pointer} slots (16 slots at
-// first; null pointers for empty) and files what it held anew by the kept
-// hashes, without reading any element.
-template <typename Slot, typename Pointer>
-void growTable(std::vector<Slot> &table, Pointer Slot::*held)
+// Doubles an open-addressing table of {key, pointer} slots (16 slots at
+// first; null pointers for empty) and files what it held anew by the hashes
+// of the kept keys, without reading any element.
+template <typename Slot, typename Pointer, typename Hash>
+void growTable(std::vector<Slot, NetTableAllocator<Slot>> &table, Pointer Slot::*held, Hash hashOf)
 {
     const size_t size = table.empty() ? 16 : table.size() * 2;
-    std::vector<Slot> old(size, Slot{ 0, nullptr });
+    std::vector<Slot, NetTableAllocator<Slot>> old(size, Slot{ 0, nullptr });
     old.swap(table);
     const size_t mask = size - 1;
     for (const Slot &entry : old) {
         if (!(entry.*held))
             continue;
-        size_t slot = entry.hash & mask;
+        size_t slot = hashOf(entry) & mask;
         while (table[slot].*held)
             slot = (slot + 1) & mask;
         table[slot] = entry;
     }
 }
 
+// Blocks of elements grow to 2 MiB, which the system may back with one huge
+// page: a big net's elements are then first touched with one page fault per
+// 2 MiB instead of one per 4 KiB.
+constexpr size_t LargestBlock = 2 * 1024 * 1024;
+
+// Elements of one class side by side in blocks, each made in place and
+// destroyed with the pool. Nothing is freed one by one: an element given
+// back (an arc merged into another) is made anew and handed out next.
+template <typename T>
+class Pool
+{
+public:
+    Pool() = default;
+    Q_DISABLE_COPY_MOVE(Pool)
+    ~Pool()
+    {
+        for (const Block &block : m_blocks) {
+            for (size_t i = 0; i < block.used; ++i)
+                block.items[i].~T();
+            freeNetMemory(block.items, block.bytes);
+        }
+    }
+
+    T *make()
+    {
+        if (T *spare = m_spare) {
+            m_spare = nullptr;
+            return spare;
+        }
+        if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().capacity) {
+            // From 16 elements, doubling, to blocks of LargestBlock bytes.
+            size_t capacity = m_blocks.empty() ? 16 : m_blocks.back().capacity * 2;
+            size_t bytes = capacity * sizeof(T);
+            if (bytes >= LargestBlock) {
+                capacity = LargestBlock / sizeof(T);
+                bytes = LargestBlock;
+            }
+            T *items = static_cast<T *>(allocateNetMemory(bytes));
+            m_blocks.push_back(Block{ items, 0, capacity, bytes });
+        }
+        Block &block = m_blocks.back();
+        return new (block.items + block.used++) T();
+    }
+
+    // `item`, made here, is no longer used: it becomes a new element, the
+    // next one made (one at a time; a second one waits with the pool).
+    void giveBack(T *item)
+    {
+        if (m_spare)
+            return;
+        item->~T();
+        m_spare = new (item) T();
+    }
+
+private:
+    struct Block {
+        T *items;
+        size_t used;
+        size_t capacity;
+        size_t bytes;
+    };
+    std::vector<Block> m_blocks;
+    T *m_spare = nullptr;
+};
+
+// Spreads a key over all bits, so that the low ones a slot is taken from
+// depend on all of it.
+inline quint64 mix(quint64 x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+// Keys of ids of up to seven ASCII characters hold the characters and the
+// length, with the top bit set; other keys are hashes with the top bit clear.
+constexpr quint64 PackedKey = quint64(1) << 63;
+
 } // namespace
+
+void *allocateNetMemory(size_t bytes)
+{
+    if (bytes < LargestBlock) {
+        void *memory = std::malloc(bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    // Straight from the system and back to it when freed: from the heap, a
+    // table freed as it grows would leave a hole that the heap keeps.
+    // Mapped with a huge page's room to spare, then trimmed to start on one.
+    const size_t length = (bytes + LargestBlock - 1) / LargestBlock * LargestBlock;
+    void *mapped = mmap(nullptr, length + LargestBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<quintptr>(mapped);
+    const quintptr aligned = (start + LargestBlock - 1) & ~quintptr(LargestBlock - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + length < start + length + LargestBlock)
+        munmap(reinterpret_cast<void *>(aligned + length), start + LargestBlock - aligned);
+    void *memory = reinterpret_cast<void *>(aligned);
+    madvise(memory, length, MADV_HUGEPAGE);
+    return memory;
+#else
+    void *memory = std::malloc(bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+#endif
+}
+
+void freeNetMemory(void *memory, size_t bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    if (bytes >= LargestBlock) {
+        munmap(memory, (bytes + LargestBlock - 1) / LargestBlock * LargestBlock);
+        return;
+    }
+#else
+    Q_UNUSED(bytes);
+#endif
+    std::free(memory);
+}
+
+struct Net::ElementStore {
+    Pool<Place> places;
+    Pool<Transition> transitions;
+    Pool<Arc> arcs;
+};
 
 Net::Net() = default;
 
@@ -52,9 +193,37 @@ Net::~Net()
         takeSubNets(*net);
     }
 
-    qDeleteAll(nodes);
-    qDeleteAll(arcs);
+    // Elements made by make*() go with the store.
+    for (Drawable *element : m_ownedElements)
+        delete element;
     qDeleteAll(comments);
+}
+
+Place *Net::makePlace()
+{
+    if (!m_store)
+        m_store = std::make_unique<ElementStore>();
+    return m_store->places.make();
+}
+
+Transition *Net::makeTransition()
+{
+    if (!m_store)
+        m_store = std::make_unique<ElementStore>();
+    return m_store->transitions.make();
+}
+
+Arc *Net::makeArc()
+{
+    if (!m_store)
+        m_store = std::make_unique<ElementStore>();
+    return m_store->arcs.make();
+}
+
+void Net::joinNode(Connectable *made)
+{
+    if (made)
+        own(made);
 }
 
 void Net::addNode(std::unique_ptr<Connectable> node)
@@ -66,6 +235,7 @@ void Net::addNode(std::unique_ptr<Connectable> node)
         addPage(std::unique_ptr<Page>(page));
         return;
     }
+    m_ownedElements.push_back(node.get());
     own(node.release());
 }
 
@@ -78,6 +248,7 @@ Page *Net::addPage(std::unique_ptr<Page> page)
     page->subNet->parent = this;
     pages.append(page.get());
     Page *added = page.release();
+    m_ownedElements.push_back(added);
     own(added);
     return added;
 }
@@ -87,28 +258,44 @@ void Net::own(Connectable *node)
     nodes.append(node);
     // At most three quarters full, so that probes stay short.
     if ((m_idCount + 1) * 4 > m_idSlots.size() * 3)
-        growTable(m_idSlots, &IdSlot::node);
-    const size_t hash = idHash(node->id());
-    IdSlot &first = m_idSlots[idSlot(node->id(), hash)];
+        growTable(m_idSlots, &IdSlot::node, [](const IdSlot &entry) { return slotHash(entry.key); });
+    const quint64 key = idKey(node->id());
+    IdSlot &first = m_idSlots[idSlot(node->id(), key)];
     if (!first.node) {
-        first = IdSlot{ hash, node };
+        first = IdSlot{ key, node };
         ++m_idCount;
     }
     setDirty(LabelsStale);
 }
 
-size_t Net::idHash(QStringView id)
+quint64 Net::idKey(QStringView id)
 {
-    // Seeded per process, so that no file can choose ids that all collide.
-    return qHash(id, QHashSeed::globalSeed());
+    if (id.size() <= 7) {
+        quint64 key = PackedKey | (quint64(id.size()) << 56);
+        bool ascii = true;
+        for (qsizetype i = 0; i < id.size(); ++i) {
+            const char16_t c = id.at(i).unicode();
+            ascii = ascii && c < 0x80;
+            key |= quint64(c & 0x7f) << (8 * i);
+        }
+        if (ascii)
+            return key;
+    }
+    return quint64(qHash(id, QHashSeed::globalSeed())) & ~PackedKey;
 }
 
-size_t Net::idSlot(QStringView id, size_t hash) const
+size_t Net::slotHash(quint64 key)
+{
+    // Seeded per process, so that no file can choose ids that all collide.
+    return size_t(mix(key ^ quint64(QHashSeed::globalSeed())));
+}
+
+size_t Net::idSlot(QStringView id, quint64 key) const
 {
     const size_t mask = m_idSlots.size() - 1;
-    size_t slot = hash & mask;
+    size_t slot = slotHash(key) & mask;
     while (const Connectable *held = m_idSlots[slot].node) {
-        if (m_idSlots[slot].hash == hash && QStringView(held->id()) == id)
+        if (m_idSlots[slot].key == key && ((key & PackedKey) || QStringView(held->id()) == id))
             break;
         slot = (slot + 1) & mask;
     }
@@ -170,7 +357,7 @@ void Net::putParallelArc(Arc *arc, size_t hash)
 
 void Net::growParallelArcs()
 {
-    growTable(m_parallelArcs, &ArcSlot::arc);
+    growTable(m_parallelArcs, &ArcSlot::arc, [](const ArcSlot &entry) { return entry.hash; });
 }
 
 // Appends `separator` and `tail` to a text that may grow with every merged
@@ -195,7 +382,26 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
 {
     if (!arc)
         return nullptr;
+    bool merged = false;
+    Arc *result = placeArc(arc.get(), &merged);
+    if (!merged)
+        m_ownedElements.push_back(arc.release());
+    return result;
+}
 
+Arc *Net::joinArc(Arc *made)
+{
+    if (!made)
+        return nullptr;
+    bool merged = false;
+    Arc *result = placeArc(made, &merged);
+    if (merged)
+        m_store->arcs.giveBack(made);
+    return result;
+}
+
+Arc *Net::placeArc(Arc *arc, bool *merged)
+{
     Arc *result = nullptr;
     const bool bothEnds = arc->source && arc->target;
     size_t hash = 0;
@@ -207,6 +413,7 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
         result = m_parallelArcs[parallelSlot(*arc, hash)].arc;
     }
 
+    *merged = result != nullptr;
     if (result) {
         const bool sameDirection = result->source == arc->source && result->target == arc->target;
         // The texts are taken out of the arc while they grow, so that no
@@ -241,7 +448,7 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
             result->accessFlags |= arc->accessFlags;
         }
     } else {
-        result = arc.release();
+        result = arc;
         if (result->source)
             appendArc(&result->source->arcs, result);
         if (result->target)
@@ -260,7 +467,18 @@ Connectable *Net::findById(QStringView id) const
 {
     if (m_idSlots.empty())
         return nullptr;
-    return m_idSlots[idSlot(id, idHash(id))].node;
+    return m_idSlots[idSlot(id, idKey(id))].node;
+}
+
+void Net::prefetchId(QStringView id) const
+{
+    if (m_idSlots.empty())
+        return;
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
+    __builtin_prefetch(&m_idSlots[slotHash(idKey(id)) & (m_idSlots.size() - 1)]);
+#else
+    Q_UNUSED(id);
+#endif
 }
 
 bool Net::isEmpty() const

@@ -16,10 +16,34 @@ class Arc;
 class Comment;
 class Connectable;
 class DrawProps;
+class Drawable;
 class NetRenderState;
 class Page;
+class Place;
 class QPaintDevice;
 class QPainter;
+class Transition;
+
+// Memory for the indexes of a big net: tables of 2 MiB and more are asked
+// of the system as huge pages where it offers them (a big table is touched
+// all over at once, a page fault per 4 KiB otherwise).
+void *allocateNetMemory(size_t bytes);
+// `bytes` as allocated.
+void freeNetMemory(void *memory, size_t bytes);
+
+template <typename T>
+struct NetTableAllocator {
+    using value_type = T;
+    NetTableAllocator() = default;
+    template <typename U>
+    NetTableAllocator(const NetTableAllocator<U> &) { }
+    T *allocate(size_t count) { return static_cast<T *>(allocateNetMemory(count * sizeof(T))); }
+    void deallocate(T *memory, size_t count) { freeNetMemory(memory, count * sizeof(T)); }
+    template <typename U>
+    bool operator==(const NetTableAllocator<U> &) const { return true; }
+    template <typename U>
+    bool operator!=(const NetTableAllocator<U> &) const { return false; }
+};
 
 // Lets a Net own its drawing state without knowing its definition (which
 // lives with the drawing code, render/netrenderstate.h).
@@ -45,6 +69,19 @@ public:
 
     // Takes the node; a page is attached as addPage does.
     void addNode(std::unique_ptr<Connectable> node);
+    // A place, transition or arc made in the net's own storage, where
+    // elements lie side by side in blocks: one allocation for thousands,
+    // where a big net would otherwise spend much of its reading in the
+    // allocator. The element belongs to this net from here on, whether or
+    // not it joins it (it is freed with the net); joinNode and joinArc join
+    // it, and only an element made by this net may join it that way.
+    Place *makePlace();
+    Transition *makeTransition();
+    Arc *makeArc();
+    void joinNode(Connectable *made);
+    // As addArc; an arc merged into another is made anew for the next
+    // makeArc.
+    Arc *joinArc(Arc *made);
     // Attaches a page one level below this net: owned among the nodes,
     // listed among the pages, and its sub-net (an empty one when it has
     // none) has this net as parent. Returns the page, null for null.
@@ -56,6 +93,10 @@ public:
 
     // The first node added with exactly this id, or null.
     Connectable *findById(QStringView id) const;
+    // Tells the processor that `id` will be looked up or added soon, so that
+    // the part of the index it lands in is on its way meanwhile: in a big
+    // net every look-up is a random read of memory.
+    void prefetchId(QStringView id) const;
 
     bool isEmpty() const;
 
@@ -104,24 +145,29 @@ private:
     size_t parallelSlot(const Arc &arc, size_t hash) const;
     void putParallelArc(Arc *arc, size_t hash);
     void growParallelArcs();
-    // Appends a node taken over by addNode or addPage to the nodes and the
-    // id index.
+    // Appends a node that joins the net to the nodes and the id index.
     void own(Connectable *node);
+    // Merges or appends; `merged` tells which.
+    Arc *placeArc(Arc *arc, bool *merged);
 
     // First node of each id, so that resolving an arc is no scan: an
     // open-addressing table (a power of two of slots, null nodes for empty)
-    // of the nodes with the hash of their ids, which never change once a
-    // node is added. The hash spares most probes a look at the id itself
-    // and growing any look at all.
+    // of the nodes with a key of their ids, which never change once a node
+    // is added. Short ASCII ids, which most files use throughout, are their
+    // own key (the characters packed into the number), so that a look-up
+    // reads no node and no string, only the slot: in a big net these
+    // look-ups are random reads of memory. Other ids are keyed by their hash
+    // and compared when the hashes match. Growing reads no node either.
     struct IdSlot {
-        size_t hash;
+        quint64 key;
         Connectable *node;
     };
-    static size_t idHash(QStringView id);
+    static quint64 idKey(QStringView id);
+    static size_t slotHash(quint64 key);
     // The slot that holds the first node of `id`, or the empty slot where it
     // would go.
-    size_t idSlot(QStringView id, size_t hash) const;
-    std::vector<IdSlot> m_idSlots;
+    size_t idSlot(QStringView id, quint64 key) const;
+    std::vector<IdSlot, NetTableAllocator<IdSlot>> m_idSlots;
     size_t m_idCount = 0;
     // The arc that every later parallel arc merges into: merging is no scan,
     // however many arcs join the same two nodes. An open-addressing table of
@@ -133,7 +179,13 @@ private:
         size_t hash;
         Arc *arc;
     };
-    std::vector<ArcSlot> m_parallelArcs;
+    std::vector<ArcSlot, NetTableAllocator<ArcSlot>> m_parallelArcs;
     size_t m_parallelArcCount = 0;
+    // What the elements made by make*() lie in; made with the first of them.
+    struct ElementStore;
+    std::unique_ptr<ElementStore> m_store;
+    // The elements that joined through addNode, addPage and addArc, which
+    // the net deletes one by one.
+    std::vector<Drawable *> m_ownedElements;
     mutable std::unique_ptr<NetRenderState, NetRenderStateDeleter> m_renderState;
 };

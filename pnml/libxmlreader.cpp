@@ -101,7 +101,6 @@ private:
     PnmlAttributes m_attributes;
     QString m_name;
     QString m_text;
-    QString m_value;
 };
 
 QStringView Driver::qualifiedName(const xmlChar *localName, const xmlChar *prefix)
@@ -143,7 +142,9 @@ void Driver::startElement(void *context, const xmlChar *localName, const xmlChar
         const char *name = reinterpret_cast<const char *>(attribute[0]);
         const xmlChar *value = attribute[3];
         int length = int(attribute[4] - value);
-        self->m_value.resize(0);
+        // Decoded straight into the list's buffer.
+        QString &buffer = list.valueBuffer();
+        const qsizetype begin = buffer.size();
         // References to entities of the document's own DTD are left in
         // attribute values for a tree to resolve; resolved here instead,
         // within libxml2's limits on expansion.
@@ -151,13 +152,13 @@ void Driver::startElement(void *context, const xmlChar *localName, const xmlChar
             xmlChar *decoded = xmlStringLenDecodeEntities(self->m_context, value, length, XML_SUBSTITUTE_REF, 0, 0, 0);
             if (!decoded)
                 return;
-            appendUtf8(self->m_value, reinterpret_cast<const char *>(decoded),
+            appendUtf8(buffer, reinterpret_cast<const char *>(decoded),
                        qsizetype(std::strlen(reinterpret_cast<const char *>(decoded))));
             xmlFree(decoded);
         } else {
-            appendUtf8(self->m_value, reinterpret_cast<const char *>(value), length);
+            appendUtf8(buffer, reinterpret_cast<const char *>(value), length);
         }
-        list.append(name, qsizetype(std::strlen(name)), self->m_value);
+        list.appendDecoded(name, qsizetype(std::strlen(name)), begin);
     }
     self->m_inStartTag = true;
     const bool goOn = self->m_handler->startElement(self->qualifiedName(localName, prefix), list);

@@ -40,6 +40,14 @@ public:
         m_values.append(value);
     }
 
+    // For a parser that decodes a value straight into valueBuffer():
+    // `begin` is the buffer's size before the value was appended to it.
+    QString &valueBuffer() { return m_values; }
+    void appendDecoded(const char *name, qsizetype nameLength, qsizetype begin)
+    {
+        m_entries.push_back(Entry{ name, nameLength, begin, m_values.size() - begin });
+    }
+
 private:
     struct Entry {
         const char *name;

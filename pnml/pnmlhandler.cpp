@@ -79,8 +79,10 @@ Element elementForLowerCase(QStringView lower)
         { QLatin1String("transportarc"), Element::TransportArc },
         { QLatin1String("value"), Element::Value },
     };
+    // Length and first letter rule out nearly every entry at once.
+    const char16_t first = lower.isEmpty() ? 0 : lower.front().unicode();
     for (const KnownElement &entry : known) {
-        if (entry.name.size() == lower.size() && entry.name == lower)
+        if (entry.name.size() == lower.size() && char16_t(entry.name.front().unicode()) == first && entry.name == lower)
             return entry.element;
     }
     return Element::Unknown;
@@ -303,6 +305,15 @@ Net *PnmlHandler::openNet() const
     return page ? page->subNet.get() : nullptr;
 }
 
+Net *PnmlHandler::elementStore()
+{
+    if (Net *net = openNet())
+        return net;
+    if (!m_looseElements)
+        m_looseElements = std::make_unique<Net>();
+    return m_looseElements.get();
+}
+
 Element PnmlHandler::parentElement() const
 {
     return m_elementStack.isEmpty() ? Element::Unknown : m_elementStack.last();
@@ -355,8 +366,11 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
     case Element::Dimension:
         return startDimension(attributes);
     case Element::Transition:
-        m_currentTransition = std::make_unique<Transition>();
+        m_transitionNet = elementStore();
+        m_currentTransition = m_transitionNet->makeTransition();
         m_currentTransition->setId(attributeString(attributes, "id"));
+        // Its slot in the id index, wanted at the end tag.
+        m_transitionNet->prefetchId(m_currentTransition->id());
         // One timed-net tool writes the name as an attribute; a name element
         // still wins.
         m_currentTransition->setName(optionalAttribute(attributes, "name"));
@@ -367,8 +381,10 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
             startFinalMarkingPlace(attributes);
             return true;
         }
-        m_currentPlace = std::make_unique<Place>();
+        m_placeNet = elementStore();
+        m_currentPlace = m_placeNet->makePlace();
         m_currentPlace->setId(attributeString(attributes, "id"));
+        m_placeNet->prefetchId(m_currentPlace->id());
         m_currentPlace->setName(optionalAttribute(attributes, "name"));
         m_currentPlace->initialMarking = std::max(0, readNumber(attributes.value(QLatin1String("initialMarking")),
                                                                 "initialMarking", std::numeric_limits<int>::min(),
@@ -392,7 +408,8 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
             m_currentArc->arcType = Arc::Inhibitor;
         if (element == Element::TransportArc) {
             notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
-                                      .arg(m_arcSourceId, m_arcTargetId));
+                                      .arg(m_arcSource ? m_arcSource->id() : m_arcSourceId,
+                                           m_arcTarget ? m_arcTarget->id() : m_arcTargetId));
         }
         return true;
     case Element::Text:
@@ -440,6 +457,12 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
 
 bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 {
+    // The net read before, kept open for what followed it, is done.
+    if (m_keptRoot && topPage() == m_keptRoot) {
+        m_pageStack.removeLast();
+        m_pageRoots.removeLast();
+    }
+    m_keptRoot = nullptr;
     if (!openPageLevel())
         return false;
     auto root = std::make_unique<Page>();
@@ -447,11 +470,27 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
     root->subNet->id = optionalAttribute(attributes, "id");
     m_pageOfNet.insert(root->subNet.get(), root.get());
     m_pageStack.append(root.get());
+    m_pageRoots.append(int(m_rootPages.size()));
     m_rootPages.push_back(std::move(root));
     m_arcNamesAreWeights.push_back(1);
     m_rootHasArcs.push_back(0);
     m_deferredArcCount.push_back(0);
     return true;
+}
+
+// A net inside a page closes at its end tag, so that what follows it in
+// the page joins the page. The outermost net stays open until another one
+// starts: content after its end tag has always joined it.
+void PnmlHandler::endNet()
+{
+    if (m_pageStack.isEmpty())
+        return;
+    if (m_pageStack.size() == 1) {
+        m_keptRoot = m_pageStack.last();
+        return;
+    }
+    m_pageStack.removeLast();
+    m_pageRoots.removeLast();
 }
 
 void PnmlHandler::startText()
@@ -476,6 +515,7 @@ bool PnmlHandler::startPage(const PnmlAttributes &attributes)
     page->subNet->parent = parentNet;
     page->setId(attributeString(attributes, "id"));
     m_pageOfNet.insert(page->subNet.get(), page.get());
+    m_pageRoots.append(currentRoot());
     m_pageStack.append(page.get());
     m_openPages.push_back(std::move(page));
     m_context = PageContext;
@@ -487,19 +527,22 @@ bool PnmlHandler::startArc(const PnmlAttributes &attributes)
     Net *net = openNet();
     if (!net)
         return stop(QStringLiteral("arc without net"));
-    m_currentArc = std::make_unique<Arc>();
-    m_currentArc->setId(attributeString(attributes, "id"));
     // An end named by a node read before is taken now (the first node of an
     // id stays the first); the others are looked up once the whole document
-    // has been read, so an arc may name nodes further down the file. A found
-    // end's id shares the node's string: a big net holds no copies of them.
-    const auto end = [&](const char *name, Connectable **node, QString *id) {
-        const QStringView written = attributes.value(QLatin1String(name));
+    // has been read, so an arc may name nodes further down the file. Only
+    // the ids of ends not found are kept.
+    const QStringView source = attributes.value(QLatin1String("source"));
+    const QStringView target = attributes.value(QLatin1String("target"));
+    net->prefetchId(source);
+    net->prefetchId(target);
+    m_currentArc = net->makeArc();
+    m_currentArc->setId(attributeString(attributes, "id"));
+    const auto end = [&](QStringView written, Connectable **node, QString *id) {
         *node = written.isEmpty() ? nullptr : net->findById(written);
-        *id = *node ? (*node)->id() : written.isNull() ? QString(QLatin1String("")) : written.toString();
+        *id = *node ? QString() : written.isNull() ? QString(QLatin1String("")) : written.toString();
     };
-    end("source", &m_arcSource, &m_arcSourceId);
-    end("target", &m_arcTarget, &m_arcTargetId);
+    end(source, &m_arcSource, &m_arcSourceId);
+    end(target, &m_arcTarget, &m_arcTargetId);
     m_arcNet = net;
     m_arcLine = currentLine();
     m_arcColumn = currentColumn();
@@ -513,7 +556,8 @@ bool PnmlHandler::startReferencePlace(const PnmlAttributes &attributes)
     const Net *net = openNet();
     if (!net)
         return stop(QStringLiteral("No current net?"));
-    m_currentPlace = std::make_unique<Place>();
+    m_placeNet = openNet();
+    m_currentPlace = m_placeNet->makePlace();
     m_currentPlace->placeType = Place::ReferencePlace;
     m_currentPlace->setId(attributeString(attributes, "id"));
     m_context = PlaceContext;
@@ -525,8 +569,8 @@ bool PnmlHandler::startReferencePlace(const PnmlAttributes &attributes)
     if (Place *referredPlace = referred ? referred->asPlace() : nullptr) {
         m_currentPlace->reference = referredPlace;
     } else {
-        m_pendingReferences.push_back(PendingReference{ m_currentPlace.get(), attributeString(attributes, "ref"),
-                                                        int(m_rootPages.size()) - 1, currentLine(), currentColumn() });
+        m_pendingReferences.push_back(PendingReference{ m_currentPlace, attributeString(attributes, "ref"),
+                                                        currentRoot(), currentLine(), currentColumn() });
     }
     return true;
 }
@@ -535,11 +579,12 @@ bool PnmlHandler::startReferenceTransition(const PnmlAttributes &attributes)
 {
     if (!openNet())
         return stop(QStringLiteral("No current net?"));
-    m_currentTransition = std::make_unique<Transition>();
+    m_transitionNet = openNet();
+    m_currentTransition = m_transitionNet->makeTransition();
     m_currentTransition->setId(attributeString(attributes, "id"));
     m_context = TransitionContext;
-    m_pendingReferences.push_back(PendingReference{ m_currentTransition.get(), attributeString(attributes, "ref"),
-                                                    int(m_rootPages.size()) - 1, currentLine(), currentColumn() });
+    m_pendingReferences.push_back(PendingReference{ m_currentTransition, attributeString(attributes, "ref"),
+                                                    currentRoot(), currentLine(), currentColumn() });
     return true;
 }
 
@@ -687,6 +732,11 @@ bool PnmlHandler::characters(QStringView text)
     if (start == end) {
         if (!m_collectedText.isEmpty())
             m_pendingSpace.append(text.mid(start));
+    } else if (m_collectedText.isEmpty()) {
+        // Most texts come in one piece: one string of their exact size,
+        // which the element keeps.
+        m_collectedText = text.mid(start, end - start).toString();
+        m_pendingSpace.append(text.mid(end));
     } else {
         m_collectedText.append(m_pendingSpace);
         m_pendingSpace.clear();
@@ -725,6 +775,9 @@ bool PnmlHandler::endElement(QStringView qName)
         return endNode(element);
     case Element::Page:
         return endPage();
+    case Element::Net:
+        endNet();
+        return true;
     case Element::Arc:
     case Element::InputArc:
     case Element::OutputArc:
@@ -794,16 +847,24 @@ bool PnmlHandler::endNode(Element element)
     if (element == Element::Transition || element == Element::ReferenceTransition) {
         if (!net)
             return stopWithoutReason(QStringLiteral("transition outside any net"));
-        registerNode(m_currentTransition.get(), net);
-        net->addNode(std::move(m_currentTransition));
+        // The same net as at the start tag: page and net levels open and
+        // close in pairs.
+        if (net == m_transitionNet) {
+            registerNode(m_currentTransition, net);
+            net->joinNode(m_currentTransition);
+        }
+        m_currentTransition = nullptr;
     } else {
         if (!net) {
             return stopWithoutReason(element == Element::Place
                                          ? QStringLiteral("place outside any net")
                                          : QStringLiteral("referencePlace outside any net"));
         }
-        registerNode(m_currentPlace.get(), net);
-        net->addNode(std::move(m_currentPlace));
+        if (net == m_placeNet) {
+            registerNode(m_currentPlace, net);
+            net->joinNode(m_currentPlace);
+        }
+        m_currentPlace = nullptr;
     }
     m_context = NoContext;
     return true;
@@ -814,6 +875,7 @@ bool PnmlHandler::endPage()
     if (!openNet())
         return stop(QStringLiteral("page without parent"));
     Page *page = m_pageStack.takeLast();
+    m_pageRoots.removeLast();
     Net *parentNet = openNet();
     // Pages close in the reverse order they opened: the search starts from
     // the back, so that closing is no scan however deep the pages nest.
@@ -838,13 +900,16 @@ bool PnmlHandler::endArc()
         return stopWithoutReason(QStringLiteral("arc outside any net"));
     if (!m_currentArc)
         return stopWithoutReason(QStringLiteral("arc end tag without an open arc"));
-    Arc *arc = m_currentArc.get();
-    // Ends found at the start tag hold for the net the arc joins.
-    if (net == m_arcNet) {
-        arc->source = m_arcSource;
-        arc->target = m_arcTarget;
-    }
-    const int root = int(m_rootPages.size()) - 1;
+    Arc *arc = m_currentArc;
+    m_currentArc = nullptr;
+    m_context = NoContext;
+    // The arc was made by the net open at its start tag, which is the one
+    // open here: page and net levels open and close in pairs.
+    if (net != m_arcNet)
+        return true;
+    arc->source = m_arcSource;
+    arc->target = m_arcTarget;
+    const int root = currentRoot();
     // Where every arc of a net is named by a plain number and none carries an
     // inscription, the names are the weights (see resolveArcs).
     m_rootHasArcs[std::size_t(root)] = 1;
@@ -858,23 +923,37 @@ bool PnmlHandler::endArc()
         const Place *place = node ? node->asPlace() : nullptr;
         return node && !(place && place->placeType == Place::ReferencePlace);
     };
-    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && plain(arc->source)
-        && plain(arc->target)) {
-        net->addArc(std::move(m_currentArc));
+    // Arcs that waited only because the first names looked like weights
+    // join as soon as a name shows they are not.
+    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] > 0)
+        joinReadyArcs(root);
+    const bool ready = plain(arc->source) && plain(arc->target);
+    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && ready) {
+        net->joinArc(arc);
     } else {
         ++m_deferredArcCount[std::size_t(root)];
-        m_pendingArcs.push_back(PendingArc{ std::move(m_currentArc), m_arcSourceId, m_arcTargetId, net, root,
-                                            m_arcLine, m_arcColumn });
+        m_pendingArcs.push_back(PendingArc{ arc, m_arcSourceId, m_arcTargetId, net, root,
+                                            m_arcLine, m_arcColumn, ready });
     }
-    m_context = NoContext;
     return true;
+}
+
+void PnmlHandler::joinReadyArcs(int root)
+{
+    // Only from the front, so that arcs still join in document order.
+    while (!m_pendingArcs.empty() && m_pendingArcs.front().root == root && m_pendingArcs.front().ready) {
+        PendingArc &pending = m_pendingArcs.front();
+        pending.net->joinArc(pending.arc);
+        m_pendingArcs.pop_front();
+        --m_deferredArcCount[std::size_t(root)];
+    }
 }
 
 void PnmlHandler::registerNode(Connectable *node, Net *net)
 {
     if (!node || m_rootPages.empty())
         return;
-    m_registered.push_back(RegisteredNode{ node, net, int(m_rootPages.size()) - 1 });
+    m_registered.push_back(RegisteredNode{ node, net, currentRoot() });
 }
 
 // Most files need neither index (their references and arc ends are found
@@ -934,7 +1013,7 @@ void PnmlHandler::endFinalMarkingPlace()
         ? readNumber(m_collectedText, "finalMarking", 0, std::numeric_limits<int>::max())
         : 0;
     m_pendingFinalMarkings.push_back(PendingFinalMarking{ m_finalMarkingRef, std::max(0, value),
-                                                          int(m_rootPages.size()) - 1, m_finalMarkingLine, 0 });
+                                                          currentRoot(), m_finalMarkingLine, 0 });
 }
 
 // ------------------------------------------------- after the document is read
@@ -1034,7 +1113,7 @@ void PnmlHandler::resolveArcs()
     // inscription, the names are the weights (as a process-mining export
     // writes them), not labels. (No arc of such a net joined it early.)
     for (PendingArc &pending : m_pendingArcs) {
-        Arc *arc = pending.arc.get();
+        Arc *arc = pending.arc;
         if (pending.root >= 0 && m_rootHasArcs[std::size_t(pending.root)]
             && m_arcNamesAreWeights[std::size_t(pending.root)]) {
             arc->inscription = arc->name();
@@ -1069,7 +1148,7 @@ void PnmlHandler::resolveArcs()
         if (!arc->target)
             arc->target = end(pending.targetId, "target");
         propagateThroughReferencePlaces(*arc, pending.net);
-        pending.net->addArc(std::move(pending.arc));
+        pending.net->joinArc(arc);
     }
     m_pendingArcs.clear();
 }
@@ -1140,7 +1219,7 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
         recordUse(place);
         if (!upper || (place->reference && netOfNode(place->reference) != upper))
             break;
-        auto fake = std::make_unique<Arc>();
+        Arc *fake = upper->makeArc();
         fake->setId(arc.id() + QLatin1String("_fake") + QString::number(i));
         fake->arcType = arc.arcType;
         fake->count = arc.count;
@@ -1160,7 +1239,7 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
             fake->source = page;
             fake->target = place->reference;
         }
-        upper->addArc(std::move(fake));
+        upper->joinArc(fake);
         place = place->reference;
         lower = upper;
     }
@@ -1170,6 +1249,11 @@ bool PnmlHandler::endName()
 {
     if (m_elementStack.isEmpty())
         return stop(QStringLiteral("name without object"));
+    // Only a text element of the name's own names anything: without one, the
+    // text read last belongs to some other element.
+    if (m_textParent != Element::Name)
+        return true;
+    m_textParent = Element::Unknown;
     m_collectedText = m_collectedText.trimmed();
     const Element parent = parentElement();
 

@@ -135,9 +135,15 @@ private:
     bool stopWithoutReason(const QString &explanation);
     Net *openNet() const;
     Page *topPage() const { return m_pageStack.isEmpty() ? nullptr : m_pageStack.last(); }
+    // The index in m_rootPages of the net element the open page belongs to.
+    int currentRoot() const { return m_pageRoots.isEmpty() ? int(m_rootPages.size()) - 1 : m_pageRoots.last(); }
+    // The net that holds what is read now: the open one, or, outside any
+    // net, one of the handler's own that nothing reaches.
+    Net *elementStore();
     Element parentElement() const;
 
     bool startNet(const PnmlAttributes &attributes);
+    void endNet();
     bool startPage(const PnmlAttributes &attributes);
     bool startArc(const PnmlAttributes &attributes);
     bool startReferencePlace(const PnmlAttributes &attributes);
@@ -197,14 +203,26 @@ private:
     qsizetype m_maxTextLength = MaxTextLength;
     QList<Element> m_elementStack;
     QList<Page *> m_pageStack;
+    // For each page of m_pageStack, its index in m_rootPages.
+    QList<int> m_pageRoots;
+    // A net closes its level at its end tag, except the outermost one, which
+    // stays open (what follows it joins it) until another net starts.
+    Page *m_keptRoot = nullptr;
     // The root page of each net element read (it owns that net); the last
     // one holds the result.
     std::vector<std::unique_ptr<Page>> m_rootPages;
     // Pages between their start and end tag, before a net owns them.
     std::vector<std::unique_ptr<Page>> m_openPages;
-    std::unique_ptr<Transition> m_currentTransition;
-    std::unique_ptr<Place> m_currentPlace;
-    std::unique_ptr<Arc> m_currentArc;
+    // The elements being read, made in the store of the net open at their
+    // start tag (which owns them from then on, so that an element never
+    // finished is freed with its net) and joining it at their end tag.
+    Transition *m_currentTransition = nullptr;
+    Place *m_currentPlace = nullptr;
+    Net *m_transitionNet = nullptr;
+    Net *m_placeNet = nullptr;
+    Arc *m_currentArc = nullptr;
+    // Where places and transitions outside any net are made.
+    std::unique_ptr<Net> m_looseElements;
     std::unique_ptr<Comment> m_currentComment;
     QString m_roleId;
     Context m_context = NoContext;
@@ -233,14 +251,21 @@ private:
         qint64 column;
     };
     struct PendingArc {
-        std::unique_ptr<Arc> arc;
+        // Made by `net`, which it joins.
+        Arc *arc;
         QString sourceId;
         QString targetId;
         Net *net;
         int root;
         qint64 line;
         qint64 column;
+        // Both ends were found at the start tag, plain nodes: nothing is
+        // left to resolve but whether its name is its weight.
+        bool ready;
     };
+    // Joins the ready arcs that wait at the front of m_pendingArcs for
+    // `root`, once its arc names have turned out to be no weights.
+    void joinReadyArcs(int root);
     struct PendingFinalMarking {
         QString ref;
         int value;
@@ -271,7 +296,8 @@ private:
     std::vector<QHash<QString, Connectable *>> m_nodesByRoot;
     QHash<const Connectable *, Net *> m_netOfNode;
     QHash<const Net *, Page *> m_pageOfNet;
-    // Where the arc being read stood, and the ids it named.
+    // Where the arc being read stood, and the ids it named of ends not found
+    // at its start tag.
     QString m_arcSourceId;
     QString m_arcTargetId;
     // The ends found at the start tag, in the net open there.

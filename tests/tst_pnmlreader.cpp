@@ -86,6 +86,7 @@ private slots:
     void readsEncodings_data();
     void readsEncodings();
     void referencePlacesPropagateArcsUpward();
+    void netInsidePageClosesAtItsEndTag();
     void loadsEveryCorpusFile();
     void readsTheExamples();
     void unreadableFile();
@@ -189,9 +190,12 @@ void tst_PnmlReader::reads_data()
     QTest::newRow("initial marking of a transition")
         << net("<transition id=\"t\"><initialMarking><text>3</text></initialMarking></transition>")
         << "net.nodes[0].id" << QByteArray("\"t\"") << QStringList{ "initialMarking found in non-place object?" };
-    QTest::newRow("a name element without text takes the latest text")
+    QTest::newRow("a name element without text names nothing")
         << net("<place id=\"p\"><initialMarking><text>4</text></initialMarking><name/></place>")
-        << "net.nodes[0].name" << QByteArray("\"4\"") << none;
+        << "net.nodes[0].name" << QByteArray("null") << none;
+    QTest::newRow("a name element without text keeps the name attribute")
+        << net("<transition id=\"t\" name=\"attr\"><condition><text>g</text></condition><name><graphics/></name></transition>")
+        << "net.nodes[0].name" << QByteArray("\"attr\"") << none;
 
     // Tool-specific extensions, inside and outside toolspecific.
     QTest::newRow("xor in any case and with blanks")
@@ -479,6 +483,34 @@ void tst_PnmlReader::referencePlacesPropagateArcsUpward()
     QCOMPARE(valueAt(parsed.json, "net.nodes[1].subNet.arcs[0].source"), QJsonValue("r1"));
     QCOMPARE(valueAt(parsed.json, "net.nodes[1].subNet.arcs[0].target"), QJsonValue("p2"));
     QCOMPARE(valueAt(parsed.json, "net.nodes[1].subNet.nodes[1].referenceUse"), QJsonValue(4));
+}
+
+void tst_PnmlReader::netInsidePageClosesAtItsEndTag()
+{
+    // What follows the inner net joins the page and the outer net again,
+    // and the page's arc finds its ends among the outer net's nodes.
+    QBuffer buffer;
+    buffer.setData("<pnml><net id=\"o\"><page id=\"g\"><place id=\"a\"/><net id=\"i\"><place id=\"x\"/></net>"
+                   "<place id=\"b\"/><arc id=\"e\" source=\"a\" target=\"b\"/></page><place id=\"c\"/></net>"
+                   "<place id=\"z\"/></pnml>");
+    buffer.open(QIODevice::ReadOnly);
+    PnmlHandler handler;
+    QVERIFY2(handler.parse(&buffer), qPrintable(handler.errorMessage()));
+    const std::unique_ptr<Net> inner = handler.takeNet();
+    const std::vector<std::unique_ptr<Net>> preceding = handler.takePrecedingNets();
+    QCOMPARE(preceding.size(), std::size_t(1));
+    const QJsonObject outer = netToJson(preceding[0].get(), QString());
+    const auto ids = [](const QJsonValue &nodes) {
+        QStringList list;
+        for (const QJsonValue &node : nodes.toArray())
+            list.append(node.toObject().value(QStringLiteral("id")).toString());
+        return list;
+    };
+    QCOMPARE(ids(valueAt(netToJson(inner.get(), QString()), "net.nodes")), QStringList{ "x" });
+    // Content after the outermost net's end tag still joins it.
+    QCOMPARE(ids(valueAt(outer, "net.nodes")), (QStringList{ "g", "c", "z" }));
+    QCOMPARE(ids(valueAt(outer, "net.nodes[0].subNet.nodes")), (QStringList{ "a", "b" }));
+    QCOMPARE(valueAt(outer, "net.nodes[0].subNet.arcs[0].target"), QJsonValue("b"));
 }
 
 void tst_PnmlReader::loadsEveryCorpusFile()
