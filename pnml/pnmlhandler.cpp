@@ -444,6 +444,35 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         return true;
     case Element::PathGraphics:
         return startPathGraphics();
+    case Element::InitialMarking:
+    case Element::TokenCaseSensitive:
+    case Element::Type:
+    case Element::PreQuery:
+    case Element::PostQuery:
+    case Element::Description:
+    case Element::Collector:
+    case Element::Emitter:
+    case Element::Inline:
+        // These take their value from a text element inside them; without
+        // one, the text read last belongs to some other element and must not
+        // become this one's value.
+        m_collectedText.clear();
+        m_pendingSpace.clear();
+        return true;
+    case Element::Fixed:
+    case Element::Variable:
+    case Element::Mean:
+    case Element::Deviation:
+        // The same, but these names also occur in the terms of high-level
+        // labels (a variable after the label's text), whose text must stay.
+        // (The element itself is on the stack already.)
+        if (const Element parent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2)
+                                                                : Element::Unknown;
+            parent == Element::ProcessingTime || parent == Element::Cost) {
+            m_collectedText.clear();
+            m_pendingSpace.clear();
+        }
+        return true;
     case Element::Unknown:
         if (m_diagnostics.size() < MaxKeptDiagnostics || lcPnml().isWarningEnabled())
             diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));

@@ -213,7 +213,19 @@ void tst_PnmlReader::reads_data()
     // latest text of another element is not.
     QTest::newRow("unknown place type")
         << net("<place id=\"p\"><name><text>queue</text></name><type/></place>")
-        << "net.nodes[0].placeType" << QByteArray("0") << QStringList{ "Type ``queue'' not implemented for places" };
+        << "net.nodes[0].placeType" << QByteArray("0") << QStringList{ "Type ``'' not implemented for places" };
+    QTest::newRow("a type without text takes no other element's text")
+        << net("<place id=\"p\"><name><text>store</text></name><type/></place>")
+        << "net.nodes[0].placeType" << QByteArray("0") << QStringList{ "Type ``'' not implemented for places" };
+    QTest::newRow("a marking without text takes no other element's text")
+        << net("<place id=\"p\"><name><text>5</text></name><initialMarking><graphics/></initialMarking></place>")
+        << "net.nodes[0].initialMarking" << QByteArray("0") << none;
+    QTest::newRow("a query without text takes no other element's text")
+        << net("<transition id=\"t\"><name><text>t1</text></name><toolspecific><prequery/></toolspecific></transition>")
+        << "net.nodes[0].preQuery" << QByteArray("null") << none;
+    QTest::newRow("a processing time without text takes no other element's text")
+        << net("<transition id=\"t\"><name><text>9</text></name><processingTime><mean/></processingTime></transition>")
+        << "net.nodes[0].meanTime" << QByteArray("0") << none;
     QTest::newRow("a place's own type text is its sort")
         << net("<place id=\"p\"><type><text>Queue</text></type></place>")
         << "net.nodes[0].sortText" << QByteArray("\"Queue\"") << none;
