@@ -87,6 +87,7 @@ private:
     static void entityDeclaration(void *context, const xmlChar *name, int type, const xmlChar *publicId,
                                   const xmlChar *systemId, xmlChar *content);
     static void error(void *context, xmlErrorPtr error);
+    void failOnStatus(int status);
 
     // The element's name as written, prefix included (names are matched
     // without namespace processing).
@@ -214,8 +215,26 @@ void Driver::error(void *context, xmlErrorPtr error)
     self->m_failure.message = messageFor(*error);
 }
 
+// libxml2 reports a few faults only through its generic channel, which
+// prints to stderr; those are caught by their status instead (see run).
+void ignoreGenericError(void *, const char *, ...) { }
+
+void Driver::failOnStatus(int status)
+{
+    // Bytes that do not fit the document's encoding stop the parser with this
+    // status and no call of the error handler; without this check the net
+    // read so far would pass for the whole file.
+    if (m_failed || status != XML_ERR_INVALID_ENCODING)
+        return;
+    m_failed = true;
+    m_failure.line = line();
+    m_failure.column = column();
+    m_failure.message = QStringLiteral("Encountered incorrectly encoded content.");
+}
+
 bool Driver::run(QIODevice *device, PnmlXmlFailure *failure)
 {
+    xmlSetGenericErrorFunc(nullptr, &ignoreGenericError);
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     // The defaults keep the document's DTD (its entities); everything that
@@ -262,9 +281,9 @@ bool Driver::run(QIODevice *device, PnmlXmlFailure *failure)
 
     qint64 read = 0;
     while (!m_failed && (read = device->read(chunk.data(), ChunkSize)) > 0)
-        xmlParseChunk(m_context, chunk.constData(), int(read), 0);
+        failOnStatus(xmlParseChunk(m_context, chunk.constData(), int(read), 0));
     if (!m_failed)
-        xmlParseChunk(m_context, nullptr, 0, 1);
+        failOnStatus(xmlParseChunk(m_context, nullptr, 0, 1));
 
     m_handler->setLocator(nullptr);
     if (m_context->myDoc)

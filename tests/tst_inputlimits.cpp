@@ -497,6 +497,11 @@ void tst_InputLimits::badInputThroughTheConverter_data()
     QTest::newRow("empty file") << QByteArray() << 1 << "Parsing of input file";
     QTest::newRow("invalid UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + net("<place id=\"p\xff\xfe\"/>") << 1
                                    << "Parsing of input file";
+    // The decoder stops quietly at such bytes: the net read up to there must
+    // not pass for the file.
+    QTest::newRow("bytes outside a declared multi-byte encoding")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>") + net("<place id=\"p\x8c\xdf\x88\"/>") << 1
+        << "Encountered incorrectly encoded content.";
     QTest::newRow("UTF-16 text declared as UTF-8")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><pnml>") + QByteArray("<\0n\0e\0t\0>\0", 10) << 1
         << "Parsing of input file";
