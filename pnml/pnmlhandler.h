@@ -29,9 +29,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcPnml)
 // One thing the reader skipped or could not use, with where it stood in the
 // document (line and column from 1; 0 when not known).
 struct PnmlDiagnostic {
+    // NotUnderstood: part of the file whose meaning the model does not keep.
+    // ReadPast: an element the reader passes over on purpose, knowing that
+    // nothing of the net is lost (label offsets, fill, line and font
+    // graphics, the blocks of tools it knows).
+    enum Kind { NotUnderstood, ReadPast };
     qint64 line = 0;
     qint64 column = 0;
     QString message;
+    Kind kind = NotUnderstood;
 };
 
 // Builds the net model from a PNML document, one start tag, end tag and

@@ -28,9 +28,12 @@ struct PnmlReadResult {
     // "Parse error at line ..., column ...:" and the reason.
     QString error;
     // What the reader skipped or could not use (the first
-    // PnmlHandler::MaxKeptDiagnostics of them), and how many there were.
+    // PnmlHandler::MaxKeptDiagnostics of them), and how many there were of
+    // each kind: diagnosticCount counts those whose meaning is lost,
+    // readPastCount those read past on purpose.
     QList<PnmlDiagnostic> diagnostics;
     qint64 diagnosticCount = 0;
+    qint64 readPastCount = 0;
     // Faults of a file that opened which the user should be told about (see
     // PnmlHandler::notices); empty for a sound file.
     QStringList notices;
