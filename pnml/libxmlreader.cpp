@@ -4,13 +4,16 @@
 #include "pnml/pnmlhandler.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -47,6 +50,9 @@ QString messageFor(const xmlError &error)
         return QStringLiteral("Encountered incorrectly encoded content.");
     case XML_ERR_ENTITY_LOOP:
         return QStringLiteral("Entities expand to too much text (an entity loop or an entity bomb).");
+    case XML_ERR_UNSUPPORTED_ENCODING:
+        return QStringLiteral("The file is written in an encoding that cannot be read (%1).")
+            .arg(QString::fromUtf8(error.str1 ? error.str1 : "unknown").trimmed());
     default:
         break;
     }
@@ -57,6 +63,97 @@ QString messageFor(const xmlError &error)
     if (!message.isEmpty())
         message[0] = message.at(0).toUpper();
     return message;
+}
+
+// The document's bytes as the parser is fed them. libxml2 recognises UTF-32
+// (UCS-4) only by a first "<" and decodes only its big-endian form; a
+// document in UTF-32 of either byte order, with or without a byte order
+// mark, is handed over as UTF-8 instead, its encoding declaration ignored.
+class DocumentInput
+{
+public:
+    explicit DocumentInput(QIODevice *device) : m_device(device) { }
+
+    // Reads the first bytes, which tell the encoding, into `data` (at least
+    // `size` of them unless the document is shorter); the count read.
+    qint64 start(char *data, qint64 size);
+    qint64 read(char *data, qint64 maxSize);
+    bool transcodes() const { return m_decoder.has_value(); }
+    bool badlyEncoded() const { return m_badlyEncoded; }
+
+private:
+    qint64 readRaw(char *data, qint64 size);
+    qint64 takePending(char *data, qint64 maxSize);
+
+    QIODevice *m_device;
+    std::optional<QStringDecoder> m_decoder;
+    QByteArray m_pending;
+    qsizetype m_pendingStart = 0;
+    qint64 m_rawLength = 0;
+    bool m_badlyEncoded = false;
+};
+
+qint64 DocumentInput::readRaw(char *data, qint64 size)
+{
+    qint64 length = 0;
+    while (length < size) {
+        const qint64 read = m_device->read(data + length, size - length);
+        if (read <= 0)
+            break;
+        length += read;
+    }
+    return length;
+}
+
+qint64 DocumentInput::start(char *data, qint64 size)
+{
+    const qint64 length = readRaw(data, 4);
+    const QByteArrayView first(data, length);
+    const bool bigEndian = first == QByteArrayView("\0\0\xfe\xff", 4) || first == QByteArrayView("\0\0\0<", 4);
+    const bool littleEndian = first == QByteArrayView("\xff\xfe\0\0", 4) || first == QByteArrayView("<\0\0\0", 4);
+    if (!bigEndian && !littleEndian)
+        return length;
+    m_decoder.emplace(bigEndian ? QStringDecoder::Utf32BE : QStringDecoder::Utf32LE);
+    m_rawLength = length;
+    m_pending = QString(m_decoder->decode(first)).toUtf8();
+    return read(data, size);
+}
+
+qint64 DocumentInput::takePending(char *data, qint64 maxSize)
+{
+    const qint64 length = std::min<qint64>(maxSize, m_pending.size() - m_pendingStart);
+    std::memcpy(data, m_pending.constData() + m_pendingStart, std::size_t(length));
+    m_pendingStart += length;
+    return length;
+}
+
+qint64 DocumentInput::read(char *data, qint64 maxSize)
+{
+    if (!m_decoder)
+        return m_device->read(data, maxSize);
+    // A piece of the input may end inside a character and so decode to
+    // nothing yet.
+    while (m_pendingStart == m_pending.size()) {
+        m_pending.resize(0);
+        m_pendingStart = 0;
+        QByteArray raw(maxSize, Qt::Uninitialized);
+        const qint64 read = m_device->read(raw.data(), maxSize);
+        if (read < 0 || (read == 0 && m_rawLength % 4 != 0)) {
+            // A last character cut off is as bad as a wrong one.
+            m_badlyEncoded = read == 0;
+            return -1;
+        }
+        if (read == 0)
+            return 0;
+        m_rawLength += read;
+        raw.truncate(read);
+        m_pending = QString(m_decoder->decode(raw)).toUtf8();
+        if (m_decoder->hasError()) {
+            m_badlyEncoded = true;
+            return -1;
+        }
+    }
+    return takePending(data, maxSize);
 }
 
 class Driver : public PnmlLocator
@@ -94,6 +191,13 @@ private:
     QStringView qualifiedName(const xmlChar *localName, const xmlChar *prefix);
     void stopped();
 
+    // The driver of a callback. libxml2 also calls back with contexts that
+    // are not ours (from inside the creation of ours, before anything of
+    // ours is set on it, and for entity texts, which get contexts of their
+    // own), so the context is not asked: callbacks only come while run()
+    // is on the stack, and run() registers its driver for its thread.
+    static Driver *running();
+
     PnmlHandler *m_handler;
     xmlParserCtxtPtr m_context = nullptr;
     bool m_inStartTag = false;
@@ -102,6 +206,27 @@ private:
     PnmlAttributes m_attributes;
     QString m_name;
     QString m_text;
+};
+
+thread_local Driver *t_running = nullptr;
+
+Driver *Driver::running()
+{
+    return t_running;
+}
+
+// Registers a driver as the one its thread's callbacks go to, for as long
+// as it runs.
+class RunningDriver
+{
+public:
+    explicit RunningDriver(Driver *driver) : m_previous(t_running) { t_running = driver; }
+    ~RunningDriver() { t_running = m_previous; }
+    RunningDriver(const RunningDriver &) = delete;
+    RunningDriver &operator=(const RunningDriver &) = delete;
+
+private:
+    Driver *m_previous;
 };
 
 QStringView Driver::qualifiedName(const xmlChar *localName, const xmlChar *prefix)
@@ -126,10 +251,10 @@ void Driver::stopped()
     xmlStopParser(m_context);
 }
 
-void Driver::startElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *, int,
+void Driver::startElement(void *, const xmlChar *localName, const xmlChar *prefix, const xmlChar *, int,
                           const xmlChar **, int attributeCount, int, const xmlChar **attributes)
 {
-    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    Driver *self = running();
     if (self->m_failed)
         return;
     PnmlAttributes &list = self->m_attributes;
@@ -168,18 +293,18 @@ void Driver::startElement(void *context, const xmlChar *localName, const xmlChar
     self->m_inStartTag = false;
 }
 
-void Driver::endElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *)
+void Driver::endElement(void *, const xmlChar *localName, const xmlChar *prefix, const xmlChar *)
 {
-    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    Driver *self = running();
     if (self->m_failed)
         return;
     if (!self->m_handler->endElement(self->qualifiedName(localName, prefix)))
         self->stopped();
 }
 
-void Driver::characters(void *context, const xmlChar *text, int length)
+void Driver::characters(void *, const xmlChar *text, int length)
 {
-    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    Driver *self = running();
     if (self->m_failed || !self->m_handler->collectsText())
         return;
     self->m_text.resize(0);
@@ -194,22 +319,24 @@ void Driver::entityDeclaration(void *context, const xmlChar *name, int type, con
     // Recorded, so that references to it read as its text (or as nothing,
     // for an entity of another file, which is never loaded).
     xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
-    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    Driver *self = running();
     if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY)
         self->m_handler->externalEntityDeclared(QString::fromUtf8(reinterpret_cast<const char *>(name)));
 }
 
-void Driver::error(void *context, xmlErrorPtr error)
+void Driver::error(void *, xmlErrorPtr error)
 {
-    Driver *self = static_cast<Driver *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    Driver *self = running();
     // Warnings and namespace errors (an undeclared prefix) do not keep a
     // file from reading; the first fatal error ends the parse.
-    if (!error || error->level != XML_ERR_FATAL || self->m_failed)
+    if (!self || !error || error->level != XML_ERR_FATAL || self->m_failed)
         return;
     self->m_failed = true;
     // An entity's text is parsed by a context of its own, which counts lines
     // and columns in that text: the user is shown the reference instead.
-    const bool inEntity = error->ctxt && error->ctxt != self->m_context;
+    // A fault found while our context is made (the encoding the first bytes
+    // announce) has its own place.
+    const bool inEntity = self->m_context && error->ctxt && error->ctxt != self->m_context;
     self->m_failure.line = inEntity ? self->line() : error->line;
     self->m_failure.column = inEntity ? self->column() : error->int2;
     self->m_failure.message = messageFor(*error);
@@ -222,9 +349,10 @@ void ignoreGenericError(void *, const char *, ...) { }
 void Driver::failOnStatus(int status)
 {
     // Bytes that do not fit the document's encoding stop the parser with this
-    // status and no call of the error handler; without this check the net
-    // read so far would pass for the whole file.
-    if (m_failed || status != XML_ERR_INVALID_ENCODING)
+    // status, or with a negative one when the decoder itself gave up, and no
+    // call of the error handler; without this check the net read so far (or
+    // nothing at all) would pass for the whole file.
+    if (m_failed || (status != XML_ERR_INVALID_ENCODING && status >= 0))
         return;
     m_failed = true;
     m_failure.line = line();
@@ -234,6 +362,7 @@ void Driver::failOnStatus(int status)
 
 bool Driver::run(QIODevice *device, PnmlXmlFailure *failure)
 {
+    const RunningDriver registration(this);
     xmlSetGenericErrorFunc(nullptr, &ignoreGenericError);
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
@@ -263,25 +392,21 @@ bool Driver::run(QIODevice *device, PnmlXmlFailure *failure)
     // one); the parser needs four of them at its creation.
     constexpr qint64 ChunkSize = 256 * 1024;
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
-    qint64 length = 0;
-    while (length < 4) {
-        const qint64 read = device->read(chunk.data() + length, 4 - length);
-        if (read <= 0)
-            break;
-        length += read;
-    }
+    DocumentInput input(device);
+    const qint64 length = input.start(chunk.data(), 4);
     m_context = xmlCreatePushParserCtxt(&sax, nullptr, chunk.constData(), int(length), nullptr);
     if (!m_context) {
         failure->message = QStringLiteral("Out of memory.");
         return false;
     }
-    m_context->_private = this;
-    xmlCtxtUseOptions(m_context, XML_PARSE_NONET);
+    xmlCtxtUseOptions(m_context, XML_PARSE_NONET | (input.transcodes() ? XML_PARSE_IGNORE_ENC : 0));
     m_handler->setLocator(this);
 
     qint64 read = 0;
-    while (!m_failed && (read = device->read(chunk.data(), ChunkSize)) > 0)
+    while (!m_failed && (read = input.read(chunk.data(), ChunkSize)) > 0)
         failOnStatus(xmlParseChunk(m_context, chunk.constData(), int(read), 0));
+    if (input.badlyEncoded())
+        failOnStatus(XML_ERR_INVALID_ENCODING);
     if (!m_failed)
         failOnStatus(xmlParseChunk(m_context, nullptr, 0, 1));
 

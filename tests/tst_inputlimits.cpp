@@ -20,10 +20,12 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -166,6 +168,55 @@ private:
     QByteArray m_chunk;
 };
 
+// `document` in UTF-32, the four bytes of each character in `order`
+// (1234 is big-endian, 4321 little-endian, 2143 and 3412 the mixed orders
+// an XML parser is to recognise), with or without a byte order mark.
+QByteArray utf32(const QString &document, const char *order, bool mark)
+{
+    QStringEncoder encoder(QStringEncoder::Utf32BE);
+    const QByteArray bigEndian = encoder.encode((mark ? QStringLiteral("\uFEFF") : QString()) + document);
+    QByteArray result(bigEndian.size(), '\0');
+    for (qsizetype i = 0; i < bigEndian.size(); i += 4) {
+        for (int k = 0; k < 4; ++k)
+            result[i + k] = bigEndian[i + order[k] - '1'];
+    }
+    return result;
+}
+
+QByteArray utf16(const QString &document, QStringEncoder::Encoding encoding)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(document);
+}
+
+// `document`, ASCII only, in EBCDIC code page 037.
+QByteArray ebcdic037(const QByteArray &document)
+{
+    static const std::pair<const char *, unsigned char> ranges[] = {
+        { "abcdefghi", 0x81 }, { "jklmnopqr", 0x91 }, { "stuvwxyz", 0xa2 }, { "ABCDEFGHI", 0xc1 },
+        { "JKLMNOPQR", 0xd1 }, { "STUVWXYZ", 0xe2 }, { "0123456789", 0xf0 },
+    };
+    static const std::pair<char, unsigned char> punctuation[] = {
+        { ' ', 0x40 }, { '.', 0x4b }, { '<', 0x4c }, { '-', 0x60 }, { '/', 0x61 }, { '_', 0x6d },
+        { '>', 0x6e }, { '?', 0x6f }, { ':', 0x7a }, { '=', 0x7e }, { '"', 0x7f },
+    };
+    QByteArray result;
+    for (const char c : document) {
+        unsigned char code = 0;
+        for (const auto &[letters, first] : ranges) {
+            if (const char *at = std::strchr(letters, c); at && c)
+                code = static_cast<unsigned char>(first + (at - letters));
+        }
+        for (const auto &[from, to] : punctuation) {
+            if (from == c)
+                code = to;
+        }
+        Q_ASSERT(code != 0);
+        result.append(char(code));
+    }
+    return result;
+}
+
 } // namespace
 
 class tst_InputLimits : public QObject
@@ -187,6 +238,8 @@ private slots:
     void aHugeTextFails();
     void badInputThroughTheConverter_data();
     void badInputThroughTheConverter();
+    void anyFirstBytes_data();
+    void anyFirstBytes();
 };
 
 void tst_InputLimits::pagesNestUpToTheLimit_data()
@@ -537,6 +590,55 @@ void tst_InputLimits::badInputThroughTheConverter()
     QCOMPARE(written.size(), exitCode == 0 ? 1 : 0);
     if (exitCode == 0)
         QVERIFY(!readAll(QDir(output).filePath(written.first())).contains("root:"));
+}
+
+// The first bytes decide the encoding before any element is read; whatever
+// they are, the file reads or fails with a message, and never brings the
+// reader down.
+void tst_InputLimits::anyFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("name"); // the place's name when the file reads
+    QTest::addColumn<QString>("error"); // part of the message when it does not
+
+    const QString document = QStringLiteral("<?xml version=\"1.0\"?>") + QString::fromUtf8(net("<place id=\"p\"><name><text>Caf\xc3\xa9</text></name></place>"));
+    const QString cafe = QStringLiteral("Caf\u00e9");
+    QTest::newRow("a zero, a bracket, two zeros") << QByteArray("\0<\0\0", 4) << QString() << QString();
+    QTest::newRow("a zero and a bracket") << QByteArray("\0<", 2) << QString() << QString();
+    QTest::newRow("three zeros and a bracket") << QByteArray("\0\0\0<", 4) << QString() << QString();
+    QTest::newRow("UTF-32 big-endian with mark") << utf32(document, "1234", true) << cafe << QString();
+    QTest::newRow("UTF-32 big-endian") << utf32(document, "1234", false) << cafe << QString();
+    QTest::newRow("UTF-32 little-endian with mark") << utf32(document, "4321", true) << cafe << QString();
+    QTest::newRow("UTF-32 little-endian") << utf32(document, "4321", false) << cafe << QString();
+    QTest::newRow("UTF-32 with a character cut off") << utf32(document, "1234", false).chopped(2) << QString()
+                                                     << "Encountered incorrectly encoded content.";
+    QTest::newRow("UCS-4 in order 2143 with mark") << utf32(document, "2143", true) << QString() << "Parse error at line 1";
+    QTest::newRow("UCS-4 in order 2143") << utf32(document, "2143", false) << QString() << "encoding that cannot be read (UCS4 2143)";
+    QTest::newRow("UCS-4 in order 3412 with mark") << utf32(document, "3412", true) << QString() << "Parse error at line 1";
+    QTest::newRow("UCS-4 in order 3412") << utf32(document, "3412", false) << QString() << "encoding that cannot be read (UCS4 3412)";
+    QTest::newRow("UTF-16 little-endian without mark") << utf16(document, QStringEncoder::Utf16LE) << cafe << QString();
+    QTest::newRow("UTF-16 big-endian without mark") << utf16(document, QStringEncoder::Utf16BE) << cafe << QString();
+    QTest::newRow("EBCDIC with its declaration")
+        << ebcdic037("<?xml version=\"1.0\" encoding=\"IBM037\"?>" + net("<place id=\"p\"><name><text>Cafe</text></name></place>"))
+        << QStringLiteral("Cafe") << QString();
+    QTest::newRow("EBCDIC without a declaration") << ebcdic037(net("<place id=\"p\"/>")) << QString() << QString();
+}
+
+void tst_InputLimits::anyFirstBytes()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    const Read result = read(document);
+    if (!name.isEmpty()) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(result.net);
+        QCOMPARE(result.net->nodes.size(), 1);
+        QCOMPARE(result.net->nodes.front()->name(), name);
+    } else {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    }
 }
 
 QTEST_MAIN(tst_InputLimits)
