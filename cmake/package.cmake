@@ -8,9 +8,17 @@ set(CPACK_PACKAGE_VENDOR "Kestrelmoor")
 set(CPACK_PACKAGE_CONTACT "Marula maintainers <marula@kestrelmoor.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kestrelmoor.org/marula/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and converter for Petri nets in PNML files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Marula shows Petri nets stored in PNML files (place/transition nets, high-level nets and workflow nets with their pages), places their labels automatically and lays out nets that come without positions. It exports and prints them as PDF, EPS, SVG and raster images.\n"
-    "marula-convert converts whole collections without a display, with a LaTeX document of the pictures if asked, and prints a net's model as JSON for scripts.")
+# The long description, as the package's control file shows it: lines of
+# at most 79 characters, paragraphs apart.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Marula shows Petri nets stored in PNML files: place/transition nets,
+high-level nets and workflow nets with their hierarchy of pages. It places
+the labels automatically, lays out nets that come without positions, and
+exports and prints the pages as PDF, EPS, SVG and raster images.
+
+marula-convert converts whole collections without a display, with a LaTeX
+document of the pictures if asked, and prints a net's model as JSON for
+scripts.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
