@@ -26,6 +26,10 @@ packages=(
     texlive-latex-extra
     # The fuzz targets (scripts/fuzz.sh) are built with clang and libFuzzer.
     clang libclang-rt-dev
+    # The test of the installed tree checks the menu entry, the software-centre
+    # metadata, the file type and the manual pages with the tools desktops
+    # and man use; scripts/package.sh reads dependencies with dpkg-shlibdeps.
+    desktop-file-utils appstream shared-mime-info man-db dpkg-dev
 )
 
 missing=()
