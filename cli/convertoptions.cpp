@@ -141,6 +141,11 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
     if (parser.isSet(dumpOption)) {
         if (!parser.positionalArguments().isEmpty())
             return usageError(QStringLiteral("--dump takes exactly one file."), false);
+        // Taken silently, -o would leave the user looking for a file that
+        // was never written.
+        if (parser.isSet(outputDirOption))
+            return usageError(QStringLiteral("--dump prints to standard output; redirect it (> FILE) instead of -o."),
+                              false);
         request.action = ConvertRequest::Action::Dump;
         request.dumpFile = parser.value(dumpOption);
         request.dumpLayout = parser.isSet(prettyOption) ? JsonLayout::Indented : JsonLayout::Compact;

@@ -6,12 +6,11 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
-#include "stallprobe.h"
+#include "poolgate.h"
 #include "testutil.h"
 #include "viewerload.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
@@ -167,10 +166,14 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
         labelsShown = net->renderState().labelPlacer->placedNameLabels().size();
         message = window.statusBar()->currentMessage();
     });
-    StallProbe probe;
+    // The file is read on a worker: held there, it lets the window go on
+    // handling its events, and nothing arrives meanwhile.
+    PoolGate gate;
     window.loadFile(m_bigFile);
     QVERIFY(window.isLoading());
     QVERIFY(!window.rootNet());
+    QCOMPARE(ticksWhileHeld(20, [&] { return window.isLoading() && !window.rootNet(); }), 20);
+    gate.open();
     QVERIFY(waitForLoad(window));
     Net *shown = drawWidget(window)->net();
     QVERIFY(shown);
@@ -181,8 +184,6 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
     QCOMPARE(nodesShown, 6000);
     QCOMPARE(labelsShown, 0);
     QCOMPARE(message, QStringLiteral("Placing the labels of this page..."));
-    // A generous bound: a stall of seconds is what this guards against.
-    QVERIFY2(probe.longest() < 500, qPrintable(QString::number(probe.longest())));
 
     // The labels that arrived are those a placement on the spot makes.
     PnmlReadResult read = readPnmlFile(m_bigFile);
@@ -202,8 +203,16 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
     }
     QVERIFY(window.statusBar()->currentMessage().isEmpty());
 
-    // A change of options sends them away again, and they come back.
+    // A change of options sends them away again; while they are held
+    // there, the window handles its events with the page shown as it was,
+    // and then they come back.
+    settleWorkers();
+    PoolGate placing;
     window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    QCOMPARE(ticksWhileHeld(20, [&] { return drawWidget(window)->labelsPending() && drawWidget(window)->net() == shown; }),
+             20);
+    QCOMPARE(pendingChanges.size(), 3);
+    placing.open();
     QVERIFY(QTest::qWaitFor([&] { return pendingChanges.size() == 4; }, 60000));
     QCOMPARE(pendingChanges.mid(2), (QList<bool>{ true, false }));
     QCOMPARE(shown->renderState().labelPlacer->placedNameLabels().size(), expected.size());
@@ -253,7 +262,9 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
 
     // What the worker makes can only be installed once this thread gets
     // back to its event loop: until then the labels and the index are away.
-    StallProbe stalls;
+    // Held on the worker, they keep away while the window handles events.
+    settleWorkers();
+    PoolGate gate;
     window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
     QVERIFY(widget->labelsPending());
     QVERIFY(widget->drawingPending());
@@ -261,11 +272,13 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     // it shows the background until the worker's index arrives.
     QCOMPARE(colourAtProbe(), background);
     QVERIFY(!shown->renderState().drawIndex);
+    QCOMPARE(ticksWhileHeld(20, [&] { return widget->drawingPending() && !shown->renderState().drawIndex; }), 20);
+    QCOMPARE(colourAtProbe(), background);
+    gate.open();
 
     QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
     QVERIFY(!widget->drawingPending());
     QCOMPARE(colourAtProbe(), transition);
-    QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
 }
 
 void tst_ViewerLoad::laterLoadAndCancelWin()
