@@ -548,7 +548,7 @@ bool imageFits(const QSize &pixels)
 // The longest side in pixels an image writer of `format` (lower case) can
 // write; beyond it the writer fails after the picture was drawn, with its
 // own words. libpng stops at its default user limit, libjpeg at its largest
-// dimension, libwebp at 14 bits, and icons hold 256 pixels.
+// dimension, libwebp at 14 bits. (Icons are scaled down by their writer.)
 int maxImageSide(const QString &format)
 {
     if (format == QLatin1String("png"))
@@ -557,8 +557,6 @@ int maxImageSide(const QString &format)
         return 65500;
     if (format == QLatin1String("webp"))
         return 16383;
-    if (format == QLatin1String("ico") || format == QLatin1String("cur") || format == QLatin1String("icns"))
-        return 256;
     return std::numeric_limits<int>::max();
 }
 

@@ -54,6 +54,7 @@ qint64 WholeWriteDevice::readData(char *, qint64)
 qint64 WholeWriteDevice::writeData(const char *data, qint64 size)
 {
     m_taken += size;
+    m_end = std::max(m_end, pos() + size);
     if (failed())
         return size;
     if (m_gathered.size() + size <= GatherBytes) {

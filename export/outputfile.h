@@ -26,6 +26,8 @@ public:
     // Seeks pass on to the target (an image writer may go back to fill in a
     // header), after what was gathered.
     bool seek(qint64 pos) override;
+    // How far the output reaches, for a writer that seeks to its end.
+    qint64 size() const override { return m_end; }
     // Passes what is gathered on to the target; false once anything failed.
     bool flushWhole();
     bool failed() const { return !m_reason.isEmpty(); }
@@ -45,6 +47,7 @@ private:
     QIODevice *m_target;
     QByteArray m_gathered;
     qint64 m_taken = 0;
+    qint64 m_end = 0;
     QString m_reason;
 };
 
