@@ -6,7 +6,7 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
-#include "poolgate.h"
+#include "placementwatch.h"
 #include "testutil.h"
 #include "viewerload.h"
 
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <cerrno>
 #include <csignal>
@@ -166,14 +167,12 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
         labelsShown = net->renderState().labelPlacer->placedNameLabels().size();
         message = window.statusBar()->currentMessage();
     });
-    // The file is read on a worker: held there, it lets the window go on
-    // handling its events, and nothing arrives meanwhile.
-    PoolGate gate;
+    // The labels of 6,000 nodes, placed on the GUI thread, would hold the
+    // window for as long as that takes: every placement is made elsewhere.
+    std::optional<PlacementWatch> placements(std::in_place);
     window.loadFile(m_bigFile);
     QVERIFY(window.isLoading());
     QVERIFY(!window.rootNet());
-    QCOMPARE(ticksWhileHeld(20, [&] { return window.isLoading() && !window.rootNet(); }), 20);
-    gate.open();
     QVERIFY(waitForLoad(window));
     Net *shown = drawWidget(window)->net();
     QVERIFY(shown);
@@ -184,6 +183,10 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
     QCOMPARE(nodesShown, 6000);
     QCOMPARE(labelsShown, 0);
     QCOMPARE(message, QStringLiteral("Placing the labels of this page..."));
+    QCOMPARE(placements->onGuiThread(), 0);
+    QVERIFY(placements->elsewhere() >= 1);
+    // The reference below is placed on this thread, on purpose.
+    placements.reset();
 
     // The labels that arrived are those a placement on the spot makes.
     PnmlReadResult read = readPnmlFile(m_bigFile);
@@ -203,18 +206,13 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
     }
     QVERIFY(window.statusBar()->currentMessage().isEmpty());
 
-    // A change of options sends them away again; while they are held
-    // there, the window handles its events with the page shown as it was,
-    // and then they come back.
-    settleWorkers();
-    PoolGate placing;
+    // A change of options sends them away again, and they come back.
+    placements.emplace();
     window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
-    QCOMPARE(ticksWhileHeld(20, [&] { return drawWidget(window)->labelsPending() && drawWidget(window)->net() == shown; }),
-             20);
-    QCOMPARE(pendingChanges.size(), 3);
-    placing.open();
     QVERIFY(QTest::qWaitFor([&] { return pendingChanges.size() == 4; }, 60000));
     QCOMPARE(pendingChanges.mid(2), (QList<bool>{ true, false }));
+    QCOMPARE(placements->onGuiThread(), 0);
+    QVERIFY(placements->elsewhere() >= 1);
     QCOMPARE(shown->renderState().labelPlacer->placedNameLabels().size(), expected.size());
 }
 
@@ -262,9 +260,7 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
 
     // What the worker makes can only be installed once this thread gets
     // back to its event loop: until then the labels and the index are away.
-    // Held on the worker, they keep away while the window handles events.
-    settleWorkers();
-    PoolGate gate;
+    PlacementWatch placements;
     window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
     QVERIFY(widget->labelsPending());
     QVERIFY(widget->drawingPending());
@@ -272,13 +268,14 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     // it shows the background until the worker's index arrives.
     QCOMPARE(colourAtProbe(), background);
     QVERIFY(!shown->renderState().drawIndex);
-    QCOMPARE(ticksWhileHeld(20, [&] { return widget->drawingPending() && !shown->renderState().drawIndex; }), 20);
-    QCOMPARE(colourAtProbe(), background);
-    gate.open();
 
     QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
     QVERIFY(!widget->drawingPending());
     QCOMPARE(colourAtProbe(), transition);
+    // Neither the labels nor the drawing of the page held the GUI thread
+    // for a placement of its own.
+    QCOMPARE(placements.onGuiThread(), 0);
+    QVERIFY(placements.elsewhere() >= 1);
 }
 
 void tst_ViewerLoad::laterLoadAndCancelWin()
