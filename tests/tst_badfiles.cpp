@@ -16,6 +16,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -177,6 +178,8 @@ private slots:
     void converterOnFullDisk();
     void dumpToFullDevice();
     void dumpToClosedPipe();
+    void settingsOnFullDisk_data();
+    void settingsOnFullDisk();
     void imageWiderThanItsFormat_data();
     void imageWiderThanItsFormat();
     void interruptedExportLeavesNoTemporaryFiles_data();
@@ -366,6 +369,42 @@ void tst_BadFiles::dumpToClosedPipe()
 #else
     QSKIP("Closes a pipe the POSIX way.");
 #endif
+}
+
+void tst_BadFiles::settingsOnFullDisk_data()
+{
+    QTest::addColumn<int>("freeBytes");
+    QTest::newRow("full") << 0;
+    QTest::newRow("4 KiB free") << 4096;
+}
+
+void tst_BadFiles::settingsOnFullDisk()
+{
+    QFETCH(int, freeBytes);
+
+    // The viewer's settings (preferences, recent files, the batch dialog's
+    // options) are written through QSettings: on a disk that cannot take
+    // them, the older settings stay whole and the failure shows in status().
+    SmallDisk disk(m_disk, "1m");
+    MOUNT_OR_SKIP(disk);
+    const QString path = m_disk + QStringLiteral("/marula.conf");
+    {
+        QSettings older(path, QSettings::IniFormat);
+        older.setValue(QStringLiteral("General/LastPath"), QStringLiteral("/older"));
+        older.sync();
+        QCOMPARE(older.status(), QSettings::NoError);
+    }
+    const QByteArray before = readAll(path);
+    QVERIFY(before.contains("/older"));
+    QVERIFY(disk.leaveFree(freeBytes));
+
+    QSettings settings(path, QSettings::IniFormat);
+    // More than the space left: thirty kilobytes of recent files.
+    settings.setValue(QStringLiteral("General/RecentFiles"), QString(30000, QLatin1Char('r')));
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::AccessError);
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(filesIn(m_disk), (QStringList{ QStringLiteral("filler"), QStringLiteral("marula.conf") }));
 }
 
 void tst_BadFiles::imageWiderThanItsFormat_data()
