@@ -471,11 +471,10 @@ bool BatchConverter::documentWritten()
     m_documentStream.flush();
     // What the stream handed on goes to the disk or the pipe in large
     // pieces; a full disk or a closed pipe shows only when they are written.
-    auto *whole = m_documentWhole ? m_documentWhole.get() : dynamic_cast<WholeWriteDevice *>(m_documentDevice);
-    if (whole && whole->flushWhole() && m_documentStream.status() == QTextStream::Ok)
+    if (m_documentDevice->flushWhole() && m_documentStream.status() == QTextStream::Ok)
         return true;
-    documentFailed(whole && whole->failed() ? whole->reason()
-                                            : QStringLiteral("the text of the document could not be encoded"));
+    documentFailed(m_documentDevice->failed() ? m_documentDevice->reason()
+                                              : QStringLiteral("the text of the document could not be encoded"));
     return false;
 }
 

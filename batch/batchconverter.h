@@ -149,7 +149,7 @@ private:
     std::unique_ptr<OutputFile> m_documentFile;
     QFile m_documentDirect;
     std::unique_ptr<WholeWriteDevice> m_documentWhole;
-    QIODevice *m_documentDevice = nullptr;
+    WholeWriteDevice *m_documentDevice = nullptr;
     QTextStream m_documentStream;
     bool m_writingDocument = false;
     // Whether the workers write document blocks: the document was opened

@@ -69,7 +69,7 @@ public:
     // file cannot be made.
     bool open(QString *error);
     // The device to write on; open once open() succeeded.
-    QIODevice *device() { return &m_whole; }
+    WholeWriteDevice *device() { return &m_whole; }
     bool failed() const { return m_whole.failed(); }
     // Replaces the target by what was written. False with the reason in
     // `error` when any write failed, nothing was written at all, or the
