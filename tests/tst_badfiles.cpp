@@ -522,7 +522,8 @@ void tst_BadFiles::collidingNamesGetTheirOwnFiles()
     QVERIFY(writeFile(dir.filePath(QStringLiteral("two/small.pnml")), gridNet(2)));
 
     const ConvertRun run = runConvert({ QStringLiteral("-j"), jobs, QStringLiteral("-f"), QStringLiteral("svg"),
-                                        QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("pages.pnml"),
+                                        QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--latex"),
+                                        QStringLiteral("out/doc.tex"), QStringLiteral("pages.pnml"),
                                         QStringLiteral("one/small.pnml"), QStringLiteral("two/small.pnml") },
                                       m_dir->path(), privateTemporaryFolder());
     QCOMPARE(run.exitCode, 0);
@@ -534,9 +535,10 @@ void tst_BadFiles::collidingNamesGetTheirOwnFiles()
                                      "Wrote ``out/small.svg''.\n"
                                      "An earlier picture of this run is named ``out/small''; the pictures of "
                                      "``small'' are named ``out/small-2'' instead.\n"
-                                     "Wrote ``out/small-2.svg''.\n"));
+                                     "Wrote ``out/small-2.svg''.\n"
+                                     "Wrote ``out/doc.tex''.\n"));
     QCOMPARE(filesIn(dir.filePath(QStringLiteral("out"))),
-             (QStringList{ QStringLiteral("pages.svg"), QStringLiteral("pages_a_b-2.svg"),
+             (QStringList{ QStringLiteral("doc.tex"), QStringLiteral("pages.svg"), QStringLiteral("pages_a_b-2.svg"),
                            QStringLiteral("pages_a_b.svg"), QStringLiteral("small-2.svg"),
                            QStringLiteral("small.svg") }));
     // Each picture is its own net's.
@@ -544,6 +546,10 @@ void tst_BadFiles::collidingNamesGetTheirOwnFiles()
     QVERIFY(readAll(dir.filePath(QStringLiteral("out/pages_a_b-2.svg"))).contains("underscore</text>"));
     QVERIFY(readAll(dir.filePath(QStringLiteral("out/small-2.svg"))).contains("node 1_1"));
     QVERIFY(!readAll(dir.filePath(QStringLiteral("out/small.svg"))).contains("node 1_1"));
+    // The document shows each picture under its own name.
+    const QByteArray document = readAll(dir.filePath(QStringLiteral("out/doc.tex")));
+    for (const char *image : { "{pages_a_b}", "{pages_a_b-2}", "{small}", "{small-2}" })
+        QVERIFY2(document.contains(QByteArray("\\includegraphics") + image), image);
 }
 
 void tst_BadFiles::readOnlyOutput_data()
