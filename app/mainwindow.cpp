@@ -7,6 +7,7 @@
 #include "app/batchconvertdialog.h"
 #include "export/export.h"
 #include "export/exportformats.h"
+#include "export/temporaryfiles.h"
 #include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/page.h"
@@ -664,8 +665,11 @@ void MainWindow::on_actionPrint_triggered()
         kind.setOutputFormat(QPrinter::PdfFormat);
         kind.setResolution(printer.resolution());
         QPainter measuring;
-        if (discarded.open())
+        TemporaryFileGuard guard;
+        if (discarded.open()) {
             kind.setOutputFileName(discarded.fileName());
+            guard.watch(discarded.fileName());
+        }
         size = shown->pageSize(props, discarded.isOpen() && measuring.begin(&kind) ? &measuring : nullptr);
     }
     props.fitToPage(size, printer.width(), printer.height());

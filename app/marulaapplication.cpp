@@ -1,6 +1,7 @@
 #include "app/marulaapplication.h"
 
 #include "app/mainwindow.h"
+#include "export/temporaryfiles.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -90,6 +91,9 @@ int marulaMain(int argc, char **argv)
             files.append(argument);
     }
     setTerminalLogging(verbose);
+    // Closed from a terminal or by the session, an export in progress
+    // leaves no temporary files behind.
+    TemporaryFiles::removeOnSignals();
 
     return runGuarded([&] {
         // The window lives inside the guard, so it is gone before a

@@ -5,6 +5,7 @@
 #include "batch/filesafename.h"
 #include "batch/latexwriter.h"
 #include "export/export.h"
+#include "export/outputfile.h"
 #include "layout/netlayout.h"
 #include "export/exportformats.h"
 #include "model/net.h"
@@ -39,6 +40,13 @@ QString pathKey(const QString &path)
 #endif
 }
 
+// The pictures of `fileName` in `outputDir` as the file system tells them
+// apart from others. A stand-in suffix keeps names such as ".." names.
+QString nameKey(const QString &outputDir, const QString &fileName)
+{
+    return pathKey(outputDir + fileName + QStringLiteral(".-"));
+}
+
 // True when no net of the file holds anything to draw.
 bool allNetsEmpty(const PnmlReadResult &read)
 {
@@ -57,9 +65,8 @@ struct BatchConverter::Shared {
     struct File {
         // Told and not yet handed on.
         std::vector<Event> events;
-        // The output files it writes are known (`outputs`).
+        // Its pictures have their names (in Shared::taken).
         bool planned = false;
-        QSet<QString> outputs;
         // Nothing more will come: its last event is in `events` or handed on.
         bool finished = false;
     };
@@ -68,6 +75,8 @@ struct BatchConverter::Shared {
     // A file planned or finished, a question answered.
     QWaitCondition changed;
     std::vector<File> files;
+    // The names (nameKey) the pictures of the files planned so far were given.
+    QSet<QString> taken;
     // The first file not yet handed on completely.
     size_t head = 0;
     // A call of deliver() is queued on the run's thread.
@@ -108,26 +117,33 @@ public:
         wake();
     }
 
-    // Publishes the files this one writes and waits until every earlier
-    // file that writes one of them is done.
-    void claim(const QSet<QString> &outputs)
+    // Gives every picture of this file its file name: the name it wants
+    // (`wanted`, file-safe, in the order of the walk) unless an earlier
+    // picture of the run has it, and then that name with "-2", "-3" and so
+    // on, the first one free. Waits until every earlier file of the job has
+    // named its pictures, so that the names are the same whatever the
+    // number of jobs.
+    QStringList claim(const QStringList &wanted, const QString &outputDir)
     {
         QMutexLocker locker(&m_shared.mutex);
-        Shared::File &own = m_shared.files[m_index];
-        own.outputs = outputs;
-        own.planned = true;
-        m_shared.changed.wakeAll();
         // The pool starts files in the job's order, so every earlier one is
         // running or done and waits for nothing of this one.
         for (size_t earlier = 0; earlier < m_index; ++earlier) {
-            const Shared::File &other = m_shared.files[earlier];
-            while (!other.planned)
+            while (!m_shared.files[earlier].planned)
                 m_shared.changed.wait(&m_shared.mutex);
-            if (other.outputs.intersects(outputs)) {
-                while (!other.finished)
-                    m_shared.changed.wait(&m_shared.mutex);
-            }
         }
+        QStringList given;
+        given.reserve(wanted.size());
+        for (const QString &name : wanted) {
+            QString free = name;
+            for (int number = 2; m_shared.taken.contains(nameKey(outputDir, free)); ++number)
+                free = name + QLatin1Char('-') + QString::number(number);
+            m_shared.taken.insert(nameKey(outputDir, free));
+            given.append(free);
+        }
+        m_shared.files[m_index].planned = true;
+        m_shared.changed.wakeAll();
+        return given;
     }
 
     // The file is done; `opened` says whether it could be opened at all.
@@ -151,19 +167,18 @@ public:
         own.events.push_back(std::move(last));
         own.planned = true;
         own.finished = true;
-        own.outputs.clear();
         m_shared.changed.wakeAll();
         wake();
     }
 
-    void writeDocumentBlock(const Net *net, const QString &name)
+    void writeDocumentBlock(const Net *net, const QString &name, const QString &fileName)
     {
         if (!m_converter->m_documentBlocks)
             return;
         QString text;
         {
             QTextStream out(&text);
-            m_converter->m_document->writeNetBlock(out, net, name);
+            m_converter->m_document->writeNetBlock(out, net, name, fileName);
         }
         post([text](BatchConverter &run) {
             if (run.m_writingDocument) {
@@ -184,6 +199,10 @@ public:
     void parseFailed(const QString &path, const QString &message) override
     {
         post([path, message](BatchConverter &run) { run.m_observer->parseFailed(path, message); });
+    }
+    void outputRenamed(const QString &wanted, const QString &netName, const QString &given) override
+    {
+        post([wanted, netName, given](BatchConverter &run) { run.m_observer->outputRenamed(wanted, netName, given); });
     }
     void layoutFailed(const QString &path, const QString &notice) override
     {
@@ -419,17 +438,25 @@ bool BatchConverter::openDocument()
     // say) cannot be replaced that way, and must not be: it is written to
     // directly.
     const QFileInfo target(path);
+    QString reason;
     if (target.exists() && !target.isFile() && !target.isDir()) {
         m_documentDirect.setFileName(path);
-        m_documentDevice = &m_documentDirect;
+        if (m_documentDirect.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            m_documentWhole = std::make_unique<WholeWriteDevice>(&m_documentDirect);
+            m_documentWhole->open(QIODevice::WriteOnly);
+            m_documentDevice = m_documentWhole.get();
+        } else {
+            reason = m_documentDirect.errorString();
+        }
     } else {
-        m_documentFile.setFileName(path);
-        m_documentDevice = &m_documentFile;
+        m_documentFile = std::make_unique<OutputFile>(path);
+        if (m_documentFile->open(&reason))
+            m_documentDevice = m_documentFile->device();
     }
-    if (!m_documentDevice->open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!m_documentDevice) {
         m_observer->log(BatchObserver::LogStyle::Error,
                         QStringLiteral("Couldn't open LaTeX output file: ``%1''").arg(path));
-        m_observer->outputFinished(path, BatchObserver::Outcome::Failed, m_documentDevice->errorString());
+        m_observer->outputFinished(path, BatchObserver::Outcome::Failed, reason);
         return false;
     }
     m_documentStream.setDevice(m_documentDevice);
@@ -442,12 +469,12 @@ bool BatchConverter::openDocument()
 bool BatchConverter::documentWritten()
 {
     m_documentStream.flush();
-    // The file's own buffer too: a full disk shows only when it is written.
-    if (m_documentStream.status() == QTextStream::Ok && m_documentDevice->flush()
-        && m_documentDevice->error() == QFileDevice::NoError)
+    // What the stream handed on goes to the disk or the pipe in large
+    // pieces; a full disk or a closed pipe shows only when they are written.
+    if (m_documentDevice->flushWhole() && m_documentStream.status() == QTextStream::Ok)
         return true;
-    documentFailed(m_documentDevice->error() != QFileDevice::NoError ? m_documentDevice->errorString()
-                                                                      : QStringLiteral("Write failed"));
+    documentFailed(m_documentDevice->failed() ? m_documentDevice->reason()
+                                              : QStringLiteral("the text of the document could not be encoded"));
     return false;
 }
 
@@ -464,12 +491,20 @@ void BatchConverter::documentFailed(const QString &reason)
 bool BatchConverter::commitDocument()
 {
     m_documentStream.setDevice(nullptr);
-    if (m_documentDevice == &m_documentDirect) {
+    if (m_documentFile) {
+        QString reason;
+        const bool committed = m_documentFile->commit(&reason);
+        m_documentFile.reset();
+        if (!committed) {
+            m_writingDocument = false;
+            documentFailed(reason);
+            return false;
+        }
+    } else {
+        m_documentWhole.reset();
         m_documentDirect.close();
-    } else if (!m_documentFile.commit()) {
-        documentFailed(m_documentFile.errorString());
-        return false;
     }
+    m_documentDevice = nullptr;
     m_writingDocument = false;
     return true;
 }
@@ -478,16 +513,11 @@ void BatchConverter::closeDocument()
 {
     m_documentStream.setDevice(nullptr);
     m_documentStream.resetStatus();
-    // Drops the temporary file (a cancelled commit closes the file and
-    // removes it); an older document stays as it was.
-    if (m_documentDevice == &m_documentFile) {
-        if (m_documentFile.isOpen()) {
-            m_documentFile.cancelWriting();
-            m_documentFile.commit();
-        }
-    } else {
-        m_documentDirect.close();
-    }
+    // Drops the temporary file; an older document stays as it was.
+    m_documentFile.reset();
+    m_documentWhole.reset();
+    m_documentDirect.close();
+    m_documentDevice = nullptr;
     m_writingDocument = false;
 }
 
@@ -541,22 +571,31 @@ bool BatchConverter::convertFile(FileRun &file, const QString &path) const
 void BatchConverter::exportNets(FileRun &file, const PnmlReadResult &read, const QString &fileNetName) const
 {
     const std::vector<Step> steps = walk(read, fileNetName);
-    // Another file of the job may write the same files (two inputs of one
-    // name, or a page name that makes another file's name): they are
-    // written in the job's order, as one file after the other would.
-    QSet<QString> outputs;
+    // Two pictures of one run never share a file: two inputs of one name,
+    // or pages whose names are the same once made file-safe ("a/b" and
+    // "a_b"), would otherwise overwrite each other and lose one.
+    QStringList wanted;
     for (const Step &step : steps) {
-        if (step.net && !step.net->isEmpty()) {
-            for (const QString &format : std::as_const(m_job.formats))
-                outputs.insert(pathKey(outputPath(m_outputDir, step.name, format)));
-        }
+        if (step.net && !step.net->isEmpty())
+            wanted.append(fileSafeName(step.name));
     }
-    file.claim(outputs);
+    const QStringList given = file.claim(wanted, m_outputDir);
+    qsizetype next = 0;
     for (const Step &step : steps) {
         if (!step.heading.isEmpty())
             file.log(BatchObserver::LogStyle::Plain, step.heading);
-        if (step.net && !step.net->isEmpty())
-            exportNet(file, step.net, step.name);
+        if (step.net && !step.net->isEmpty()) {
+            const QString &fileName = given.at(next);
+            if (fileName != wanted.at(next)) {
+                const QString text = QStringLiteral("An earlier picture of this run is named ``%1''; the pictures of "
+                                                    "``%2'' are named ``%3'' instead.")
+                                         .arg(m_outputDir + wanted.at(next), step.name, m_outputDir + fileName);
+                file.log(BatchObserver::LogStyle::Error, text);
+                file.outputRenamed(m_outputDir + wanted.at(next), step.name, m_outputDir + fileName);
+            }
+            ++next;
+            exportNet(file, step.net, step.name, fileName);
+        }
     }
 }
 
@@ -605,16 +644,16 @@ std::vector<BatchConverter::Step> BatchConverter::walk(const PnmlReadResult &rea
     return steps;
 }
 
-void BatchConverter::exportNet(FileRun &file, Net *net, const QString &name) const
+void BatchConverter::exportNet(FileRun &file, Net *net, const QString &name, const QString &fileName) const
 {
-    writeImages(file, net, name);
-    file.writeDocumentBlock(net, name);
+    writeImages(file, net, fileName);
+    file.writeDocumentBlock(net, name, fileName);
 }
 
-void BatchConverter::writeImages(FileRun &file, Net *net, const QString &name) const
+void BatchConverter::writeImages(FileRun &file, Net *net, const QString &fileName) const
 {
     for (const QString &format : std::as_const(m_job.formats)) {
-        const QString path = outputPath(m_outputDir, name, format);
+        const QString path = m_outputDir + fileName + QLatin1Char('.') + format.toLower();
         if (keepExisting(file, path)) {
             ++file.counts.kept;
             file.log(BatchObserver::LogStyle::Plain,
@@ -659,7 +698,7 @@ bool BatchConverter::writeFormat(const FileRun &file, Net *net, const QString &p
         // fits, worded for this front end; a page far too large before its
         // labels are placed.
         if (known.kind == Export::FormatKind::Raster
-            && !Export::checkImageSize(net, file.props, m_job.zoomText, error))
+            && !Export::checkImageSize(net, file.props, m_job.zoomText, error, format))
             return false;
         return known.write(net, &file.props, path, error);
     }

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -15,7 +14,9 @@
 class BatchDocument;
 class BatchObserver;
 class Net;
+class OutputFile;
 class Page;
+class WholeWriteDevice;
 struct PnmlReadResult;
 
 // What came of a run, for an exit status or a summary line.
@@ -46,9 +47,11 @@ struct BatchSummary {
 // observer what each file told, file after file in the job's order, and
 // answers the workers' questions through the observer, one at a time. So
 // the observer is only ever called on that thread, and sees the same calls
-// in the same order whatever the number of jobs. Two files that write the
-// same output file write it in the job's order, so that the outputs are
-// the same too. run() returns when every file is done; meanwhile that
+// in the same order whatever the number of jobs. No two pictures of a run
+// share a file: one whose file name an earlier picture of the run has
+// (two inputs of one name, pages named "a/b" and "a_b") gets "-2" (or the
+// first free number) added to it, and the observer is told. The names
+// depend on the job's order only, so the outputs are the same too. run() returns when every file is done; meanwhile that
 // thread processes its events, so a window showing the progress repaints
 // and takes input.
 class BatchConverter
@@ -119,8 +122,9 @@ private:
     // Every net of the file in document order, each under its own name.
     void exportNets(FileRun &file, const PnmlReadResult &read, const QString &fileNetName) const;
     std::vector<Step> walk(const PnmlReadResult &read, const QString &fileNetName) const;
-    void exportNet(FileRun &file, Net *net, const QString &name) const;
-    void writeImages(FileRun &file, Net *net, const QString &name) const;
+    // `fileName` is the file-safe name the net's pictures are given.
+    void exportNet(FileRun &file, Net *net, const QString &name, const QString &fileName) const;
+    void writeImages(FileRun &file, Net *net, const QString &fileName) const;
     bool writeFormat(const FileRun &file, Net *net, const QString &path, const QString &format,
                      QString *error) const;
     bool keepExisting(FileRun &file, const QString &path) const;
@@ -140,10 +144,12 @@ private:
     std::unique_ptr<BatchDocument> m_ownDocument;
     QString m_outputDir;
     // The document: a regular file through m_documentFile, a device or a
-    // pipe through m_documentDirect; m_documentDevice is the one in use.
-    QSaveFile m_documentFile;
+    // pipe through m_documentDirect and m_documentWhole; m_documentDevice is
+    // the device written on.
+    std::unique_ptr<OutputFile> m_documentFile;
     QFile m_documentDirect;
-    QFileDevice *m_documentDevice = nullptr;
+    std::unique_ptr<WholeWriteDevice> m_documentWhole;
+    WholeWriteDevice *m_documentDevice = nullptr;
     QTextStream m_documentStream;
     bool m_writingDocument = false;
     // Whether the workers write document blocks: the document was opened

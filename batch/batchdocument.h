@@ -19,7 +19,9 @@ public:
     virtual ~BatchDocument() = default;
 
     virtual void writePreamble(QTextStream &out) = 0;
-    // `name` is the net's name as its images are named (before fileSafeName).
-    virtual void writeNetBlock(QTextStream &out, const Net *net, const QString &name) = 0;
+    // `name` is the net's name; `fileName` the file-safe name its images
+    // were given (fileSafeName of `name`, unless another picture of the run
+    // had that).
+    virtual void writeNetBlock(QTextStream &out, const Net *net, const QString &name, const QString &fileName) = 0;
     virtual void writeEnd(QTextStream &out) = 0;
 };

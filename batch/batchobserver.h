@@ -29,6 +29,13 @@ public:
     {
         Q_UNUSED(path) Q_UNUSED(outcome) Q_UNUSED(reason)
     }
+    // The pictures of the net `netName` are not named `wanted` (output
+    // directory and name, without a suffix) because an earlier picture of
+    // the run is; they are named `given` instead (also logged).
+    virtual void outputRenamed(const QString &wanted, const QString &netName, const QString &given)
+    {
+        Q_UNUSED(wanted) Q_UNUSED(netName) Q_UNUSED(given)
+    }
     // An input file could not be parsed (also logged); `message` is the
     // reader's message.
     virtual void parseFailed(const QString &path, const QString &message) { Q_UNUSED(path) Q_UNUSED(message) }

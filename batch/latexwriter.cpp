@@ -127,8 +127,13 @@ bool LatexWriter::printsTransitions() const
 
 QString LatexWriter::imageReference(const QString &name) const
 {
+    return imageFileReference(fileSafeName(name));
+}
+
+QString LatexWriter::imageFileReference(const QString &fileName) const
+{
     const QString document = QFileInfo(m_options.file).absolutePath();
-    const QString images = QFileInfo(m_outputDir + fileSafeName(name)).absoluteFilePath();
+    const QString images = QFileInfo(m_outputDir + fileName).absoluteFilePath();
     return QDir(document).relativeFilePath(images);
 }
 
@@ -146,16 +151,18 @@ void LatexWriter::writeLatexPreamble(QTextStream &out) const
            "\\begin{document}\n";
 }
 
-void LatexWriter::writeLatexNetBlock(QTextStream &out, const Net *net, const QString &name) const
+void LatexWriter::writeLatexNetBlock(QTextStream &out, const Net *net, const QString &name,
+                                     const QString &fileName) const
 {
     const QString title = latexEscape(name, true);
+    const QString images = fileName.isEmpty() ? imageReference(name) : imageFileReference(fileName);
     const bool transitions = printsTransitions();
     if (transitions)
         out << "\\section{" << title << "}\n";
     out << "\\begin{figure}[h]\n"
            "  \\begin{center}\n"
            "    \\includegraphics"
-        << (m_options.textWidth ? "[width=\\textwidth]" : "") << '{' << imageReference(name) << "}\n"
+        << (m_options.textWidth ? "[width=\\textwidth]" : "") << '{' << images << "}\n"
         << "    \\caption{" << title << "}\n"
         << "  \\end{center}\n"
            "\\end{figure}\n";

@@ -34,18 +34,21 @@ public:
     LatexWriter(const BatchJob::Latex &options, const QString &outputDir);
 
     void writeLatexPreamble(QTextStream &out) const;
-    // `name` is the net's name as its images are named (before fileSafeName).
-    void writeLatexNetBlock(QTextStream &out, const Net *net, const QString &name) const;
+    // `name` is the net's name; its images are named `fileName`, or
+    // fileSafeName(name) when that is empty.
+    void writeLatexNetBlock(QTextStream &out, const Net *net, const QString &name,
+                            const QString &fileName = QString()) const;
     void writeLatexEnd(QTextStream &out) const;
 
     // The path of a net's images relative to the document, "/" separated,
-    // without extension.
+    // without extension; `name` is made file-safe, `fileName` is.
     QString imageReference(const QString &name) const;
+    QString imageFileReference(const QString &fileName) const;
 
     void writePreamble(QTextStream &out) override { writeLatexPreamble(out); }
-    void writeNetBlock(QTextStream &out, const Net *net, const QString &name) override
+    void writeNetBlock(QTextStream &out, const Net *net, const QString &name, const QString &fileName) override
     {
-        writeLatexNetBlock(out, net, name);
+        writeLatexNetBlock(out, net, name, fileName);
     }
     void writeEnd(QTextStream &out) override { writeLatexEnd(out); }
 

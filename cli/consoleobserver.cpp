@@ -63,6 +63,15 @@ void ConsoleObserver::outputFinished(const QString &path, Outcome outcome, const
     }
 }
 
+void ConsoleObserver::outputRenamed(const QString &wanted, const QString &netName, const QString &given)
+{
+    // Not a failure, but a script that looks for the usual name must learn
+    // of it, so even --quiet tells.
+    printLine(QStringLiteral("An earlier picture of this run is named ``%1''; the pictures of ``%2'' are named "
+                             "``%3'' instead.")
+                  .arg(wanted, netName, given));
+}
+
 void ConsoleObserver::layoutFailed(const QString &path, const QString &notice)
 {
     // The pictures are written all the same, so even --quiet tells why

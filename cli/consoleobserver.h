@@ -19,6 +19,7 @@ public:
     void outputFinished(const QString &path, Outcome outcome, const QString &reason) override;
     void parseFailed(const QString &path, const QString &message) override;
     void nothingToConvert(const QString &path, const QString &reason) override;
+    void outputRenamed(const QString &wanted, const QString &netName, const QString &given) override;
     void layoutFailed(const QString &path, const QString &notice) override;
     bool createOutputDirectory(const QString &dir) override;
     bool replaceFile(const QString &path, FileKind kind) override;

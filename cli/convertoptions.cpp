@@ -53,8 +53,8 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral(
         "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
         "for each net, sub-net (page) and format, named after the input file and the\n"
-        "path of page names (and after the net, when a file holds several). Needs no\n"
-        "display.\n"
+        "path of page names (and after the net, when a file holds several); a name an\n"
+        "earlier picture of the run has gets -2 (-3, ...) added. Needs no display.\n"
         "--dump FILE prints the net model of FILE as JSON on stdout instead, on one\n"
         "line, or indented with --pretty.\n"
         "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
@@ -141,6 +141,11 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
     if (parser.isSet(dumpOption)) {
         if (!parser.positionalArguments().isEmpty())
             return usageError(QStringLiteral("--dump takes exactly one file."), false);
+        // Taken silently, -o would leave the user looking for a file that
+        // was never written.
+        if (parser.isSet(outputDirOption))
+            return usageError(QStringLiteral("--dump prints to standard output; redirect it (> FILE) instead of -o."),
+                              false);
         request.action = ConvertRequest::Action::Dump;
         request.dumpFile = parser.value(dumpOption);
         request.dumpLayout = parser.isSet(prettyOption) ? JsonLayout::Indented : JsonLayout::Compact;

@@ -6,6 +6,8 @@
 #include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
 #include "cli/convertoptions.h"
+#include "export/outputfile.h"
+#include "export/temporaryfiles.h"
 #include "layout/netlayout.h"
 #include "model/net.h"
 #include "model/netjson.h"
@@ -17,9 +19,11 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -49,23 +53,24 @@ int dump(const QString &path, JsonLayout layout)
     const NetLayout::Result computed = NetLayout::layoutDocument(&read);
     if (!computed.notice.isEmpty())
         printError(computed.notice);
+    // Unbuffered, through a whole-write device: standard output may be a
+    // full disk or a closed pipe, and a dump cut short must not pass for a
+    // whole one.
     QFile out;
     QString error;
-    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !writeNetJson(&out, read.net.get(), read.netName, layout, &error, &read.precedingNets)) {
-        // Standard output may be a full disk or a closed pipe: a dump cut
-        // short must not pass for a whole one.
-        printError(QStringLiteral("Writing the dump of %1 failed: %2.")
-                       .arg(path, error.isEmpty() ? out.errorString() : error));
+    const auto failed = [&path](const QString &reason) {
+        printError(QStringLiteral("Writing the dump of %1 failed: %2.").arg(path, reason));
         return Failure;
-    }
-    // The stream's own buffer may still hold the end of the dump, and only
-    // flushing it tells whether standard output took it.
-    if (std::fflush(stdout) != 0) {
-        printError(QStringLiteral("Writing the dump of %1 failed: %2.")
-                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return Failure;
-    }
+    };
+    if (!out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(out.errorString());
+    WholeWriteDevice whole(&out);
+    whole.open(QIODevice::WriteOnly);
+    const bool written = writeNetJson(&whole, read.net.get(), read.netName, layout, &error, &read.precedingNets);
+    if (!whole.flushWhole())
+        return failed(whole.reason());
+    if (!written)
+        return failed(error);
     return Success;
 }
 
@@ -73,6 +78,13 @@ int dump(const QString &path, JsonLayout layout)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_UNIX
+    // A closed pipe on stdout or stderr is a write error like any other,
+    // reported and ending with status 1, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    // An interrupted conversion leaves no temporary files behind.
+    TemporaryFiles::removeOnSignals();
     bool verbose = false;
     for (int i = 1; i < argc; ++i)
         verbose = verbose || qstrcmp(argv[i], "--verbose") == 0;

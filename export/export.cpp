@@ -1,6 +1,8 @@
 #include "export/export.h"
 
+#include "export/outputfile.h"
 #include "export/psconverter.h"
+#include "export/temporaryfiles.h"
 #include "model/net.h"
 #include "render/drawprops.h"
 #include "render/netrenderstate.h"
@@ -19,12 +21,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcExport, "marula.export")
 
@@ -87,38 +89,23 @@ struct SvgKind {
     }
 };
 
-bool openForWriting(QSaveFile &file, const char *function, QString *error)
+// Opens `file` for writing; false, reported, when it cannot be.
+bool openForWriting(OutputFile &file, const char *function, const QString &path, QString *error)
 {
-    // The temporary file would be renamed over a device or a pipe, which
-    // would then be gone.
-    const QFileInfo target(file.fileName());
-    if (target.exists() && !target.isFile() && !target.isDir())
-        return fail(error, function, file.fileName(), QStringLiteral("not a regular file"));
-    if (file.open(QIODevice::WriteOnly))
+    QString reason;
+    if (file.open(&reason))
         return true;
-    return fail(error, function, file.fileName(), file.errorString());
+    return fail(error, function, path, reason);
 }
 
-// Replaces the older file only when every byte reached the disk. Qt 6.4's
-// QSaveFile::commit() does not report a failure of the last flush of its
-// buffer, so on a full disk a small file would be committed truncated or
-// empty and reported as written; the flush and every earlier write error are
-// checked here first. A failure removes the temporary file.
-bool commitChecked(QSaveFile &file, const char *function, QString *error)
+// Replaces the older file only when every byte reached the disk (see
+// OutputFile); a failure leaves neither the new file nor a temporary one.
+bool commitChecked(OutputFile &file, const char *function, const QString &path, QString *error)
 {
-    // A painter that never began on the device wrote nothing.
-    if (file.pos() == 0) {
-        file.cancelWriting();
-        return fail(error, function, file.fileName(), QStringLiteral("nothing was drawn"));
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, function, file.fileName(), reason);
-    }
-    if (!file.commit())
-        return fail(error, function, file.fileName(), file.errorString());
-    return true;
+    QString reason;
+    if (file.commit(&reason))
+        return true;
+    return fail(error, function, path, reason);
 }
 
 // The four numbers of a DSC bounding-box comment: left, bottom, right, top.
@@ -152,8 +139,18 @@ bool readPiece(QIODevice *input, QByteArray *line)
 // buffer) have none to report.
 bool deviceFailed(QIODevice *device)
 {
+    if (const auto *whole = dynamic_cast<WholeWriteDevice *>(device))
+        return whole->failed();
     const auto *file = qobject_cast<QFileDevice *>(device);
     return file && file->error() != QFileDevice::NoError;
+}
+
+// Why `device` failed, in a few words.
+QString failureOf(QIODevice *device)
+{
+    if (const auto *whole = dynamic_cast<WholeWriteDevice *>(device))
+        return whole->reason();
+    return device->errorString();
 }
 
 // Where the first bounding-box comment of one kind starts in the file and
@@ -267,7 +264,7 @@ bool copyWithDrawingBox(QIODevice *input, QIODevice *output, int width, int heig
     }
     if (deviceFailed(output)) {
         if (error)
-            *error = output->errorString();
+            *error = failureOf(output);
         return false;
     }
     return true;
@@ -280,8 +277,9 @@ bool copyWithDrawingBox(QIODevice *input, QIODevice *output, int width, int heig
 class EpsFile : public PostScriptSink
 {
 public:
-    EpsFile(QSaveFile *file, int width, int height)
+    EpsFile(QIODevice *file, const QString &path, int width, int height)
         : m_file(file)
+        , m_path(path)
         , m_width(width)
         , m_height(height)
     {
@@ -330,7 +328,7 @@ private:
         m_headDone = true;
         QBuffer head(&m_pending);
         head.open(QIODevice::ReadOnly);
-        if (!copyWithDrawingBox(&head, m_file, m_width, m_height, m_file->fileName(), &m_reason))
+        if (!copyWithDrawingBox(&head, m_file, m_width, m_height, m_path, &m_reason))
             m_failed = true;
         // Emptied, its capacity kept for what follows.
         m_pending.resize(0);
@@ -343,11 +341,18 @@ private:
             m_failed = true;
             m_reason = m_file->errorString();
         }
+        // The output takes every write and keeps its failure to itself:
+        // poppler stops as soon as it shows.
+        if (const auto *whole = dynamic_cast<WholeWriteDevice *>(m_file); whole && whole->failed()) {
+            m_failed = true;
+            m_reason = whole->reason();
+        }
         m_pending.resize(0);
         return !m_failed;
     }
 
-    QSaveFile *m_file;
+    QIODevice *m_file;
+    QString m_path;
     int m_width;
     int m_height;
     QByteArray m_pending;
@@ -361,11 +366,11 @@ private:
 bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QString *error)
 {
     static const char function[] = "Export::writePDF";
-    QSaveFile file(path);
-    if (!openForWriting(file, function, error))
+    OutputFile file(path);
+    if (!openForWriting(file, function, path, error))
         return false;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(file.device());
         writer.setResolution(ScreenDpi);
         writer.setCreator(QStringLiteral("Marula"));
 
@@ -380,7 +385,7 @@ bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QSt
         vector.fitToPage(size, writer.width(), writer.height());
         net->draw(&writer, vector, /*direct=*/true);
     }
-    return commitChecked(file, function, error);
+    return commitChecked(file, function, path, error);
 }
 
 bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QString *error)
@@ -406,32 +411,44 @@ bool Export::writeEPS(Net *net, const DrawProps *props, const QString &path, QSt
     QTemporaryFile pdf(temporaryPattern + QStringLiteral(".pdf"));
     if (!pdf.open())
         return fail(error, function, path, QStringLiteral("cannot create a temporary file: %1").arg(pdf.errorString()));
+    // Removed by an interrupted program too; it may be as large as the picture.
+    const TemporaryFileGuard guard(pdf.fileName());
     {
-        QPdfWriter writer(&pdf);
-        writer.setResolution(ScreenDpi);
-        writer.setCreator(QStringLiteral("Marula"));
-        const QPageSize pageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch);
-        if (!writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF())))
+        // Written unbuffered through a whole-write device, so that a full
+        // temporary folder fails the picture with its reason.
+        QFile pdfOutput(pdf.fileName());
+        if (!pdfOutput.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return fail(error, function, path,
-                        QStringLiteral("cannot set a page of %1 x %2 points").arg(width).arg(height));
-        net->draw(&writer, vector, /*direct=*/true);
+                        QStringLiteral("cannot write a temporary file: %1").arg(pdfOutput.errorString()));
+        WholeWriteDevice whole(&pdfOutput);
+        whole.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&whole);
+            writer.setResolution(ScreenDpi);
+            writer.setCreator(QStringLiteral("Marula"));
+            const QPageSize pageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch);
+            if (!writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF())))
+                return fail(error, function, path,
+                            QStringLiteral("cannot set a page of %1 x %2 points").arg(width).arg(height));
+            net->draw(&writer, vector, /*direct=*/true);
+        }
+        if (!whole.flushWhole())
+            return fail(error, function, path, QStringLiteral("cannot write a temporary file: %1").arg(whole.reason()));
+        if (whole.bytesTaken() == 0)
+            return fail(error, function, path, QStringLiteral("nothing was drawn"));
     }
-    if (!pdf.flush() || pdf.error() != QFileDevice::NoError)
-        return fail(error, function, path, QStringLiteral("cannot write a temporary file: %1").arg(pdf.errorString()));
-    if (pdf.size() == 0)
-        return fail(error, function, path, QStringLiteral("nothing was drawn"));
     pdf.close();
 
-    QSaveFile file(path);
-    if (!openForWriting(file, function, error))
+    OutputFile file(path);
+    if (!openForWriting(file, function, path, error))
         return false;
-    EpsFile eps(&file, width, height);
+    EpsFile eps(file.device(), path, width, height);
     QString reason;
     if (!PostScript::convertToEps(pdf.fileName(), width, height, &eps, &reason) || !eps.finish()) {
-        file.cancelWriting();
+        file.cancel();
         return fail(error, function, path, eps.failed() ? eps.reason() : reason);
     }
-    return commitChecked(file, function, error);
+    return commitChecked(file, function, path, error);
 }
 
 bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QString *error)
@@ -447,12 +464,12 @@ bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QSt
     if (!usableSize(size))
         return false;
 
-    QSaveFile file(path);
-    if (!openForWriting(file, function, error))
+    OutputFile file(path);
+    if (!openForWriting(file, function, path, error))
         return false;
     {
         QSvgGenerator generator;
-        generator.setOutputDevice(&file);
+        generator.setOutputDevice(file.device());
         // The generator's own 72 dpi would shrink text against the shapes.
         generator.setResolution(ScreenDpi);
         generator.setSize(size);
@@ -461,7 +478,7 @@ bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QSt
         generator.setDescription(QStringLiteral("Drawn by Marula"));
         net->draw(&generator, vector, /*direct=*/true);
     }
-    return commitChecked(file, function, error);
+    return commitChecked(file, function, path, error);
 }
 
 bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format,
@@ -473,9 +490,10 @@ bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, c
     if (!QImageWriter::supportedImageFormats().contains(formatName))
         return fail(error, function, path, QStringLiteral("cannot write the format ``%1''").arg(lowerFormat));
     // A huge page would be allocated lazily and only fail (or bring the
-    // machine to its knees) while it is painted; refuse it up front.
+    // machine to its knees) while it is painted; refuse it up front, as a
+    // page wider than the format can hold.
     QString tooLarge;
-    if (!checkImageSize(net, *props, defaultZoomText(), &tooLarge))
+    if (!checkImageSize(net, *props, defaultZoomText(), &tooLarge, lowerFormat))
         return fail(error, function, path, tooLarge);
     const QSize size = net->pageSize(*props);
     if (!usableSize(size))
@@ -498,18 +516,21 @@ bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, c
         net->draw(&image, *props, /*direct=*/false);
     }
 
-    QSaveFile file(path);
-    if (!openForWriting(file, function, error))
+    OutputFile file(path);
+    if (!openForWriting(file, function, path, error))
         return false;
-    QImageWriter writer(&file, formatName);
-    if (!writer.write(image)) {
-        // A write error of the file says more than the writer's own text.
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
+    QImageWriter writer(file.device(), formatName);
+    const bool written = writer.write(image);
+    // A write error of the file says more than the writer's own text, which
+    // may be no more than "Unknown error".
+    if (!written && !file.failed()) {
+        const QString reason = writer.error() == QImageWriter::UnknownError
+                                   ? QStringLiteral("the %1 writer could not encode the picture").arg(lowerFormat)
+                                   : writer.errorString();
+        file.cancel();
         return fail(error, function, path, reason);
     }
-    return commitChecked(file, function, error);
+    return commitChecked(file, function, path, error);
 }
 
 QString Export::defaultZoomText()
@@ -524,6 +545,26 @@ bool imageFits(const QSize &pixels)
     return qint64(pixels.width()) * pixels.height() * 4 <= Export::maxImageBytes;
 }
 
+// The longest side in pixels an image writer of `format` (lower case) can
+// write; beyond it the writer fails after the picture was drawn, with its
+// own words. libpng stops at its default user limit, libjpeg at its largest
+// dimension, libwebp at 14 bits. (Icons are scaled down by their writer.)
+int maxImageSide(const QString &format)
+{
+    if (format == QLatin1String("png"))
+        return 1000000;
+    if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
+        return 65500;
+    if (format == QLatin1String("webp"))
+        return 16383;
+    return std::numeric_limits<int>::max();
+}
+
+bool sidesFit(const QSize &pixels, int maxSide)
+{
+    return pixels.width() <= maxSide && pixels.height() <= maxSide;
+}
+
 // The page at `percent`, as Net::pageSize scales it.
 QSize atPercent(const QSize &pageAt100, int percent)
 {
@@ -531,19 +572,58 @@ QSize atPercent(const QSize &pageAt100, int percent)
     return QSize(qRound(scale * pageAt100.width()), qRound(scale * pageAt100.height()));
 }
 
+// The largest zoom at which no side exceeds `maxSide`.
+int sideFittingPercent(const QSize &pageAt100, int maxSide)
+{
+    constexpr int MaximumPercent = 1000;
+    const int longest = std::max(pageAt100.width(), pageAt100.height());
+    if (longest <= 0)
+        return MaximumPercent;
+    int percent = int(std::min<double>(MaximumPercent, 100.0 * maxSide / longest) + 2);
+    percent = std::min(percent, MaximumPercent);
+    while (percent > 0 && !sidesFit(atPercent(pageAt100, percent), maxSide))
+        --percent;
+    return percent;
+}
+
 // The smallest zoom the front ends offer.
 constexpr int MinimumZoomPercent = 10;
 
-QString tooLargeText(const QSize &pixels, const QSize &pageAt100, bool atLeast, const QString &zoomText)
+// Why a picture of `pixels` cannot be written: `limit` says which limit, and
+// `percent` is the zoom that fits.
+QString tooLargeText(const QSize &pixels, bool atLeast, const QString &limit, int percent, const QString &zoomText)
 {
     const QLocale english(QLocale::English);
-    QString text = QStringLiteral("the picture would be %1%2 x %3 pixels; the limit is 1 GiB; ")
+    QString text = QStringLiteral("the picture would be %1%2 x %3 pixels; %4; ")
                        .arg(atLeast ? QStringLiteral("at least ") : QString(), english.toString(pixels.width()),
-                            english.toString(pixels.height()));
-    const int percent = Export::fittingZoomPercent(pageAt100);
+                            english.toString(pixels.height()), limit);
     if (percent < MinimumZoomPercent)
         return text + QStringLiteral("not even %1 fits").arg(zoomText.arg(MinimumZoomPercent));
     return text + (atLeast ? QStringLiteral("nothing above %1 fits") : QStringLiteral("%1 fits")).arg(zoomText.arg(percent));
+}
+
+// Checks `pixels` (the page at the zoom; `pageAt100` at 100%) against the
+// memory limit and the longest side `format` can hold.
+bool pictureFits(const QSize &pixels, const QSize &pageAt100, bool atLeast, const QString &format,
+                 const QString &zoomText, QString *error)
+{
+    if (!imageFits(pixels)) {
+        if (error)
+            *error = tooLargeText(pixels, atLeast, QStringLiteral("the limit is 1 GiB"),
+                                  Export::fittingZoomPercent(pageAt100), zoomText);
+        return false;
+    }
+    const int maxSide = maxImageSide(format);
+    if (!sidesFit(pixels, maxSide)) {
+        if (error)
+            *error = tooLargeText(pixels, atLeast,
+                                  QStringLiteral("%1 takes at most %2 pixels a side")
+                                      .arg(format.toUpper(), QLocale(QLocale::English).toString(maxSide)),
+                                  std::min(Export::fittingZoomPercent(pageAt100), sideFittingPercent(pageAt100, maxSide)),
+                                  zoomText);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -562,26 +642,20 @@ int Export::fittingZoomPercent(const QSize &pageAt100)
     return percent;
 }
 
-bool Export::checkImageSize(Net *net, const DrawProps &props, const QString &zoomText, QString *error)
+bool Export::checkImageSize(Net *net, const DrawProps &props, const QString &zoomText, QString *error,
+                            const QString &format)
 {
+    const QString lowerFormat = format.toLower();
     DrawProps unscaled = props;
     unscaled.setScale(1.0);
     recallLabels(net);
     // Placed labels give the exact size at no cost (a page on screen).
     if (net->renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale)) {
         const QSize lower = net->minimumPageSize(props);
-        if (!imageFits(lower)) {
-            if (error)
-                *error = tooLargeText(lower, net->minimumPageSize(unscaled), true, zoomText);
+        if (!pictureFits(lower, net->minimumPageSize(unscaled), true, lowerFormat, zoomText, error))
             return false;
-        }
     }
-    const QSize pixels = net->pageSize(props);
-    if (imageFits(pixels))
-        return true;
-    if (error)
-        *error = tooLargeText(pixels, net->pageSize(unscaled), false, zoomText);
-    return false;
+    return pictureFits(net->pageSize(props), net->pageSize(unscaled), false, lowerFormat, zoomText, error);
 }
 
 bool Export::fixEPS(const QString &path, int width, int height, QString *error)
@@ -592,17 +666,18 @@ bool Export::fixEPS(const QString &path, int width, int height, QString *error)
             *error = input.errorString();
         return false;
     }
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly)) {
+    OutputFile output(path);
+    QString reason;
+    if (!output.open(&reason)) {
         qCritical("Export::fixEPS(%s): cannot open file for writing", qPrintable(path));
         if (error)
-            *error = output.errorString();
+            *error = reason;
         return false;
     }
-    if (!copyWithDrawingBox(&input, &output, width, height, path, error)) {
-        output.cancelWriting();
+    if (!copyWithDrawingBox(&input, output.device(), width, height, path, error)) {
+        output.cancel();
         return false;
     }
     input.close();
-    return commitChecked(output, "Export::fixEPS", error);
+    return commitChecked(output, "Export::fixEPS", path, error);
 }

@@ -55,7 +55,12 @@ int fittingZoomPercent(const QSize &pageAt100);
 // of its nodes and arcs without their labels, is checked first: it needs no
 // label placement, so a page far too large is refused before its labels are
 // placed ("the picture would be at least ...; nothing above -z 57 fits").
-bool checkImageSize(Net *net, const DrawProps &props, const QString &zoomText, QString *error);
+// With a raster `format` (any case), a side longer than its writer can
+// write fails the same way, the limit named: "the picture would be
+// 1,200,040 x 90 pixels; PNG takes at most 1,000,000 pixels a side; -z 83
+// fits".
+bool checkImageSize(Net *net, const DrawProps &props, const QString &zoomText, QString *error,
+                    const QString &format = QString());
 
 // Replaces the first "%%BoundingBox:" of the PostScript file at `path`
 // (assumed to announce the whole page, the drawing at its top left) by a box

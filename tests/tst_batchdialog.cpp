@@ -27,6 +27,11 @@
 
 #include <algorithm>
 #include <memory>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -510,11 +515,24 @@ QByteArray gridNet(int side)
 
 void tst_BatchDialog::staysResponsiveWhileConverting()
 {
+#ifdef Q_OS_UNIX
+    // The first file is a pipe that gives its net only when the test says:
+    // until then the run cannot end, whatever the speed of the machine, and
+    // the dialog shows what it does meanwhile.
     QStringList files;
     for (int i = 0; i < 4; ++i) {
         files.append(m_dir->filePath(QStringLiteral("grid%1.pnml").arg(i)));
-        QVERIFY(writeFile(files.last(), gridNet(30)));
+        if (i > 0)
+            QVERIFY(writeFile(files.last(), gridNet(30)));
     }
+    const QByteArray held = QFile::encodeName(files.first());
+    QCOMPARE(::mkfifo(held.constData(), 0600), 0);
+    // Open for reading and writing, so that neither end blocks when opened.
+    int pipe = ::open(held.constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(pipe >= 0);
+    const QByteArray firstNet = gridNet(8);
+    QVERIFY(firstNet.size() < 65536); // fits the pipe's buffer at once
+
     const auto d = dialog();
     child<QListWidget>(*d, "fileList")->addItems(files);
     child<QLineEdit>(*d, "outputDirEdit")->setText(m_dir->path());
@@ -523,38 +541,45 @@ void tst_BatchDialog::staysResponsiveWhileConverting()
     d->show();
     auto *convert = child<QPushButton>(*d, "convertButton");
     auto *close = child<QPushButton>(*d, "closeButton");
+    auto *progress = child<QProgressBar>(*d, "progressBar");
 
     // A timer of the GUI thread: it ticks while the run goes, and tries to
-    // close the dialog and to start a second run meanwhile.
+    // close the dialog and to start a second run meanwhile. After ten ticks
+    // the pipe gives the first file's net, and the run can go on.
+    constexpr int HeldTicks = 10;
     int ticksWhileRunning = 0;
+    int ticksWhileHeld = 0;
     bool buttonsOff = true;
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
     QTimer probe;
-    probe.setInterval(10);
+    probe.setInterval(0);
     connect(&probe, &QTimer::timeout, d.get(), [&] {
         if (convert->isEnabled())
             return;
-        if (ticksWhileRunning > 0)
-            longestGap = std::max(longestGap, sinceTick.elapsed());
-        sinceTick.start();
         ++ticksWhileRunning;
         buttonsOff = buttonsOff && !close->isEnabled();
         d->reject();
         convert->click();
         QTest::keyClick(d.get(), Qt::Key_Escape);
+        if (pipe < 0)
+            return;
+        // Nothing is reported before the first file is: the progress stays.
+        if (progress->value() == 0)
+            ++ticksWhileHeld;
+        if (ticksWhileRunning == HeldTicks) {
+            const bool written = ::write(pipe, firstNet.constData(), size_t(firstNet.size())) == firstNet.size();
+            ::close(pipe);
+            pipe = -1;
+            QVERIFY(written);
+        }
     });
     probe.start();
-    QElapsedTimer run;
-    run.start();
     convert->click();
-    const qint64 runTime = run.elapsed();
     probe.stop();
+    if (pipe >= 0)
+        ::close(pipe);
 
-    QVERIFY2(ticksWhileRunning >= 2, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticksWhileRunning).arg(runTime)));
-    // A generous bound: what matters is that the thread is not held for the
-    // length of a file.
-    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("%1 ms without a tick").arg(longestGap)));
+    QCOMPARE(ticksWhileHeld, HeldTicks);
+    QVERIFY(ticksWhileRunning >= HeldTicks);
     QVERIFY(buttonsOff);
     QVERIFY(d->isVisible());
     QVERIFY(convert->isEnabled() && close->isEnabled());
@@ -571,6 +596,9 @@ void tst_BatchDialog::staysResponsiveWhileConverting()
     }
     close->click();
     QVERIFY(!d->isVisible());
+#else
+    QSKIP("Holds the run with a named pipe, the POSIX way.");
+#endif
 }
 
 void tst_BatchDialog::openedFromTheMainWindow()

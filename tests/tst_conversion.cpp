@@ -51,9 +51,12 @@ class RecordingDocument : public BatchDocument
 {
 public:
     void writePreamble(QTextStream &out) override { out << "preamble\n"; }
-    void writeNetBlock(QTextStream &out, const Net *net, const QString &name) override
+    void writeNetBlock(QTextStream &out, const Net *net, const QString &name, const QString &fileName) override
     {
-        out << "block " << name << ' ' << net->nodes.size() << '\n';
+        out << "block " << name << ' ' << net->nodes.size();
+        if (fileName != fileSafeName(name))
+            out << " as " << fileName;
+        out << '\n';
     }
     void writeEnd(QTextStream &out) override { out << "end\n"; }
 };

@@ -198,6 +198,12 @@ void tst_ConvertOptions::usageErrors_data()
                                           << QStringLiteral("Missing value after '-o'.") << true;
     QTest::newRow("dump with more files") << QStringList{ QStringLiteral("--dump"), a, QStringLiteral("b.pnml") }
                                           << QStringLiteral("--dump takes exactly one file.") << false;
+    // Taken silently, -o would leave no file where the user looks for one.
+    QTest::newRow("dump with an output") << QStringList{ QStringLiteral("--dump"), a, QStringLiteral("-o"),
+                                                         QStringLiteral("model.json") }
+                                         << QStringLiteral("--dump prints to standard output; redirect it (> FILE) "
+                                                           "instead of -o.")
+                                         << false;
     QTest::newRow("zoom too small") << QStringList{ QStringLiteral("-z"), QStringLiteral("9"), a }
                                     << QStringLiteral("The zoom must be a whole number from 10 to 1000, not ``9''.")
                                     << true;

@@ -598,10 +598,11 @@ void tst_Export::tooLargeImageFailsCleanly()
     const QString path = m_dir->filePath(QStringLiteral("huge.png"));
     QVERIFY(writeFile(path, "older file"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage.*the picture would be .*; the limit is 1 GiB; ")));
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!Export::writeImage(net.get(), &props, path, QStringLiteral("PNG")));
-    QVERIFY(timer.elapsed() < 5000);
+    QString error;
+    QVERIFY(!Export::writeImage(net.get(), &props, path, QStringLiteral("PNG"), &error));
+    // Refused by the size check, which comes before any pixel is allocated
+    // or drawn; the size named is the page's.
+    QCOMPARE(error, QStringLiteral("the picture would be 120,069 x 90,069 pixels; the limit is 1 GiB; a zoom of 15% fits"));
     QCOMPARE(readAll(path), QByteArray("older file"));
 
     // Sizes whose byte count overflows an int are refused the same way.

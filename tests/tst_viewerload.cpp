@@ -6,12 +6,11 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
-#include "stallprobe.h"
+#include "placementwatch.h"
 #include "testutil.h"
 #include "viewerload.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
@@ -26,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <cerrno>
 #include <csignal>
@@ -167,7 +167,9 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
         labelsShown = net->renderState().labelPlacer->placedNameLabels().size();
         message = window.statusBar()->currentMessage();
     });
-    StallProbe probe;
+    // The labels of 6,000 nodes, placed on the GUI thread, would hold the
+    // window for as long as that takes: every placement is made elsewhere.
+    std::optional<PlacementWatch> placements(std::in_place);
     window.loadFile(m_bigFile);
     QVERIFY(window.isLoading());
     QVERIFY(!window.rootNet());
@@ -181,8 +183,10 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
     QCOMPARE(nodesShown, 6000);
     QCOMPARE(labelsShown, 0);
     QCOMPARE(message, QStringLiteral("Placing the labels of this page..."));
-    // A generous bound: a stall of seconds is what this guards against.
-    QVERIFY2(probe.longest() < 500, qPrintable(QString::number(probe.longest())));
+    QCOMPARE(placements->onGuiThread(), 0);
+    QVERIFY(placements->elsewhere() >= 1);
+    // The reference below is placed on this thread, on purpose.
+    placements.reset();
 
     // The labels that arrived are those a placement on the spot makes.
     PnmlReadResult read = readPnmlFile(m_bigFile);
@@ -203,9 +207,12 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
     QVERIFY(window.statusBar()->currentMessage().isEmpty());
 
     // A change of options sends them away again, and they come back.
+    placements.emplace();
     window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
     QVERIFY(QTest::qWaitFor([&] { return pendingChanges.size() == 4; }, 60000));
     QCOMPARE(pendingChanges.mid(2), (QList<bool>{ true, false }));
+    QCOMPARE(placements->onGuiThread(), 0);
+    QVERIFY(placements->elsewhere() >= 1);
     QCOMPARE(shown->renderState().labelPlacer->placedNameLabels().size(), expected.size());
 }
 
@@ -253,7 +260,7 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
 
     // What the worker makes can only be installed once this thread gets
     // back to its event loop: until then the labels and the index are away.
-    StallProbe stalls;
+    PlacementWatch placements;
     window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
     QVERIFY(widget->labelsPending());
     QVERIFY(widget->drawingPending());
@@ -265,7 +272,10 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
     QVERIFY(!widget->drawingPending());
     QCOMPARE(colourAtProbe(), transition);
-    QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
+    // Neither the labels nor the drawing of the page held the GUI thread
+    // for a placement of its own.
+    QCOMPARE(placements.onGuiThread(), 0);
+    QVERIFY(placements.elsewhere() >= 1);
 }
 
 void tst_ViewerLoad::laterLoadAndCancelWin()
