@@ -6,7 +6,7 @@
 #include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
 #include "cli/convertoptions.h"
-#include "layout/netlayout.h"
+#include "layout/drawablenets.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
@@ -33,7 +33,8 @@ void printError(const QString &text)
 
 int dump(const QString &path, JsonLayout layout)
 {
-    PnmlReadResult read = readPnmlFile(path);
+    DrawableNets loaded = loadDrawableNets(path);
+    PnmlReadResult &read = loaded.read;
     switch (read.status) {
     case PnmlReadResult::FileError:
         printError(QStringLiteral("Cannot read file %1:\n%2").arg(path, sentenceEnd(read.error)));
@@ -46,9 +47,8 @@ int dump(const QString &path, JsonLayout layout)
         break;
     }
     // The dump shows the positions every later step uses, computed ones too.
-    const NetLayout::Result computed = NetLayout::layoutDocument(&read);
-    if (!computed.notice.isEmpty())
-        printError(computed.notice);
+    if (!loaded.layout.notice.isEmpty())
+        printError(loaded.layout.notice);
     QFile out;
     QString error;
     if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
