@@ -77,12 +77,12 @@ int nodeHeight(const Connectable *node)
 // True when the positions the file gives pile most nodes onto a few spots
 // (some tools write the same position, or only a label's offset, for
 // every node).
-bool positionsPileUp(const Net *net)
+bool positionsPileUp(const QList<Connectable *> &nodes)
 {
     QSet<QPair<int, int>> spots;
-    for (const Connectable *node : net->nodes)
+    for (const Connectable *node : nodes)
         spots.insert(qMakePair(node->x, node->y));
-    return spots.size() * 2 < net->nodes.size();
+    return spots.size() * 2 < nodes.size();
 }
 
 // Two boxes that cover a quarter of the smaller one's width and height
@@ -97,13 +97,21 @@ bool boxesOverlap(const QRect &a, const QRect &b)
            && common.height() * 4 >= std::min(a.height(), b.height());
 }
 
+// Nodes of one kind, name and box: one element the file splits into
+// several, as workflow editors write an XOR operator as a transition per
+// branch, all on one spot. Drawn on top of each other they look as meant.
+bool drawnAsOne(const Connectable *a, const QRect &aBox, const Connectable *b, const QRect &bBox)
+{
+    return aBox == bBox && a->kind == b->kind && !a->name().isEmpty() && a->name() == b->name();
+}
+
 // Whether some two nodes of the page overlap, found through a grid of
 // cells about a node large, so that a page of many thousand nodes is
 // checked in about linear time. Positions that coincide overlap too.
-bool nodesOverlap(const Net *net)
+bool nodesOverlap(const QList<Connectable *> &nodes)
 {
     int cell = 1;
-    for (const Connectable *node : net->nodes)
+    for (const Connectable *node : nodes)
         cell = std::max({ cell, nodeWidth(node), nodeHeight(node) });
     // A few huge nodes must not make the cells huge; a node wider than a
     // cell is filed in every cell it covers, up to a limit past which it is
@@ -111,13 +119,13 @@ bool nodesOverlap(const Net *net)
     cell = std::min(cell, 256);
     constexpr qint64 MaxCellsPerNode = 64;
     QHash<quint64, QList<const Connectable *>> cells;
-    cells.reserve(net->nodes.size());
+    cells.reserve(nodes.size());
     auto key = [](qint64 column, qint64 row) { return (quint64(quint32(column)) << 32) | quint32(row); };
     // Pages of tiny nodes piled in few cells would make this quadratic;
     // past this many comparisons the page is taken as it is.
     qint64 comparisons = 0;
     constexpr qint64 MaxComparisons = 20000000;
-    for (const Connectable *node : net->nodes) {
+    for (const Connectable *node : nodes) {
         const QRect box(node->x - nodeWidth(node) / 2, node->y - nodeHeight(node) / 2, nodeWidth(node),
                         nodeHeight(node));
         const qint64 left = std::floor(double(box.left()) / cell);
@@ -132,7 +140,7 @@ bool nodesOverlap(const Net *net)
                 for (const Connectable *other : std::as_const(inCell)) {
                     const QRect otherBox(other->x - nodeWidth(other) / 2, other->y - nodeHeight(other) / 2,
                                          nodeWidth(other), nodeHeight(other));
-                    if (boxesOverlap(box, otherBox))
+                    if (boxesOverlap(box, otherBox) && !drawnAsOne(node, box, other, otherBox))
                         return true;
                     if (++comparisons > MaxComparisons)
                         return false;
@@ -154,7 +162,21 @@ bool wantsLayout(const Net *net)
         if (!node->hasPosition)
             return true;
     }
-    return positionsPileUp(net) || nodesOverlap(net);
+    return positionsPileUp(net->nodes) || nodesOverlap(net->nodes);
+}
+
+// A page whose file placed most nodes, apart, and left a few without a
+// position (a page box a workflow editor writes beside the transition it
+// belongs to, say): the drawing is kept, and the others join it.
+bool mostlyPositioned(const Net *net)
+{
+    QList<Connectable *> positioned;
+    for (Connectable *node : net->nodes) {
+        if (node->hasPosition)
+            positioned.append(node);
+    }
+    return positioned.size() < net->nodes.size() && positioned.size() * 4 >= net->nodes.size() * 3
+           && !positionsPileUp(positioned) && !nodesOverlap(positioned);
 }
 
 // A page of page boxes and nothing that joins them, as a file of several
@@ -788,6 +810,34 @@ void setOutInRows(Net *page)
         arc->setBendPoints({});
 }
 
+// Sets the nodes without a position in rows below the file's drawing,
+// left-aligned with it, no wider than it unless a row of a few nodes is.
+void placeBelowDrawing(Net *page)
+{
+    QRect drawing;
+    QList<Connectable *> missing;
+    int largestWidth = 1;
+    int largestHeight = 1;
+    for (Connectable *node : std::as_const(page->nodes)) {
+        if (node->hasPosition) {
+            drawing = drawing.united(QRect(node->x - nodeWidth(node) / 2, node->y - nodeHeight(node) / 2,
+                                           nodeWidth(node), nodeHeight(node)));
+        } else {
+            missing.append(node);
+            largestWidth = std::max(largestWidth, nodeWidth(node));
+            largestHeight = std::max(largestHeight, nodeHeight(node));
+        }
+    }
+    const int cellWidth = largestWidth + RowGapX;
+    const int cellHeight = largestHeight + RowGapY;
+    const qsizetype columns = std::max<qsizetype>(4, drawing.width() / cellWidth);
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        Connectable *node = missing.at(i);
+        node->x = drawing.left() + largestWidth / 2 + cellWidth * int(i % columns);
+        node->y = drawing.bottom() + RowGapY + largestHeight / 2 + cellHeight * int(i / columns);
+    }
+}
+
 // The engine that takes over a page its engine could not lay out: a faster
 // one, or none.
 std::optional<Engine> fallbackFor(Engine engine)
@@ -828,7 +878,12 @@ public:
             Net *page = pages.at(done);
             if (!m_result->cancelled && stopRequested(m_options))
                 m_result->cancelled = true;
-            if (m_result->cancelled || onlyPageBoxes(page)) {
+            if (mostlyPositioned(page)) {
+                placeBelowDrawing(page);
+                page->laidOut = true;
+                page->setDirty(Net::AllStale);
+                ++m_result->pagesCompleted;
+            } else if (m_result->cancelled || onlyPageBoxes(page)) {
                 inRows(page);
             } else {
                 QString problem;

@@ -66,6 +66,9 @@ struct Result {
     // Pages set out in rows without Graphviz: pages made only of page
     // boxes, and pages Graphviz could not lay out.
     int pagesInRows = 0;
+    // Pages whose file placed most nodes, apart, where the few without a
+    // position were set below the drawing.
+    int pagesCompleted = 0;
     bool cancelled = false;
     // Pages where the engine first chosen ran out of time or failed.
     int fallbacks = 0;
@@ -86,7 +89,9 @@ struct Result {
 
 // True when some page of the net (sub-nets included) needs a layout: it has
 // two nodes or more, and they lack positions (all or some of them), or the
-// positions given make nodes overlap.
+// positions given make nodes overlap. A page whose file placed three
+// quarters of its nodes or more, apart, keeps that drawing, and the others
+// are set in rows below it.
 bool needsLayout(const Net *net);
 // The same for every net a file held.
 bool needsLayout(const PnmlReadResult &read);

@@ -159,6 +159,7 @@ private slots:
     void splineBendPoints();
     void pageBoxRows_data();
     void pageBoxRows();
+    void fewNodesWithoutPosition();
     void openingNet_data();
     void openingNet();
     void converterStopsEndlessOutput();
@@ -226,6 +227,17 @@ void tst_Layout::pages_data()
     QTest::newRow("nodes close but apart left alone")
         << pnml(place("p1", "x=\"23\" y=\"23\"") + place("p2", "x=\"45\" y=\"23\"")
                 + place("p3", "x=\"34\" y=\"47\"") + place("p4", "x=\"63\" y=\"25\""))
+        << QStringList();
+    // A workflow editor's XOR split: one transition per branch, of one
+    // name, on one spot, drawn as one.
+    QTest::newRow("an operator written as transitions on one spot left alone")
+        << pnml(place("p1", "x=\"40\" y=\"40\"") + place("p2", "x=\"200\" y=\"10\"")
+                + place("p3", "x=\"200\" y=\"70\"")
+                + "<transition id=\"t_op_1\"><name><text>split</text></name><graphics><position x=\"120\" "
+                  "y=\"40\"/></graphics></transition><transition id=\"t_op_2\"><name><text>split</text></name>"
+                  "<graphics><position x=\"120\" y=\"40\"/></graphics></transition>"
+                + arc("a1", "p1", "t_op_1") + arc("a2", "p1", "t_op_2") + arc("a3", "t_op_1", "p2")
+                + arc("a4", "t_op_2", "p3"))
         << QStringList();
     QTest::newRow("sub-net without positions under a drawn page")
         << pnml(place("q1", "x=\"10\" y=\"10\"") + "<page id=\"pg\"><graphics><position x=\"90\" y=\"10\"/></graphics>"
@@ -693,6 +705,36 @@ void tst_Layout::pageBoxRows()
         previous = node;
     }
     QCOMPARE(sizes, rowSizes);
+    QString why;
+    QVERIFY2(nodesApart(net.get(), &why), qPrintable(why));
+}
+
+// A drawn page where a node or two have no position, as workflow editors
+// write a sub-process's page box beside its transition: the drawing stays,
+// the others go below it, and Graphviz is not needed.
+void tst_Layout::fewNodesWithoutPosition()
+{
+    const QByteArray drawn = place("p1", "x=\"40\" y=\"40\"") + place("p2", "x=\"200\" y=\"40\"")
+                             + place("p3", "x=\"40\" y=\"160\"") + place("p4", "x=\"200\" y=\"160\"")
+                             + place("p5", "x=\"120\" y=\"100\"") + place("p6", "x=\"300\" y=\"100\"");
+    std::unique_ptr<Net> net = read(pnml(drawn + "<page id=\"sub\">" + chain() + "</page>"));
+    QVERIFY(net);
+    QTemporaryDir noPrograms;
+    NetLayout::Options options;
+    options.searchPaths = { noPrograms.path() };
+    const NetLayout::Result result = NetLayout::layoutNet(net.get(), options);
+    // The page's own net has no positions at all: set out in rows, as
+    // there is no Graphviz here.
+    QCOMPARE(result.pagesCompleted, 1);
+    QCOMPARE(result.pagesInRows, 1);
+    QCOMPARE(result.runs, 0);
+    const QList<QPoint> given{ { 40, 40 }, { 200, 40 }, { 40, 160 }, { 200, 160 }, { 120, 100 }, { 300, 100 } };
+    for (int i = 0; i < given.size(); ++i)
+        QCOMPARE(QPoint(net->nodes.at(i)->x, net->nodes.at(i)->y), given.at(i));
+    const Connectable *box = net->nodes.last();
+    QCOMPARE(box->kind, Connectable::PageKind);
+    QVERIFY2(box->rect().top() > 160 + 10, qPrintable(QString::number(box->y)));
+    QCOMPARE(box->rect().left(), 40 - 10);
     QString why;
     QVERIFY2(nodesApart(net.get(), &why), qPrintable(why));
 }
