@@ -1022,7 +1022,10 @@ Result layOutNets(const QList<Net *> &nets, const Options &options)
 
 Engine engineFor(int nodeCount, int arcCount)
 {
-    if (nodeCount <= DotMaxNodes && arcCount <= DotMaxArcs)
+    // On a page of more than three arcs per node, dot's layers stretch into
+    // a tangle thousands of pixels high; sfdp spreads it evenly.
+    const bool dense = arcCount > DotDenseArcsPerNode * nodeCount && arcCount > DotRoutedMaxArcs;
+    if (nodeCount <= DotMaxNodes && arcCount <= DotMaxArcs && !dense)
         return Engine::Dot;
     return nodeCount <= SfdpMaxNodes ? Engine::Sfdp : Engine::Twopi;
 }

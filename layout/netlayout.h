@@ -30,6 +30,9 @@ constexpr int SfdpMaxNodes = 5000;
 // are drawn by `dot` with straight arcs and its searches cut short: routing
 // and untangling a dense page costs many times the layout itself.
 constexpr int DotRoutedMaxArcs = 400;
+// Pages with more arcs than that and more than this many per node go to
+// `sfdp` whatever their size.
+constexpr int DotDenseArcsPerNode = 3;
 
 // How long the layout of one file may take in all, in milliseconds.
 constexpr int DefaultBudgetMs = 30000;

@@ -330,10 +330,14 @@ void tst_Layout::engineChoice_data()
     QTest::addColumn<QString>("program");
 
     QTest::newRow("small") << 60 << 90 << QStringLiteral("dot");
-    QTest::newRow("largest for dot") << NetLayout::DotMaxNodes << NetLayout::DotMaxArcs << QStringLiteral("dot");
+    QTest::newRow("largest for dot") << NetLayout::DotMaxNodes << NetLayout::DotDenseArcsPerNode * NetLayout::DotMaxNodes
+                                     << QStringLiteral("dot");
     QTest::newRow("one node too many for dot") << NetLayout::DotMaxNodes + 1 << 10 << QStringLiteral("sfdp");
-    QTest::newRow("dense, within dot's bounds") << 200 << 800 << QStringLiteral("dot");
     QTest::newRow("too densely joined for dot") << 100 << NetLayout::DotMaxArcs + 1 << QStringLiteral("sfdp");
+    // dot's layers would stretch a page of four arcs a node into a tangle.
+    QTest::newRow("dense page") << 200 << 800 << QStringLiteral("sfdp");
+    QTest::newRow("three arcs a node") << 200 << 600 << QStringLiteral("dot");
+    QTest::newRow("dense but small") << 20 << 100 << QStringLiteral("dot");
     QTest::newRow("largest for sfdp") << NetLayout::SfdpMaxNodes << 0 << QStringLiteral("sfdp");
     QTest::newRow("huge") << 100000 << 300000 << QStringLiteral("twopi");
 }
