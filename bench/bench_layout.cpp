@@ -178,6 +178,8 @@ int denseBench(int rounds)
     cases.push_back({ "ring of 192 with chords", netOf(192, chordedRing(192)), {}, {}, {}, {} });
     cases.push_back({ "200 nodes, 800 arcs", netOf(200, randomArcs(200, 800, 2)), {}, {}, {}, {} });
     cases.push_back({ "process tree of 150", netOf(150, processTree(150)), {}, {}, {}, {} });
+    // The densest page dot is still given: its own limits bound it.
+    cases.push_back({ "250 nodes, 750 arcs", netOf(250, randomArcs(250, 750, 3)), {}, {}, {}, {} });
 
     QTemporaryDir dir;
     for (int round = 0; round < rounds; ++round) {
