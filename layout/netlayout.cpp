@@ -105,11 +105,16 @@ bool drawnAsOne(const Connectable *a, const QRect &aBox, const Connectable *b, c
     return aBox == bBox && a->kind == b->kind && !a->name().isEmpty() && a->name() == b->name();
 }
 
-// Whether some two nodes of the page overlap, found through a grid of
-// cells about a node large, so that a page of many thousand nodes is
-// checked in about linear time. Positions that coincide overlap too.
+// Whether the page's nodes overlap: a tenth of them or more (two at
+// least) overlap another, where positions that coincide overlap too. A
+// hand-drawn page of many nodes with one careless pair is still a drawing
+// worth more than any layout. Found through a grid of cells about a node
+// large, so that a page of many thousand nodes is checked in about linear
+// time.
 bool nodesOverlap(const QList<Connectable *> &nodes)
 {
+    const qsizetype enough = std::max<qsizetype>(2, (nodes.size() + 9) / 10);
+    QSet<const Connectable *> overlapping;
     int cell = 1;
     for (const Connectable *node : nodes)
         cell = std::max({ cell, nodeWidth(node), nodeHeight(node) });
@@ -140,8 +145,12 @@ bool nodesOverlap(const QList<Connectable *> &nodes)
                 for (const Connectable *other : std::as_const(inCell)) {
                     const QRect otherBox(other->x - nodeWidth(other) / 2, other->y - nodeHeight(other) / 2,
                                          nodeWidth(other), nodeHeight(other));
-                    if (boxesOverlap(box, otherBox) && !drawnAsOne(node, box, other, otherBox))
-                        return true;
+                    if (boxesOverlap(box, otherBox) && !drawnAsOne(node, box, other, otherBox)) {
+                        overlapping.insert(node);
+                        overlapping.insert(other);
+                        if (overlapping.size() >= enough)
+                            return true;
+                    }
                     if (++comparisons > MaxComparisons)
                         return false;
                 }

@@ -228,6 +228,16 @@ void tst_Layout::pages_data()
         << pnml(place("p1", "x=\"23\" y=\"23\"") + place("p2", "x=\"45\" y=\"23\"")
                 + place("p3", "x=\"34\" y=\"47\"") + place("p4", "x=\"63\" y=\"25\""))
         << QStringList();
+    // A drawn page of `apart` places 100 units apart and one pair 10 apart.
+    auto drawnWithOnePair = [](int apart) {
+        QByteArray content;
+        for (int i = 0; i < apart; ++i)
+            content += place("p" + QByteArray::number(i), "x=\"" + QByteArray::number(100 * (i % 6)) + "\" y=\""
+                                                               + QByteArray::number(100 * (i / 6)) + "\"");
+        return pnml(content + place("q1", "x=\"50\" y=\"1000\"") + place("q2", "x=\"60\" y=\"1000\""));
+    };
+    QTest::newRow("one overlapping pair among 20 nodes") << drawnWithOnePair(18) << QStringList{ QStringLiteral("top") };
+    QTest::newRow("one careless pair among 26 nodes left alone") << drawnWithOnePair(24) << QStringList();
     // A workflow editor's XOR split: one transition per branch, of one
     // name, on one spot, drawn as one.
     QTest::newRow("an operator written as transitions on one spot left alone")
