@@ -8,7 +8,7 @@
 #include "export/export.h"
 #include "export/exportformats.h"
 #include "export/temporaryfiles.h"
-#include "layout/netlayout.h"
+#include "layout/drawablenets.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "prefs/prefdialog.h"
@@ -100,66 +100,6 @@ void forEachPage(Net *net, const std::function<void(Net *)> &visit)
         if (page->subNet)
             forEachPage(page->subNet.get(), visit);
     }
-}
-
-// Computes positions for the pages the file left without. Graphviz may
-// take seconds on a large page, so it runs on a worker thread while the
-// window repaints; after a moment a progress box offers to cancel (the
-// pages not yet done then stay at the origin). Until the box is up, user
-// input waits, so nothing can start a second load meanwhile. Returns the
-// line for the status bar, null when no page needed a layout.
-// Whether some page of the file has nodes without positions.
-bool needsLayout(const PnmlReadResult &read)
-{
-    bool needed = NetLayout::needsLayout(read.net.get());
-    for (const std::unique_ptr<Net> &net : read.precedingNets)
-        needed = needed || NetLayout::needsLayout(net.get());
-    return needed;
-}
-
-QString layOutUnpositioned(QWidget *parent, PnmlReadResult *read, bool needed)
-{
-    if (!needed)
-        return QString();
-
-    QProgressDialog dialog(QObject::tr("Computing positions with Graphviz..."), QObject::tr("Cancel"), 0, 0, parent);
-    dialog.setWindowTitle(QStringLiteral("Marula"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    dialog.reset();
-
-    std::atomic_bool cancel{ false };
-    std::atomic_bool done{ false };
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancel] { cancel = true; });
-    QEventLoop loop;
-    NetLayout::Options options;
-    options.cancel = &cancel;
-    options.progress = [&dialog](int pagesDone, int pages) {
-        QMetaObject::invokeMethod(
-            &dialog,
-            [&dialog, pagesDone, pages] {
-                dialog.setMaximum(pages);
-                dialog.setValue(pagesDone);
-            },
-            Qt::QueuedConnection);
-    };
-    NetLayout::Result result;
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
-        result = NetLayout::layoutDocument(read, options);
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }));
-    worker->start();
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!done) {
-        dialog.show();
-        while (!done)
-            loop.exec();
-    }
-    worker->wait();
-    return result.summary();
 }
 
 } // namespace
@@ -285,25 +225,67 @@ void MainWindow::loadFile(const QString &fileName)
     // goes meanwhile, the answer finds no one and the nets go with it.
     const QPointer<MainWindow> self(this);
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([fileName, ticket, self, app, cancel] {
-        auto result = std::make_shared<PnmlReadResult>(readPnmlFile(fileName, cancel.get()));
-        const bool layout = result->status == PnmlReadResult::Ok && needsLayout(*result);
+    // The layout's own Cancel, in its progress box, stops the layout only:
+    // the file still opens.
+    const auto layoutCancel = std::make_shared<std::atomic_bool>(false);
+    QThreadPool::globalInstance()->start([fileName, ticket, self, app, cancel, layoutCancel] {
+        // Calls the window on the GUI thread, if this load is still its.
+        auto tell = [ticket, self, app](std::function<void(MainWindow *)> call) {
+            QMetaObject::invokeMethod(
+                app,
+                [ticket, self, call = std::move(call)] {
+                    if (self && self->m_loadTicket == ticket)
+                        call(self);
+                },
+                Qt::QueuedConnection);
+        };
+        LoadOptions options;
+        options.cancel = cancel.get();
+        options.layout.cancel = layoutCancel.get();
+        options.layoutStarting = [tell, layoutCancel] {
+            tell([layoutCancel](MainWindow *window) { window->startLayoutProgress(layoutCancel); });
+        };
+        options.layout.progress = [tell](int done, int pages) {
+            tell([done, pages](MainWindow *window) { window->showLayoutProgress(done, pages); });
+        };
+        auto result = std::make_shared<DrawableNets>(loadDrawableNets(fileName, options));
         // The extent of every page, labels aside, is wanted each time its
         // labels are sent to be placed: found here, where the nets are
-        // still this thread's (a layout would move the elements).
-        if (result->status == PnmlReadResult::Ok && !layout) {
-            for (const std::unique_ptr<Net> &net : result->precedingNets)
+        // still this thread's.
+        if (result->read.status == PnmlReadResult::Ok) {
+            for (const std::unique_ptr<Net> &net : result->read.precedingNets)
                 rememberElementExtents(net.get());
-            rememberElementExtents(result->net.get());
+            rememberElementExtents(result->read.net.get());
         }
-        QMetaObject::invokeMethod(
-            app,
-            [fileName, ticket, self, result, layout] {
-                if (self && self->m_loadTicket == ticket)
-                    self->finishLoad(fileName, result.get(), layout);
-            },
-            Qt::QueuedConnection);
+        tell([fileName, result](MainWindow *window) {
+            window->finishLoad(fileName, &result->read, result->layout.summary());
+        });
     });
+}
+
+void MainWindow::startLayoutProgress(const std::shared_ptr<std::atomic_bool> &cancel)
+{
+    // Graphviz may take seconds on a large page; the window stays usable
+    // meanwhile, and after a moment this box offers to stop it (the pages
+    // not yet done are then set out in rows).
+    delete m_layoutProgress;
+    auto *dialog = new QProgressDialog(tr("Computing positions with Graphviz..."), tr("Cancel"), 0, 0, this);
+    dialog->setWindowTitle(QStringLiteral("Marula"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->reset();
+    connect(dialog, &QProgressDialog::canceled, dialog, [cancel] { cancel->store(true); });
+    QTimer::singleShot(400, dialog, &QWidget::show);
+    m_layoutProgress = dialog;
+}
+
+void MainWindow::showLayoutProgress(int pagesDone, int pages)
+{
+    if (!m_layoutProgress)
+        return;
+    m_layoutProgress->setMaximum(pages);
+    m_layoutProgress->setValue(pagesDone);
 }
 
 void MainWindow::cancelLoad()
@@ -320,6 +302,7 @@ void MainWindow::cancelLoad()
 
 void MainWindow::stopReading()
 {
+    delete m_layoutProgress;
     if (m_readCancel)
         m_readCancel->store(true);
     m_readCancel.reset();
@@ -328,12 +311,13 @@ void MainWindow::stopReading()
 void MainWindow::endLoadProgress()
 {
     m_loading = false;
+    delete m_layoutProgress;
     m_loadProgress->hide();
     m_cancelLoadButton->hide();
     statusBar()->clearMessage();
 }
 
-void MainWindow::finishLoad(const QString &fileName, PnmlReadResult *result, bool layoutNeeded)
+void MainWindow::finishLoad(const QString &fileName, PnmlReadResult *result, const QString &layout)
 {
     m_readCancel.reset();
     endLoadProgress();
@@ -356,8 +340,6 @@ void MainWindow::finishLoad(const QString &fileName, PnmlReadResult *result, boo
         emit loadFinished(false);
         return;
     }
-
-    const QString layout = layOutUnpositioned(this, result, layoutNeeded);
 
     const QFileInfo info(fileName);
     if (layout.isEmpty())
@@ -440,12 +422,9 @@ QString MainWindow::netTitle(const Net *top) const
 
 Net *MainWindow::openingPage(Net *top)
 {
-    // Files of the standard put every node into one page at the top; a
-    // picture of that one box says nothing.
-    if (top->nodes.size() == 1 && top->pages.size() == 1 && top->arcs.isEmpty()
-        && top->comments.isEmpty() && top->pages.first()->subNet)
-        return top->pages.first()->subNet.get();
-    return top;
+    // Files of the standard put every node into one page at the top, some
+    // into a page inside that; a picture of one box says nothing.
+    return openingNet(top);
 }
 
 void MainWindow::showDiagnostics(const PnmlReadResult &result)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
 class QProgressBar;
+class QProgressDialog;
 class QScrollArea;
 class QToolButton;
 class QTreeWidgetItem;
@@ -140,10 +142,14 @@ private:
     void setUpFindBar();
     void mirrorCheckBoxes();
     void setNetsDirty(int flags);
-    // The parts of loading after the worker read the file: the messages
-    // after a failure; or the layout, the nets, the tree, the reader's
-    // messages and the recent files.
-    void finishLoad(const QString &fileName, PnmlReadResult *result, bool needsLayout);
+    // The parts of loading after the worker read the file and laid it
+    // out: the messages after a failure; or the nets, the tree, the
+    // reader's messages, what the layout did and the recent files.
+    void finishLoad(const QString &fileName, PnmlReadResult *result, const QString &layoutSummary);
+    // The progress box of the running load's layout, shown after a moment;
+    // its Cancel sets `cancel`, which stops the layout but not the load.
+    void startLayoutProgress(const std::shared_ptr<std::atomic_bool> &cancel);
+    void showLayoutProgress(int pagesDone, int pages);
     void endLoadProgress();
     // Stops the running read, whose answer is no longer awaited.
     void stopReading();
@@ -159,8 +165,8 @@ private:
     void addRecentFile(const QString &fileName);
     void updateRecentMenu();
     void openRecentFile(const QString &fileName);
-    // The page a top-level net opens on: the content of its one page when
-    // it holds nothing else, else the net itself.
+    // The page a top-level net opens on: through every level of pages
+    // that hold nothing but one page, else the net itself.
     static Net *openingPage(Net *top);
     QString netTitle(const Net *top) const;
     QStringList pagePath(Net *net) const;
@@ -206,6 +212,7 @@ private:
     // Stops the running read (set when its answer will be dropped).
     std::shared_ptr<std::atomic_bool> m_readCancel;
     bool m_loading = false;
+    QPointer<QProgressDialog> m_layoutProgress;
     QProgressBar *m_loadProgress = nullptr;
     QToolButton *m_cancelLoadButton = nullptr;
     QLabel *m_zoomLabel = nullptr;

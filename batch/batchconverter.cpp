@@ -5,9 +5,9 @@
 #include "batch/filesafename.h"
 #include "batch/latexwriter.h"
 #include "export/export.h"
-#include "export/outputfile.h"
-#include "layout/netlayout.h"
 #include "export/exportformats.h"
+#include "export/outputfile.h"
+#include "layout/drawablenets.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
@@ -48,12 +48,13 @@ QString nameKey(const QString &outputDir, const QString &fileName)
 }
 
 // True when no net of the file holds anything to draw.
+// Nets that wrap an empty page are as empty as it is.
 bool allNetsEmpty(const PnmlReadResult &read)
 {
     for (const auto &net : read.precedingNets)
-        if (net && !net->isEmpty())
+        if (net && !openingNet(net.get())->isEmpty())
             return false;
-    return !read.net || read.net->isEmpty();
+    return !read.net || openingNet(read.net.get())->isEmpty();
 }
 
 } // namespace
@@ -524,7 +525,8 @@ void BatchConverter::closeDocument()
 bool BatchConverter::convertFile(FileRun &file, const QString &path) const
 {
     file.log(BatchObserver::LogStyle::Heading, path);
-    PnmlReadResult read = readPnmlFile(path);
+    DrawableNets loaded = loadDrawableNets(path);
+    PnmlReadResult &read = loaded.read;
     switch (read.status) {
     case PnmlReadResult::FileError:
         ++file.counts.inputsFailed;
@@ -539,9 +541,9 @@ bool BatchConverter::convertFile(FileRun &file, const QString &path) const
         break;
     case PnmlReadResult::Ok: {
         file.log(BatchObserver::LogStyle::Plain, QStringLiteral("Parse ok"));
-        // Pages without positions are laid out before anything is drawn; a
-        // missing Graphviz leaves their nodes at the origin and says so.
-        const NetLayout::Result layout = NetLayout::layoutDocument(&read);
+        // Pages without positions were laid out before anything is drawn;
+        // what could not be done as planned is said.
+        const NetLayout::Result &layout = loaded.layout;
         if (layout.pagesLaidOut > 0)
             file.log(BatchObserver::LogStyle::Plain, layout.computed());
         if (!layout.notice.isEmpty()) {
@@ -624,13 +626,18 @@ std::vector<BatchConverter::Step> BatchConverter::walk(const PnmlReadResult &rea
             QString name;
             QString heading;
         };
-        std::vector<Pending> pending{ { net, names.at(i), heading } };
+        // A net that only wraps one page gives no picture of its own (one
+        // box says nothing), at any depth: the net inside stands for it, as
+        // the viewer opens on it. With its pages, the net inside keeps the
+        // name of its page; without, it takes the name of the net.
+        std::vector<Pending> pending{ { m_job.exportPages ? net : openingNet(net), names.at(i), heading } };
         while (!pending.empty()) {
             Pending next = std::move(pending.back());
             pending.pop_back();
             // An empty net is only announced: no images, no block, no pages.
             const bool empty = next.net->isEmpty();
-            steps.push_back({ next.heading, empty ? nullptr : next.net, next.name });
+            const bool wrapper = isLonePageWrapper(next.net);
+            steps.push_back({ next.heading, empty || wrapper ? nullptr : next.net, next.name });
             if (empty || !m_job.exportPages)
                 continue;
             const QList<Page *> &pages = next.net->pages;

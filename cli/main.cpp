@@ -8,7 +8,7 @@
 #include "cli/convertoptions.h"
 #include "export/outputfile.h"
 #include "export/temporaryfiles.h"
-#include "layout/netlayout.h"
+#include "layout/drawablenets.h"
 #include "model/net.h"
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
@@ -37,7 +37,8 @@ void printError(const QString &text)
 
 int dump(const QString &path, JsonLayout layout)
 {
-    PnmlReadResult read = readPnmlFile(path);
+    DrawableNets loaded = loadDrawableNets(path);
+    PnmlReadResult &read = loaded.read;
     switch (read.status) {
     case PnmlReadResult::FileError:
         printError(QStringLiteral("Cannot read file %1:\n%2").arg(path, sentenceEnd(read.error)));
@@ -50,9 +51,8 @@ int dump(const QString &path, JsonLayout layout)
         break;
     }
     // The dump shows the positions every later step uses, computed ones too.
-    const NetLayout::Result computed = NetLayout::layoutDocument(&read);
-    if (!computed.notice.isEmpty())
-        printError(computed.notice);
+    if (!loaded.layout.notice.isEmpty())
+        printError(loaded.layout.notice);
     // Unbuffered, through a whole-write device: standard output may be a
     // full disk or a closed pipe, and a dump cut short must not pass for a
     // whole one.

@@ -5,6 +5,7 @@
 
 #include "testutil.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +43,27 @@ const char HierarchyPnml[] = R"(<?xml version="1.0"?>
   <page id="pg2"><name><text>Empty</text></name><graphics><position x="240" y="40"/></graphics></page>
 </net></pnml>
 )";
+
+// A net of a place and a transition named Count, wrapped in `levels`
+// pages that hold nothing else, the outermost named Main; `beside` adds a
+// place beside the outermost page.
+QByteArray wrappedNet(int levels, bool beside = false)
+{
+    QByteArray xml = "<pnml><net id=\"n\">";
+    if (beside)
+        xml += "<place id=\"q\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>";
+    for (int level = 0; level < levels; ++level) {
+        xml += "<page id=\"pg" + QByteArray::number(level) + "\">";
+        if (level == 0)
+            xml += "<name><text>Main</text></name>";
+    }
+    xml += "<place id=\"p1\"><graphics><position x=\"40\" y=\"40\"/></graphics></place>"
+           "<transition id=\"t1\"><name><text>Count</text></name><graphics><position x=\"140\" y=\"40\"/>"
+           "</graphics></transition><arc id=\"a1\" source=\"p1\" target=\"t1\"/>";
+    for (int level = 0; level < levels; ++level)
+        xml += "</page>";
+    return xml + "</net></pnml>\n";
+}
 
 const char SmallPnml[] = R"(<pnml><net id="n">
   <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
@@ -98,6 +120,8 @@ private slots:
     void documentDeviceFull();
     void documentWriteFailsMidRun();
     void questionsInTheOrderOfTheFiles();
+    void lonePageWrappers_data();
+    void lonePageWrappers();
 
 private:
     BatchJob job(const QStringList &files) const;
@@ -304,3 +328,52 @@ void tst_BatchRun::questionsInTheOrderOfTheFiles()
 
 QTEST_MAIN(tst_BatchRun)
 #include "tst_batchrun.moc"
+
+void tst_BatchRun::lonePageWrappers_data()
+{
+    QTest::addColumn<QByteArray>("pnml");
+    QTest::addColumn<bool>("pages");
+    QTest::addColumn<QStringList>("images"); // the names written, in order; the last one shows the net
+
+    QTest::newRow("one page around the net") << wrappedNet(1) << true << QStringList{ QStringLiteral("w_Main") };
+    QTest::newRow("a page in a page around the net")
+        << wrappedNet(2) << true << QStringList{ QStringLiteral("w_Main_pg1") };
+    QTest::newRow("three levels") << wrappedNet(3) << true << QStringList{ QStringLiteral("w_Main_pg1_pg2") };
+    // Without its pages, the one picture of the file is the net inside.
+    QTest::newRow("without pages") << wrappedNet(2) << false << QStringList{ QStringLiteral("w") };
+    QTest::newRow("a page beside a place is drawn")
+        << wrappedNet(1, true) << true << QStringList{ QStringLiteral("w"), QStringLiteral("w_Main") };
+}
+
+// A top level that is only a page wrapped around the net gives no picture
+// of one box, at any depth, in the images or the document; the pages
+// inside keep their names.
+void tst_BatchRun::lonePageWrappers()
+{
+    QFETCH(QByteArray, pnml);
+    QFETCH(bool, pages);
+    QFETCH(QStringList, images);
+
+    const QString path = m_dir->filePath(QStringLiteral("w.pnml"));
+    QVERIFY(writeFile(path, pnml));
+    BatchJob wrapped = job({ path });
+    wrapped.exportPages = pages;
+    wrapped.formats = { QStringLiteral("PNG") };
+    ScriptedObserver observer;
+    BatchConverter converter(wrapped, &observer);
+    QVERIFY(converter.run().succeeded());
+
+    QStringList outputs;
+    for (const QString &image : std::as_const(images))
+        outputs.append(QStringLiteral("written ") + image + QStringLiteral(".png"));
+    outputs.append(QStringLiteral("written preview.tex"));
+    QCOMPARE(observer.outputs, outputs);
+    QStringList figures;
+    for (const QString &image : std::as_const(images))
+        figures.append(QStringLiteral("img/") + image);
+    QCOMPARE(captures(readText(wrapped.latex.file), QStringLiteral("\\\\includegraphics{(.*)}")), figures);
+    // The net's two nodes lie 100 units apart: a picture wider than that
+    // and their sizes, not one box.
+    const QImage net(wrapped.outputDir + QLatin1Char('/') + images.last() + QStringLiteral(".png"));
+    QVERIFY2(net.width() > 100 + 20 / 2 + 32 / 2, qPrintable(QString::number(net.width())));
+}

@@ -360,7 +360,7 @@ void tst_Cli::corpusConvertsCleanly()
 
 // Pages without positions are laid out before they are dumped or drawn;
 // without Graphviz the pictures are still written, and stderr says why their
-// nodes lie at the origin.
+// nodes are set out in rows.
 void tst_Cli::unpositionedNet()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
@@ -379,8 +379,8 @@ void tst_Cli::unpositionedNet()
     QVERIFY(nodes.at(0).toObject().value(QStringLiteral("x")).toInt()
             < nodes.at(1).toObject().value(QStringLiteral("x")).toInt());
 
-    const QString missing = QStringLiteral("Graphviz is not installed: nodes without positions are drawn at the "
-                                           "origin. Install the package graphviz.");
+    const QString missing = QStringLiteral("Graphviz is not installed: nodes without positions are set out in "
+                                           "rows. Install the package graphviz.");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), m_dir->path());
     run = runConvert({ QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("png"), path }, m_dir->path(),

@@ -2,15 +2,18 @@
 // as a separate program: which pages are laid out, what the positions look
 // like, and what the user is told when Graphviz is missing, fails or hangs.
 
+#include "layout/drawablenets.h"
 #include "layout/netlayout.h"
 #include "model/arc.h"
 #include "model/net.h"
 #include "model/page.h"
 #include "pnml/pnmlreader.h"
 #include "modelutil.h"
+#include "processutil.h"
 #include "testutil.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -129,8 +132,8 @@ bool writeScript(const QString &path, const QByteArray &body)
            && QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 
-const QString MissingNotice = QStringLiteral("Graphviz is not installed: nodes without positions are drawn at the "
-                                             "origin. Install the package graphviz.");
+const QString MissingNotice = QStringLiteral("Graphviz is not installed: nodes without positions are set out in "
+                                             "rows. Install the package graphviz.");
 
 } // namespace
 
@@ -148,9 +151,18 @@ private slots:
     void engineChoice();
     void largePage_data();
     void largePage();
-    void graphvizUnusable_data();
-    void graphvizUnusable();
+    void graphvizMisbehaves_data();
+    void graphvizMisbehaves();
     void cancel();
+    void budgetCoversTheWholeFile();
+    void splineBendPoints_data();
+    void splineBendPoints();
+    void pageBoxRows_data();
+    void pageBoxRows();
+    void fewNodesWithoutPosition();
+    void openingNet_data();
+    void openingNet();
+    void converterStopsEndlessOutput();
     void corpusWithoutPositions_data();
     void corpusWithoutPositions();
 
@@ -191,16 +203,51 @@ void tst_Layout::pages_data()
     QTest::addColumn<QStringList>("laidOut");
 
     QTest::newRow("no positions") << pnml(chain()) << QStringList{ QStringLiteral("top") };
-    QTest::newRow("one position leaves the page alone")
-        << pnml(place("p0", "x=\"300\" y=\"40\"") + chain()) << QStringList();
+    QTest::newRow("one node positioned among nodes without")
+        << pnml(place("p0", "x=\"300\" y=\"40\"") + chain()) << QStringList{ QStringLiteral("top") };
     QTest::newRow("lone node") << pnml(place("p1")) << QStringList();
     QTest::newRow("every node on the same spot")
         << pnml(place("p1", "x=\"100\" y=\"100\"") + place("p2", "x=\"100\" y=\"100\"")
                 + place("p3", "x=\"100\" y=\"100\"") + arc("a1", "p1", "p2"))
         << QStringList{ QStringLiteral("top") };
-    QTest::newRow("two of four nodes on one spot left alone")
+    QTest::newRow("two of four nodes on one spot")
         << pnml(place("p1", "x=\"100\" y=\"100\"") + place("p2", "x=\"100\" y=\"100\"")
                 + place("p3", "x=\"200\" y=\"100\"") + place("p4", "x=\"300\" y=\"100\""))
+        << QStringList{ QStringLiteral("top") };
+    // As a symmetric net of the standard's examples places them: a
+    // transition (32 wide) 11 units from a place (20 wide), the places 22
+    // apart.
+    QTest::newRow("overlapping boxes")
+        << pnml(place("p1", "x=\"23\" y=\"23\"") + place("p2", "x=\"45\" y=\"23\"")
+                + "<transition id=\"t1\"><graphics><position x=\"34\" y=\"33\"/></graphics></transition>"
+                + arc("a1", "p1", "t1") + arc("a2", "t1", "p2"))
+        << QStringList{ QStringLiteral("top") };
+    // Places 20 wide, 22 and 24 apart: close, but none hides another, and
+    // boxes that overlap by a pen's width are how hand-drawn nets look.
+    QTest::newRow("nodes close but apart left alone")
+        << pnml(place("p1", "x=\"23\" y=\"23\"") + place("p2", "x=\"45\" y=\"23\"")
+                + place("p3", "x=\"34\" y=\"47\"") + place("p4", "x=\"63\" y=\"25\""))
+        << QStringList();
+    // A drawn page of `apart` places 100 units apart and one pair 10 apart.
+    auto drawnWithOnePair = [](int apart) {
+        QByteArray content;
+        for (int i = 0; i < apart; ++i)
+            content += place("p" + QByteArray::number(i), "x=\"" + QByteArray::number(100 * (i % 6)) + "\" y=\""
+                                                               + QByteArray::number(100 * (i / 6)) + "\"");
+        return pnml(content + place("q1", "x=\"50\" y=\"1000\"") + place("q2", "x=\"60\" y=\"1000\""));
+    };
+    QTest::newRow("one overlapping pair among 20 nodes") << drawnWithOnePair(18) << QStringList{ QStringLiteral("top") };
+    QTest::newRow("one careless pair among 26 nodes left alone") << drawnWithOnePair(24) << QStringList();
+    // A workflow editor's XOR split: one transition per branch, of one
+    // name, on one spot, drawn as one.
+    QTest::newRow("an operator written as transitions on one spot left alone")
+        << pnml(place("p1", "x=\"40\" y=\"40\"") + place("p2", "x=\"200\" y=\"10\"")
+                + place("p3", "x=\"200\" y=\"70\"")
+                + "<transition id=\"t_op_1\"><name><text>split</text></name><graphics><position x=\"120\" "
+                  "y=\"40\"/></graphics></transition><transition id=\"t_op_2\"><name><text>split</text></name>"
+                  "<graphics><position x=\"120\" y=\"40\"/></graphics></transition>"
+                + arc("a1", "p1", "t_op_1") + arc("a2", "p1", "t_op_2") + arc("a3", "t_op_1", "p2")
+                + arc("a4", "t_op_2", "p3"))
         << QStringList();
     QTest::newRow("sub-net without positions under a drawn page")
         << pnml(place("q1", "x=\"10\" y=\"10\"") + "<page id=\"pg\"><graphics><position x=\"90\" y=\"10\"/></graphics>"
@@ -273,7 +320,7 @@ void tst_Layout::everyNetOfADocument()
 {
     PnmlReadResult document;
     document.precedingNets.push_back(read(pnml(chain())));
-    document.net = read(pnml(place("q", "x=\"5\" y=\"5\"") + chain()));
+    document.net = read(pnml(place("q", "x=\"5\" y=\"5\"") + place("r", "x=\"105\" y=\"5\"")));
     document.precedingNets.push_back(read(pnml(chain())));
     QVERIFY(document.net && document.precedingNets[0] && document.precedingNets[1]);
 
@@ -293,9 +340,14 @@ void tst_Layout::engineChoice_data()
     QTest::addColumn<QString>("program");
 
     QTest::newRow("small") << 60 << 90 << QStringLiteral("dot");
-    QTest::newRow("largest for dot") << NetLayout::DotMaxNodes << NetLayout::DotMaxArcs << QStringLiteral("dot");
+    QTest::newRow("largest for dot") << NetLayout::DotMaxNodes << NetLayout::DotDenseArcsPerNode * NetLayout::DotMaxNodes
+                                     << QStringLiteral("dot");
     QTest::newRow("one node too many for dot") << NetLayout::DotMaxNodes + 1 << 10 << QStringLiteral("sfdp");
     QTest::newRow("too densely joined for dot") << 100 << NetLayout::DotMaxArcs + 1 << QStringLiteral("sfdp");
+    // dot's layers would stretch a page of four arcs a node into a tangle.
+    QTest::newRow("dense page") << 200 << 800 << QStringLiteral("sfdp");
+    QTest::newRow("three arcs a node") << 200 << 600 << QStringLiteral("dot");
+    QTest::newRow("dense but small") << 20 << 100 << QStringLiteral("dot");
     QTest::newRow("largest for sfdp") << NetLayout::SfdpMaxNodes << 0 << QStringLiteral("sfdp");
     QTest::newRow("huge") << 100000 << 300000 << QStringLiteral("twopi");
 }
@@ -358,42 +410,91 @@ void tst_Layout::largePage()
              qPrintable(QStringLiteral("%1 x %2").arg(extent.width()).arg(extent.height())));
 }
 
-void tst_Layout::graphvizUnusable_data()
+void tst_Layout::graphvizMisbehaves_data()
 {
     QTest::addColumn<QByteArray>("script");   // the `dot` found; null: none
-    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<bool>("sfdp");           // the real sfdp beside it
+    QTest::addColumn<int>("budgetMs");
+    QTest::addColumn<int>("reserveMs");
     QTest::addColumn<QString>("notice");
 
-    QTest::newRow("not installed") << QByteArray() << 5000 << MissingNotice;
-    QTest::newRow("fails with a message")
-        << QByteArray("cat >/dev/null\necho 'Error: <stdin>: syntax error in line 3' >&2\nexit 1\n") << 5000
-        << QStringLiteral("Graphviz (dot) failed on page ``pg'': Error: <stdin>: syntax error in line 3. Its nodes "
-                          "are drawn at the origin.");
-    QTest::newRow("crashes silently") << QByteArray("kill -SEGV $$\n") << 5000
-                                      << QStringLiteral("Graphviz (dot) failed on page ``pg'': it crashed. Its nodes "
-                                                        "are drawn at the origin.");
+    const QString rows = QStringLiteral(" Its nodes are set out in rows.");
+    const QString bySfdp = QStringLiteral(" Laid out with sfdp instead.");
+    const QByteArray failing("cat >/dev/null\necho 'Error: <stdin>: syntax error in line 3' >&2\nexit 1\n");
+    const QString failed = QStringLiteral("Graphviz (dot) failed on page ``pg'': Error: <stdin>: syntax error in "
+                                          "line 3.");
+    // Plain output with every node of the chain, at `x` inches apart.
+    auto nodesAt = [](const QByteArray &first, const QByteArray &others) {
+        QByteArray script = "cat >/dev/null\necho 'graph 1 9 9'\necho 'node n0 " + first + " 0.3 0.3'\n";
+        for (int i = 1; i < 5; ++i)
+            script += "echo 'node n" + QByteArray::number(i) + ' ' + others + ' ' + QByteArray::number(i)
+                      + " 0.3 0.3'\n";
+        return script + "echo stop\n";
+    };
+
+    QTest::newRow("not installed") << QByteArray() << false << 5000 << -1 << MissingNotice;
+    QTest::newRow("fails with a message") << failing << false << 5000 << -1 << failed + rows;
+    QTest::newRow("fails, sfdp takes over") << failing << true << 5000 << -1 << failed + bySfdp;
+    QTest::newRow("crashes silently")
+        << QByteArray("kill -SEGV $$\n") << true << 5000 << -1
+        << QStringLiteral("Graphviz (dot) failed on page ``pg'': it crashed.") + bySfdp;
     QTest::newRow("writes something else")
         << QByteArray("cat >/dev/null\necho 'graph 1 2 3'\necho 'node n0 1 2 0.3 0.3'\necho 'node x 1'\necho stop\n")
-        << 5000
-        << QStringLiteral("Graphviz (dot) failed on page ``pg'': its output gives positions for 1 of 5 nodes. Its "
-                          "nodes are drawn at the origin.");
-    QTest::newRow("hangs") << QByteArray("exec sleep 60\n") << 300
-                           << QStringLiteral("Graphviz (dot) took longer than 0.3 s on page ``pg'': its nodes are "
-                                             "drawn at the origin.");
+        << false << 5000 << -1
+        << QStringLiteral("Graphviz (dot) failed on page ``pg'': its output gives positions for 1 of 5 nodes.")
+               + rows;
+    // A `dot` that sleeps stands for one that takes too long: it is given
+    // the budget less the reserve, and sfdp the rest.
+    QTest::newRow("runs out of time, sfdp takes over")
+        << QByteArray("exec sleep 60\n") << true << 60000 << 59700
+        << QStringLiteral("Graphviz (dot) ran out of time on page ``pg'' (the layout of a file may take 60 s).")
+               + bySfdp;
+    QTest::newRow("runs out of time")
+        << QByteArray("exec sleep 60\n") << false << 300 << 0
+        << QStringLiteral("Graphviz (dot) ran out of time on page ``pg'' (the layout of a file may take 0.3 s).")
+               + rows;
+    // Numbers the model cannot hold: rounded to int they would be undefined
+    // behaviour, and every node would lie on one spot.
+    QTest::newRow("numbers beyond the coordinate range")
+        << nodesAt("1e300 1", "2") << true << 5000 << -1
+        << QStringLiteral("Graphviz (dot) failed on page ``pg'': its output puts points beyond the coordinate "
+                          "range of -10000000 to 10000000.")
+               + bySfdp;
+    // 100,000 inches either way are 7,200,000 units each: a picture of
+    // 14,400,000.
+    QTest::newRow("a picture wider than the coordinate range")
+        << nodesAt("-100000 1", "100000") << true << 5000 << -1
+        << QStringLiteral("Graphviz (dot) failed on page ``pg'': its output spreads the nodes beyond the "
+                          "coordinate range of -10000000 to 10000000.")
+               + bySfdp;
+    QTest::newRow("output without end")
+        << QByteArray("cat >/dev/null\nexec yes 'node n0 1 1 0.3 0.3'\n") << true << 60000 << -1
+        << QStringLiteral("Graphviz (dot) failed on page ``pg'': it wrote more than 16 MiB.") + bySfdp;
+    QTest::newRow("messages without end")
+        << QByteArray("cat >/dev/null\nexec yes 'Warning: no end' >&2\n") << true << 60000 << -1
+        << QStringLiteral("Graphviz (dot) failed on page ``pg'': it wrote more than 1 MiB of messages.") + bySfdp;
 }
 
-// The file still opens, with the nodes where the file left them and one
-// line that says why.
-void tst_Layout::graphvizUnusable()
+// The file still opens with its nodes apart, laid out by a faster engine or
+// set out in rows without Graphviz, never heaped at the origin, and one
+// line says why.
+void tst_Layout::graphvizMisbehaves()
 {
     QFETCH(QByteArray, script);
-    QFETCH(int, timeoutMs);
+    QFETCH(bool, sfdp);
+    QFETCH(int, budgetMs);
+    QFETCH(int, reserveMs);
     QFETCH(QString, notice);
 
     QTemporaryDir programs;
     QVERIFY(programs.isValid());
     if (!script.isNull())
         QVERIFY(writeScript(programs.filePath(QStringLiteral("dot")), script));
+    if (sfdp) {
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("sfdp"));
+        QVERIFY(!real.isEmpty());
+        QVERIFY(writeScript(programs.filePath(QStringLiteral("sfdp")), "exec '" + real.toLocal8Bit() + "' \"$@\"\n"));
+    }
 
     std::unique_ptr<Net> net = read(pnml("<page id=\"pg\">" + chain() + "</page>"));
     QVERIFY(net);
@@ -401,14 +502,18 @@ void tst_Layout::graphvizUnusable()
     QVERIFY(page);
     NetLayout::Options options;
     options.searchPaths = { programs.path() };
-    options.timeoutMs = timeoutMs;
+    options.budgetMs = budgetMs;
+    options.fallbackReserveMs = reserveMs;
     const NetLayout::Result result = NetLayout::layoutNet(net.get(), options);
     QCOMPARE(result.notice, notice);
-    QCOMPARE(result.summary(), notice);
-    QCOMPARE(result.pagesLaidOut, 0);
-    QVERIFY(!page->laidOut);
-    for (const Connectable *node : std::as_const(page->nodes))
-        QCOMPARE(QPoint(node->x, node->y), QPoint(0, 0));
+    QCOMPARE(result.programs, sfdp ? QStringList{ QStringLiteral("sfdp") } : QStringList());
+    QCOMPARE(result.pagesLaidOut, sfdp ? 1 : 0);
+    QCOMPARE(result.pagesInRows, sfdp ? 0 : 1);
+    QCOMPARE(result.summary(), sfdp ? QStringLiteral("Positions computed by Graphviz (sfdp) for 1 page. ") + notice
+                                    : notice);
+    QVERIFY(page->laidOut);
+    QString why;
+    QVERIFY2(nodesApart(page, &why), qPrintable(why));
 }
 
 void tst_Layout::cancel()
@@ -433,9 +538,284 @@ void tst_Layout::cancel()
     canceller.join();
     QVERIFY(result.cancelled);
     QCOMPARE(result.pagesLaidOut, 0);
-    QCOMPARE(progressCalls, 0);
+    // Both pages are done, in rows, and no Graphviz is started after the
+    // cancel.
+    QCOMPARE(result.pagesInRows, 2);
+    QCOMPARE(result.runs, 1);
+    QCOMPARE(progressCalls, 2);
     QCOMPARE(result.notice,
-             QStringLiteral("The layout was cancelled: nodes without positions are drawn at the origin."));
+             QStringLiteral("The layout was cancelled: the pages not yet laid out are set out in rows."));
+    QString why;
+    QVERIFY2(nodesApart(net.get(), &why), qPrintable(why));
+}
+
+// One budget for the whole file, whatever the number of its pages and
+// nets: once it is spent, no Graphviz is started, and the pages left are
+// set out in rows at once. Every program here would sleep for a minute;
+// each start is counted in a log.
+void tst_Layout::budgetCoversTheWholeFile()
+{
+    QTemporaryDir programs;
+    QVERIFY(programs.isValid());
+    const QString log = programs.filePath(QStringLiteral("started"));
+    for (const char *program : { "dot", "sfdp", "twopi" }) {
+        QVERIFY(writeScript(programs.filePath(QString::fromLatin1(program)),
+                            "echo " + QByteArray(program) + " >>'" + log.toLocal8Bit() + "'\nexec sleep 60\n"));
+    }
+    PnmlReadResult document;
+    document.precedingNets.push_back(read(pnml("<page id=\"pg1\">" + chain("1") + "</page><page id=\"pg2\">"
+                                               + chain("2") + "</page>")));
+    document.net = read(pnml("<page id=\"pg3\">" + chain("3") + "</page><page id=\"pg4\">" + chain("4")
+                             + "</page>"));
+    QVERIFY(document.net && document.precedingNets[0]);
+
+    NetLayout::Options options;
+    options.searchPaths = { programs.path() };
+    // `dot` is stopped after 300 ms; the faster engines may go on to 3 s.
+    options.budgetMs = 3000;
+    options.fallbackReserveMs = 2700;
+    int progressCalls = 0;
+    options.progress = [&progressCalls](int done, int total) {
+        QCOMPARE(total, 6);
+        QCOMPARE(done, ++progressCalls);
+    };
+    const NetLayout::Result result = NetLayout::layoutDocument(&document, options);
+    // Two tops of two page boxes each, in rows, and four pages that ran out.
+    QCOMPARE(result.pagesLaidOut, 0);
+    QCOMPARE(result.pagesInRows, 6);
+    QCOMPARE(progressCalls, 6);
+    QCOMPARE(result.fallbacks, 4);
+    QCOMPARE(result.notice, QStringLiteral("Graphviz (dot) ran out of time on page ``pg1'' (the layout of a file "
+                                           "may take 3 s). Its nodes are set out in rows. 3 more pages could "
+                                           "not be laid out as planned either."));
+    QFile started(log);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    const QList<QByteArray> runs = started.readAll().split('\n');
+    // `dot` once, sfdp at most once (it has until the end of the budget),
+    // twopi never: no time was left for it.
+    QCOMPARE(runs.count("dot"), 1);
+    QVERIFY(runs.count("sfdp") <= 1);
+    QCOMPARE(runs.count("twopi"), 0);
+    QCOMPARE(result.runs, int(runs.count("dot") + runs.count("sfdp")));
+    for (Net *top : { document.precedingNets[0].get(), document.net.get() }) {
+        for (const auto &[name, page] : namedNets(top)) {
+            QString why;
+            QVERIFY2(page->laidOut, qPrintable(name));
+            QVERIFY2(nodesApart(page, &why), qPrintable(name + QLatin1String(": ") + why));
+        }
+    }
+}
+
+void tst_Layout::splineBendPoints_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the `dot` found; null: the real one
+
+    // A spline of three segments from n0 at (1, 1) to n1 at (3, 1) inches
+    // that goes up to y = 2 and along: each segment is straight (its inner
+    // control points lie on its ends), so the polyline keeps the two
+    // corners (1.5, 2) and (2.5, 2), 36 and 108 units right of n0 and 72
+    // above it, and drops the middles and the point on the straight run.
+    QTest::newRow("the spline's corners")
+        << QByteArray("cat >/dev/null\necho 'graph 1 4 3'\necho 'node n0 1 1 0.5 0.5 \"\" solid box black "
+                      "lightgrey'\necho 'node n1 3 1 0.5 0.5 \"\" solid box black lightgrey'\necho 'edge n0 n1 10 "
+                      "1.5 1 1.5 1 1.5 2 1.5 2 1.5 2 2.5 2 2.5 2 2.5 2 2.5 1 2.5 1 solid black'\necho stop\n");
+    QTest::newRow("dot's own route") << QByteArray();
+}
+
+// Arcs follow `dot`'s routes, which go around the nodes in their way.
+void tst_Layout::splineBendPoints()
+{
+    QFETCH(QByteArray, script);
+
+    QTemporaryDir programs;
+    QVERIFY(programs.isValid());
+    NetLayout::Options options;
+    if (!script.isNull()) {
+        QVERIFY(writeScript(programs.filePath(QStringLiteral("dot")), script));
+        options.searchPaths = { programs.path() };
+        std::unique_ptr<Net> net = read(pnml(place("p1") + place("p2") + arc("a1", "p1", "p2")));
+        QVERIFY(net);
+        const NetLayout::Result result = NetLayout::layoutNet(net.get(), options);
+        QCOMPARE(result.notice, QString());
+        const Connectable *from = net->nodes.at(0);
+        QCOMPARE(net->arcs.at(0)->bendPoints(),
+                 (QList<QPoint>{ QPoint(from->x + 36, from->y - 72), QPoint(from->x + 108, from->y - 72) }));
+        return;
+    }
+    // A chain with a second way from its first place to its middle, and an
+    // arc from its first place to its last transition that `dot` leads
+    // around the nodes between.
+    std::unique_ptr<Net> net = read(pnml(chain() + transition("t0") + arc("long", "p1", "t2")
+                                         + arc("c", "t0", "p2") + arc("d", "p1", "t0")));
+    QVERIFY(net);
+    const NetLayout::Result result = NetLayout::layoutNet(net.get(), options);
+    QCOMPARE(result.notice, QString());
+    QCOMPARE(result.programs, QStringList{ QStringLiteral("dot") });
+    const Arc *longArc = nullptr;
+    for (const Arc *arc : std::as_const(net->arcs)) {
+        if (arc->id() == QLatin1String("long"))
+            longArc = arc;
+    }
+    QVERIFY(longArc);
+    QVERIFY(!longArc->bendPoints().isEmpty());
+    const QList<QPointF> line = longArc->points();
+    for (const Connectable *node : std::as_const(net->nodes)) {
+        if (node == longArc->source || node == longArc->target)
+            continue;
+        const QRectF box = QRectF(node->rect());
+        for (int i = 0; i + 1 < line.size(); ++i) {
+            // Samples along each piece of the polyline, a unit apart.
+            const QLineF piece(line.at(i), line.at(i + 1));
+            for (double t = 0; t <= 1; t += 1 / std::max(1.0, piece.length()))
+                QVERIFY2(!box.contains(piece.pointAt(t)), qPrintable(node->id()));
+        }
+    }
+}
+
+// A level made of page boxes alone, as a file of several modules has at its
+// top, is set out in rows of about equal count in the file's order, with
+// no Graphviz at all.
+void tst_Layout::pageBoxRows_data()
+{
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QList<int>>("rowSizes");
+
+    QTest::newRow("two") << 2 << QList<int>{ 2 };
+    QTest::newRow("nine") << 9 << QList<int>{ 3, 3, 3 };
+    QTest::newRow("ten") << 10 << QList<int>{ 4, 4, 2 };
+}
+
+void tst_Layout::pageBoxRows()
+{
+    QFETCH(int, boxes);
+    QFETCH(QList<int>, rowSizes);
+
+    QByteArray content;
+    for (int i = 0; i < boxes; ++i) {
+        const QByteArray suffix = QByteArray::number(i);
+        content += "<page id=\"pg" + suffix + "\">" + chain(suffix) + "</page>";
+    }
+    std::unique_ptr<Net> net = read(pnml(content));
+    QVERIFY(net);
+    QTemporaryDir noPrograms;
+    NetLayout::Options options;
+    options.searchPaths = { noPrograms.path() };
+    const NetLayout::Result result = NetLayout::layoutNet(net.get(), options);
+    QCOMPARE(result.pagesInRows, 1 + boxes);
+    QVERIFY(net->laidOut);
+
+    QList<int> sizes;
+    int rowY = INT_MIN;
+    const Connectable *previous = nullptr;
+    for (const Connectable *node : std::as_const(net->nodes)) {
+        if (node->y != rowY) {
+            QVERIFY(node->y > rowY);
+            rowY = node->y;
+            sizes.append(0);
+        } else {
+            QVERIFY(node->x > previous->x);
+        }
+        ++sizes.last();
+        previous = node;
+    }
+    QCOMPARE(sizes, rowSizes);
+    QString why;
+    QVERIFY2(nodesApart(net.get(), &why), qPrintable(why));
+}
+
+// A drawn page where a node or two have no position, as workflow editors
+// write a sub-process's page box beside its transition: the drawing stays,
+// the others go below it, and Graphviz is not needed.
+void tst_Layout::fewNodesWithoutPosition()
+{
+    const QByteArray drawn = place("p1", "x=\"40\" y=\"40\"") + place("p2", "x=\"200\" y=\"40\"")
+                             + place("p3", "x=\"40\" y=\"160\"") + place("p4", "x=\"200\" y=\"160\"")
+                             + place("p5", "x=\"120\" y=\"100\"") + place("p6", "x=\"300\" y=\"100\"");
+    std::unique_ptr<Net> net = read(pnml(drawn + "<page id=\"sub\">" + chain() + "</page>"));
+    QVERIFY(net);
+    QTemporaryDir noPrograms;
+    NetLayout::Options options;
+    options.searchPaths = { noPrograms.path() };
+    const NetLayout::Result result = NetLayout::layoutNet(net.get(), options);
+    // The page's own net has no positions at all: set out in rows, as
+    // there is no Graphviz here.
+    QCOMPARE(result.pagesCompleted, 1);
+    QCOMPARE(result.pagesInRows, 1);
+    QCOMPARE(result.runs, 0);
+    const QList<QPoint> given{ { 40, 40 }, { 200, 40 }, { 40, 160 }, { 200, 160 }, { 120, 100 }, { 300, 100 } };
+    for (int i = 0; i < given.size(); ++i)
+        QCOMPARE(QPoint(net->nodes.at(i)->x, net->nodes.at(i)->y), given.at(i));
+    const Connectable *box = net->nodes.last();
+    QCOMPARE(box->kind, Connectable::PageKind);
+    QVERIFY2(box->rect().top() > 160 + 10, qPrintable(QString::number(box->y)));
+    QCOMPARE(box->rect().left(), 40 - 10);
+    QString why;
+    QVERIFY2(nodesApart(net.get(), &why), qPrintable(why));
+}
+
+void tst_Layout::openingNet_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("opensOn"); // the id of the page; "top" for the top level
+
+    QTest::newRow("a net of its own") << pnml(chain()) << QStringLiteral("top");
+    QTest::newRow("one page around the net") << pnml("<page id=\"pg\">" + chain() + "</page>")
+                                             << QStringLiteral("pg");
+    QTest::newRow("a page in a page around the net")
+        << pnml("<page id=\"outer\"><page id=\"inner\">" + chain() + "</page></page>") << QStringLiteral("inner");
+    QTest::newRow("three levels")
+        << pnml("<page id=\"a\"><page id=\"b\"><page id=\"c\">" + chain() + "</page></page></page>")
+        << QStringLiteral("c");
+    QTest::newRow("a page beside a place")
+        << pnml("<page id=\"outer\">" + place("q") + "<page id=\"inner\">" + chain() + "</page></page>")
+        << QStringLiteral("outer");
+    QTest::newRow("two pages") << pnml("<page id=\"a\">" + chain("a") + "</page><page id=\"b\">" + chain("b")
+                                       + "</page>")
+                               << QStringLiteral("top");
+    QTest::newRow("a wrapped empty page") << pnml("<page id=\"pg\"/>") << QStringLiteral("pg");
+}
+
+void tst_Layout::openingNet()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, opensOn);
+    std::unique_ptr<Net> net = read(document);
+    QVERIFY(net);
+    Net *opened = ::openingNet(net.get());
+    QString name;
+    for (const auto &[pageName, page] : namedNets(net.get())) {
+        if (page == opened)
+            name = pageName;
+    }
+    QCOMPARE(name, opensOn);
+    QCOMPARE(isLonePageWrapper(net.get()), opensOn != QLatin1String("top"));
+}
+
+// The converter runs the same layout: a `dot` that writes without end is
+// stopped, the page is laid out by sfdp, the picture is written, and the
+// user is told.
+void tst_Layout::converterStopsEndlessOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    // Alone on the PATH: the script names its programs in full.
+    QVERIFY(writeScript(bin + QStringLiteral("/dot"), "/bin/cat >/dev/null\nexec /usr/bin/yes 'node n0 1 1 0.3 0.3'\n"));
+    const QString sfdp = QStandardPaths::findExecutable(QStringLiteral("sfdp"));
+    QVERIFY(!sfdp.isEmpty());
+    QVERIFY(writeScript(bin + QStringLiteral("/sfdp"), "exec '" + sfdp.toLocal8Bit() + "' \"$@\"\n"));
+    const QString path = dir.filePath(QStringLiteral("bare.pnml"));
+    QVERIFY(writeFile(path, pnml(chain())));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin);
+    const ConvertRun run = runConvert({ QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("png"), path },
+                                      dir.path(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, path + QStringLiteral(": Graphviz (dot) failed on page ``top'': it wrote more than 16 MiB. "
+                                            "Laid out with sfdp instead.\n"));
+    QVERIFY(!QImage(dir.filePath(QStringLiteral("bare.png"))).isNull());
 }
 
 void tst_Layout::corpusWithoutPositions_data()

@@ -1098,15 +1098,15 @@ void tst_MainWindow::unpositionedFileIsLaidOut_data()
                                         << QStringLiteral("File loaded. Positions computed by Graphviz (dot) for 1 page");
     QTest::newRow("Graphviz missing") << QByteArray("") << false
                                       << QStringLiteral("File loaded. Graphviz is not installed: nodes without "
-                                                        "positions are drawn at the origin. Install the package "
+                                                        "positions are set out in rows. Install the package "
                                                         "graphviz.");
     QTest::newRow("slow Graphviz cancelled")
         << QByteArray("#!/bin/sh\nexec /bin/sleep 60\n") << true
-        << QStringLiteral("File loaded. The layout was cancelled: nodes without positions are drawn at the origin.");
+        << QStringLiteral("File loaded. The layout was cancelled: the pages not yet laid out are set out in rows.");
 }
 
 // The window stays responsive while Graphviz runs, shows the net with its
-// computed positions, or at the origin with the reason in the status bar.
+// computed positions, or set out in rows with the reason in the status bar.
 void tst_MainWindow::unpositionedFileIsLaidOut()
 {
     QFETCH(QByteArray, fakeDot);
@@ -1157,11 +1157,11 @@ void tst_MainWindow::unpositionedFileIsLaidOut()
     Net *net = window.rootNet();
     QVERIFY(net);
     QCOMPARE(drawWidget(window)->net(), net);
-    QCOMPARE(net->laidOut, fakeDot.isNull());
+    QVERIFY(net->laidOut);
     QSet<QPoint> positions;
     for (const Connectable *node : std::as_const(net->nodes))
         positions.insert(QPoint(node->x, node->y));
-    QCOMPARE(positions.size(), fakeDot.isNull() ? 3 : 1);
+    QCOMPARE(positions.size(), 3);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -449,13 +449,17 @@ void tst_ViewerLoad::stoppedPlacementLeavesNothing()
 void tst_ViewerLoad::summaryCountsUnplacedLabels()
 {
     // Arcs every three units over the named place: its label finds no room.
+    // Their ends are nodes small enough not to overlap, so that the page is
+    // drawn as the file gives it, not laid out.
     QByteArray xml = "<pnml><net id=\"n\"><page id=\"pg\">\n"
                      "<place id=\"z\"><name><text>Z</text></name><graphics><position x=\"0\" y=\"0\"/></graphics></place>\n";
     for (int y = -100; y <= 100; y += 3) {
         const QByteArray row = QByteArray::number(y);
-        xml += "<place id=\"l" + row + "\"><graphics><position x=\"-300\" y=\"" + row + "\"/></graphics></place>\n"
-            + "<transition id=\"r" + row + "\"><graphics><position x=\"300\" y=\"" + row + "\"/></graphics></transition>\n"
-            + "<arc id=\"a" + row + "\" source=\"l" + row + "\" target=\"r" + row + "\"/>\n";
+        const QByteArray small = "<dimension x=\"2\" y=\"2\"/>";
+        xml += "<place id=\"l" + row + "\"><graphics><position x=\"-300\" y=\"" + row + "\"/>" + small
+            + "</graphics></place>\n" + "<transition id=\"r" + row + "\"><graphics><position x=\"300\" y=\"" + row
+            + "\"/>" + small + "</graphics></transition>\n" + "<arc id=\"a" + row + "\" source=\"l" + row
+            + "\" target=\"r" + row + "\"/>\n";
     }
     xml += "<unknownThing/></page></net></pnml>\n";
     const QString path = m_workDir.filePath(QStringLiteral("crowded.pnml"));
