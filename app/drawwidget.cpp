@@ -85,6 +85,8 @@ void DrawWidget::setNet(Net *net)
 
 void DrawWidget::showNet(Net *net)
 {
+    if (m_net)
+        emit netAboutToChange(m_net, net);
     m_net = net;
     m_highlight = nullptr;
     updateSize();
@@ -176,6 +178,7 @@ void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<P
 {
     m_placing.erase(std::remove(m_placing.begin(), m_placing.end(), cancel), m_placing.end());
     const bool given = placed->placer != nullptr;
+    const QRect before = net->bounds;
     if (!attachLabels(net, std::move(*placed), ticket)) {
         // A placement stopped while still awaited (see stopPlacing) leaves
         // the page to be placed anew when it is next drawn, not now.
@@ -188,6 +191,7 @@ void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<P
     if (net != m_net)
         return;
     updateSize();
+    emit labelsArrivedFor(before);
     emit labelsPendingChanged(false);
 }
 
@@ -303,6 +307,8 @@ void DrawWidget::mouseReleaseEvent(QMouseEvent *event)
     }
     if (!next)
         return;
+    if (next == m_net->parent)
+        emit steppingOut(m_net);
     showNet(next);
     setCursor(Qt::ArrowCursor);
     QToolTip::hideText();

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -68,6 +69,12 @@ public:
     QSize sizeHint() const override;
 
 signals:
+    // The shown page is about to change from `from` (not null) to `to`, by
+    // setNet() or by a click; the view still shows `from`.
+    void netAboutToChange(Net *from, Net *to);
+    // A click on a reference place is about to step out of `from` to the
+    // page around it.
+    void steppingOut(Net *from);
     // The shown page changed, by setNet() or by a click.
     void netChanged(Net *net);
     // The user asks to zoom by `factor` keeping the point at `widgetPos`.
@@ -77,6 +84,9 @@ signals:
     // The labels of the shown page went away to be placed on a worker
     // (pending) or came back from it, placed.
     void labelsPendingChanged(bool pending);
+    // The labels of the shown page arrived from a worker and the widget took
+    // the page's new size; the page's bounds were `before` until then.
+    void labelsArrivedFor(const QRect &before);
 
 protected:
     bool event(QEvent *event) override;
