@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,7 @@ class Connectable;
 class DrawIndex;
 class DrawProps;
 class Net;
+class QWheelEvent;
 struct PlacedLabels;
 
 // Shows one page of a net at the zoom factor of the drawing properties,
@@ -22,8 +24,9 @@ struct PlacedLabels;
 // mouse on an element shows its tooltip when tooltips are on. Dragging the
 // empty background with the left button, or anywhere with the middle
 // button, asks the owner to pan instead; Ctrl+wheel and pinch gestures ask
-// it to zoom about the pointer. The widget owns neither the net nor the
-// properties.
+// it to zoom about the pointer. The same holds over the parent's area
+// around a page smaller than it (a scroll area's viewport). The widget owns
+// neither the net nor the properties.
 class DrawWidget : public QWidget
 {
     Q_OBJECT
@@ -90,6 +93,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -107,6 +111,14 @@ private:
     // The node under a widget position, or null.
     Connectable *nodeAt(const QPoint &widgetPos) const;
     void showNet(Net *net);
+    // A drag that may pan: pressed at a global position, moved to one
+    // (true while it pans), released.
+    void beginPan(const QPoint &globalPos);
+    bool movePan(const QPoint &globalPos, Qt::MouseButtons buttons);
+    // Whether the release ended a pan.
+    bool endPan();
+    // Ctrl+wheel at a widget position; false for a wheel that scrolls.
+    bool wheelZoom(const QWheelEvent &event, const QPointF &widgetPos);
     // Sends the shown page's labels to a worker when they are stale and
     // the page is large; called before anything prepares the page.
     void placeLabelsElsewhere() const;
@@ -128,6 +140,8 @@ private:
     QPoint m_lastGlobalPos;
     QPoint m_pressGlobalPos;
     std::shared_ptr<const void> m_netOwner;
+    // The parent whose events around the page this widget handles.
+    QPointer<QWidget> m_watchedParent;
     // The flags of the placements sent to workers and not yet back.
     mutable std::vector<std::shared_ptr<std::atomic_bool>> m_placing;
 };

@@ -533,6 +533,13 @@ void MainWindow::enterEvent(QEnterEvent *event)
         reloadFile();
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (std::exchange(m_openedWhileHidden, false))
+        showOpenedPage();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     cancelLoad();
@@ -1040,8 +1047,12 @@ void MainWindow::showOpenedPage()
     const QSize page = pageSizeAtFull();
     if (!shown || page.isEmpty())
         return;
+    // A hidden window has no room of its own yet.
+    m_openedWhileHidden = !isVisible();
     const QSize room = m_scrollArea->maximumViewportSize();
-    m_props.setScale(ViewZoom::openingScale(page, room, m_props.option(Resource::Option::FitLargePages)));
+    m_props.setScale(m_openedWhileHidden
+                         ? 1.0
+                         : ViewZoom::openingScale(page, room, m_props.option(Resource::Option::FitLargePages)));
     zoomChanged();
     setScroll(QPoint(0, 0));
     m_openedPage = shown->renderState().cacheKey();
@@ -1260,6 +1271,7 @@ void MainWindow::restorePlace(const ViewPlace &place)
     if (!net)
         return;
     m_drawWidget->setNet(net);
+    m_openedWhileHidden = false;
     m_props.setScale(place.scale);
     zoomChanged();
     setScroll(place.scroll);

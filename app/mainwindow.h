@@ -97,6 +97,7 @@ signals:
 
 protected:
     void enterEvent(QEnterEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -257,6 +258,9 @@ private:
     bool m_openedWhole = false;
     // The page being left for its parent, while the parent is being shown.
     const Net *m_steppingOutOf = nullptr;
+    // A page opened while the window was hidden gets its first view once the
+    // window shows, and with it the room it has.
+    bool m_openedWhileHidden = false;
     QPlainTextEdit *m_messagesView = nullptr;
     // The lines still to go into the Messages view, from the next one on.
     QStringList m_pendingMessages;
