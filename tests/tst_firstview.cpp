@@ -7,6 +7,7 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
+#include "drawtestutil.h"
 #include "testutil.h"
 #include "viewerload.h"
 
@@ -118,6 +119,8 @@ private slots:
     void steppingOutShowsWhereYouCameFrom();
     void labelsArrivingKeepTheWholePage();
     void blankAroundThePageZoomsAndPans();
+    void farOutTheScreenLeavesLabelsOut_data();
+    void farOutTheScreenLeavesLabelsOut();
     void corpusFirstViews_data();
     void corpusFirstViews();
 
@@ -409,6 +412,59 @@ void tst_FirstView::blankAroundThePageZoomsAndPans()
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     QCOMPARE(window.drawProps().scale(), 1.5);
+}
+
+void tst_FirstView::farOutTheScreenLeavesLabelsOut_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("onScreen");
+
+    // Names 11 pixels high at 100%: below 4 pixels nobody reads them.
+    QTest::newRow("100%: drawn") << 1.0 << true;
+    QTest::newRow("40%, 4.4 pixels: drawn") << 0.4 << true;
+    QTest::newRow("30%, 3.3 pixels: left out") << 0.3 << false;
+}
+
+// The name of a place, placed below it (top 114, the place reaching 109
+// and its shadow 112): on screen it is drawn only where it can be read; an
+// image drawn through the screen's path keeps it at any zoom.
+void tst_FirstView::farOutTheScreenLeavesLabelsOut()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, onScreen);
+
+    const QString path = m_dir.filePath(QStringLiteral("labelled.pnml"));
+    QVERIFY(writeFile(path, "<pnml><net id=\"n\"><page id=\"pg\"><place id=\"p\"><name><text>Wide label text "
+                            "here</text></name><graphics><position x=\"100\" y=\"100\"/></graphics></place>"
+                            "</page></net></pnml>"));
+    PnmlReadResult read = readPnmlFile(path);
+    QVERIFY(read.net);
+    Net *net = read.net->pages.first()->subNet.get();
+    DrawProps props = fixedFontProps(AntiAliasing::Off);
+    props.setScale(scale);
+    DrawWidget widget(&props);
+    widget.setNet(net);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QRect label = net->renderState().labelPlacer->placedNameLabels().at(0).rect;
+    QCOMPARE(label.top(), 114);
+    const QRect shown = QRectF(widget.toWidget(label.topLeft()), widget.toWidget(label.bottomRight() + QPoint(1, 1)))
+                            .toAlignedRect();
+
+    const auto inked = [&shown](const QImage &image) {
+        int count = 0;
+        for (int y = shown.top(); y <= shown.bottom(); ++y) {
+            for (int x = shown.left(); x <= shown.right(); ++x)
+                count += image.rect().contains(x, y) && !near(image.pixelColor(x, y), Background, 24);
+        }
+        return count;
+    };
+    const int onWidget = inked(widget.grab().toImage());
+    QVERIFY2((onWidget > 0) == onScreen, qPrintable(QString::number(onWidget)));
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    net->draw(&image, props, false);
+    QVERIFY(inked(image) > 0);
 }
 
 void tst_FirstView::corpusFirstViews_data()
