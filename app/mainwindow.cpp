@@ -1189,6 +1189,9 @@ QTreeWidgetItem *MainWindow::treeItemFor(const Net *net) const
 
 void MainWindow::shownNetChanged(Net *net)
 {
+    // The notice of a placement belongs to the page it is for: another page
+    // (of another file, say) may have none under way.
+    setLabelsPending(m_drawWidget->labelsPending());
     if (QTreeWidgetItem *item = treeItemFor(net))
         ui->hierarchyTreeWidget->setCurrentItem(item);
     else

@@ -1,5 +1,6 @@
 #include "app/drawwidget.h"
 #include "app/mainwindow.h"
+#include "app/statusbar.h"
 #include "model/connectable.h"
 #include "model/net.h"
 #include "model/page.h"
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -118,6 +120,7 @@ private slots:
     void fitGoesBelowTheStepLimit();
     void steppingOutShowsWhereYouCameFrom();
     void labelsArrivingKeepTheWholePage();
+    void placingNoticeGoesWithItsPage();
     void blankAroundThePageZoomsAndPans();
     void farOutTheScreenLeavesLabelsOut_data();
     void farOutTheScreenLeavesLabelsOut();
@@ -387,6 +390,28 @@ void tst_FirstView::labelsArrivingKeepTheWholePage()
     QVERIFY(qAbs(window.drawProps().scale()
                  - std::min(double(room.width()) / page.width(), double(room.height()) / page.height()))
             < 1e-9);
+}
+
+// The notice of a placement goes with its page: another file whose page is
+// placed at once shows none, though the placement it replaced was stopped
+// and never came back.
+void tst_FirstView::placingNoticeGoesWithItsPage()
+{
+    MainWindow window;
+    showWindow(&window);
+    auto *bar = qobject_cast<StatusBar *>(window.statusBar());
+    QVERIFY(bar);
+    QVERIFY(loadAndWait(window, fixture(QStringLiteral("named"))));
+    QVERIFY(settled(window));
+    // Names off: the labels go to a worker again, and the notice comes up
+    // with the first events handled, long before 2,500 labels are placed.
+    window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    QVERIFY(drawWidget(window)->labelsPending());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCOMPARE(bar->busyMessage(), QStringLiteral("Placing the labels of this page..."));
+    QVERIFY(loadAndWait(window, fixture(QStringLiteral("small"))));
+    QVERIFY(bar->busyMessage().isEmpty());
+    QVERIFY(window.statusBar()->currentMessage() != QLatin1String("Placing the labels of this page..."));
 }
 
 // A page shorter than the view leaves blank bands above and below it: there
