@@ -32,6 +32,8 @@ const int ToolTipDelay = 100;
 // One notch of the wheel zooms as much as one Zoom In command.
 const double WheelZoomStep = 1.5;
 const int WheelNotch = 120;
+// The least the widget shows of a page, in pixels.
+const QSize MinimumSize(4, 4);
 // Pages with more elements than this have their labels placed on a worker:
 // placing them takes some tens of milliseconds already.
 const qsizetype LabelWorkElsewhere = 2000;
@@ -85,6 +87,8 @@ void DrawWidget::setNet(Net *net)
 
 void DrawWidget::showNet(Net *net)
 {
+    if (m_net)
+        emit netAboutToChange(m_net, net);
     m_net = net;
     m_highlight = nullptr;
     updateSize();
@@ -95,8 +99,10 @@ void DrawWidget::updateSize()
 {
     setCursor(Qt::ArrowCursor);
     placeLabelsElsewhere();
+    // A page fitted to the window from far out may be less than a pixel
+    // high (a long row of nodes): a few pixels keep its marks in sight.
     if (m_net)
-        resize(m_net->pageSize(*m_props));
+        resize(m_net->pageSize(*m_props).expandedTo(MinimumSize));
     update();
 }
 
@@ -176,6 +182,7 @@ void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<P
 {
     m_placing.erase(std::remove(m_placing.begin(), m_placing.end(), cancel), m_placing.end());
     const bool given = placed->placer != nullptr;
+    const QRect before = net->bounds;
     if (!attachLabels(net, std::move(*placed), ticket)) {
         // A placement stopped while still awaited (see stopPlacing) leaves
         // the page to be placed anew when it is next drawn, not now.
@@ -188,6 +195,7 @@ void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<P
     if (net != m_net)
         return;
     updateSize();
+    emit labelsArrivedFor(before);
     emit labelsPendingChanged(false);
 }
 
@@ -260,6 +268,58 @@ Connectable *DrawWidget::nodeAt(const QPoint &widgetPos) const
     return nullptr;
 }
 
+void DrawWidget::beginPan(const QPoint &globalPos)
+{
+    m_mayPan = true;
+    m_panning = false;
+    m_pressGlobalPos = m_lastGlobalPos = globalPos;
+}
+
+bool DrawWidget::movePan(const QPoint &globalPos, Qt::MouseButtons buttons)
+{
+    if (!m_mayPan || buttons == Qt::NoButton)
+        return false;
+    if (!m_panning && (globalPos - m_pressGlobalPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_panning = true;
+        setCursor(Qt::ClosedHandCursor);
+        if (m_watchedParent)
+            m_watchedParent->setCursor(Qt::ClosedHandCursor);
+        m_toolTipTimer.stop();
+        QToolTip::hideText();
+    }
+    if (!m_panning)
+        return false;
+    const QPoint delta = globalPos - m_lastGlobalPos;
+    m_lastGlobalPos = globalPos;
+    if (!delta.isNull())
+        emit panRequested(delta);
+    return true;
+}
+
+bool DrawWidget::endPan()
+{
+    const bool panned = m_panning;
+    m_panning = false;
+    m_mayPan = false;
+    if (panned) {
+        setCursor(Qt::ArrowCursor);
+        if (m_watchedParent)
+            m_watchedParent->unsetCursor();
+    }
+    return panned;
+}
+
+bool DrawWidget::wheelZoom(const QWheelEvent &event, const QPointF &widgetPos)
+{
+    // A plain wheel scrolls: the scroll area around gets the event.
+    if (!m_net || !(event.modifiers() & Qt::ControlModifier))
+        return false;
+    const int delta = event.angleDelta().y();
+    if (delta != 0)
+        emit zoomRequested(std::pow(WheelZoomStep, double(delta) / WheelNotch), widgetPos);
+    return true;
+}
+
 void DrawWidget::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
@@ -269,23 +329,17 @@ void DrawWidget::mousePressEvent(QMouseEvent *event)
         return;
     // A left press on an element is a click in the making; the background
     // and the middle button drag the view.
-    m_mayPan = event->button() == Qt::MiddleButton
-        || (event->button() == Qt::LeftButton && !nodeAt(event->position().toPoint()));
-    m_pressGlobalPos = m_lastGlobalPos = event->globalPosition().toPoint();
+    if (event->button() == Qt::MiddleButton
+        || (event->button() == Qt::LeftButton && !nodeAt(event->position().toPoint())))
+        beginPan(event->globalPosition().toPoint());
 }
 
 void DrawWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    const bool panned = m_panning;
-    m_panning = false;
-    m_mayPan = false;
-    if (!m_net)
+    const bool panned = endPan();
+    if (!m_net || panned)
         return;
-    if (panned) {
-        setCursor(Qt::ArrowCursor);
-        return;
-    }
     Connectable *target = clickTarget(event->position().toPoint());
     if (!target)
         return;
@@ -303,6 +357,8 @@ void DrawWidget::mouseReleaseEvent(QMouseEvent *event)
     }
     if (!next)
         return;
+    if (next == m_net->parent)
+        emit steppingOut(m_net);
     showNet(next);
     setCursor(Qt::ArrowCursor);
     QToolTip::hideText();
@@ -313,23 +369,8 @@ void DrawWidget::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (!m_net)
         return;
-    const QPoint global = event->globalPosition().toPoint();
-    if (m_mayPan && event->buttons() != Qt::NoButton) {
-        if (!m_panning
-            && (global - m_pressGlobalPos).manhattanLength() >= QApplication::startDragDistance()) {
-            m_panning = true;
-            setCursor(Qt::ClosedHandCursor);
-            m_toolTipTimer.stop();
-            QToolTip::hideText();
-        }
-        if (m_panning) {
-            const QPoint delta = global - m_lastGlobalPos;
-            m_lastGlobalPos = global;
-            if (!delta.isNull())
-                emit panRequested(delta);
-            return;
-        }
-    }
+    if (movePan(event->globalPosition().toPoint(), event->buttons()))
+        return;
     const QPoint pos = event->position().toPoint();
     setCursor(clickTarget(pos) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (m_showToolTips) {
@@ -340,20 +381,53 @@ void DrawWidget::mouseMoveEvent(QMouseEvent *event)
 
 void DrawWidget::wheelEvent(QWheelEvent *event)
 {
-    // A plain wheel scrolls: the scroll area around gets the event.
-    if (!m_net || !(event->modifiers() & Qt::ControlModifier)) {
+    if (wheelZoom(*event, event->position()))
+        event->accept();
+    else
         event->ignore();
-        return;
+}
+
+// The parent's area around the page: a drag pans and Ctrl+wheel zooms as
+// over the page's own background.
+bool DrawWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_watchedParent || !m_net)
+        return false;
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        return wheelZoom(*wheel, mapFromParent(wheel->position()));
     }
-    event->accept();
-    const int delta = event->angleDelta().y();
-    if (delta == 0)
-        return;
-    emit zoomRequested(std::pow(WheelZoomStep, double(delta) / WheelNotch), event->position());
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() != Qt::LeftButton && press->button() != Qt::MiddleButton)
+            return false;
+        beginPan(press->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        return movePan(move->globalPosition().toPoint(), move->buttons());
+    }
+    case QEvent::MouseButtonRelease:
+        if (!m_mayPan)
+            return false;
+        endPan();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool DrawWidget::event(QEvent *event)
 {
+    if (event->type() == QEvent::ParentChange) {
+        if (m_watchedParent)
+            m_watchedParent->removeEventFilter(this);
+        m_watchedParent = parentWidget();
+        if (m_watchedParent)
+            m_watchedParent->installEventFilter(this);
+    }
     if (event->type() == QEvent::NativeGesture) {
         const auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture && m_net) {

@@ -2,6 +2,8 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,6 +15,7 @@ class Connectable;
 class DrawIndex;
 class DrawProps;
 class Net;
+class QWheelEvent;
 struct PlacedLabels;
 
 // Shows one page of a net at the zoom factor of the drawing properties,
@@ -21,8 +24,9 @@ struct PlacedLabels;
 // mouse on an element shows its tooltip when tooltips are on. Dragging the
 // empty background with the left button, or anywhere with the middle
 // button, asks the owner to pan instead; Ctrl+wheel and pinch gestures ask
-// it to zoom about the pointer. The widget owns neither the net nor the
-// properties.
+// it to zoom about the pointer. The same holds over the parent's area
+// around a page smaller than it (a scroll area's viewport). The widget owns
+// neither the net nor the properties.
 class DrawWidget : public QWidget
 {
     Q_OBJECT
@@ -68,6 +72,12 @@ public:
     QSize sizeHint() const override;
 
 signals:
+    // The shown page is about to change from `from` (not null) to `to`, by
+    // setNet() or by a click; the view still shows `from`.
+    void netAboutToChange(Net *from, Net *to);
+    // A click on a reference place is about to step out of `from` to the
+    // page around it.
+    void steppingOut(Net *from);
     // The shown page changed, by setNet() or by a click.
     void netChanged(Net *net);
     // The user asks to zoom by `factor` keeping the point at `widgetPos`.
@@ -77,9 +87,13 @@ signals:
     // The labels of the shown page went away to be placed on a worker
     // (pending) or came back from it, placed.
     void labelsPendingChanged(bool pending);
+    // The labels of the shown page arrived from a worker and the widget took
+    // the page's new size; the page's bounds were `before` until then.
+    void labelsArrivedFor(const QRect &before);
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -97,6 +111,14 @@ private:
     // The node under a widget position, or null.
     Connectable *nodeAt(const QPoint &widgetPos) const;
     void showNet(Net *net);
+    // A drag that may pan: pressed at a global position, moved to one
+    // (true while it pans), released.
+    void beginPan(const QPoint &globalPos);
+    bool movePan(const QPoint &globalPos, Qt::MouseButtons buttons);
+    // Whether the release ended a pan.
+    bool endPan();
+    // Ctrl+wheel at a widget position; false for a wheel that scrolls.
+    bool wheelZoom(const QWheelEvent &event, const QPointF &widgetPos);
     // Sends the shown page's labels to a worker when they are stale and
     // the page is large; called before anything prepares the page.
     void placeLabelsElsewhere() const;
@@ -118,6 +140,8 @@ private:
     QPoint m_lastGlobalPos;
     QPoint m_pressGlobalPos;
     std::shared_ptr<const void> m_netOwner;
+    // The parent whose events around the page this widget handles.
+    QPointer<QWidget> m_watchedParent;
     // The flags of the placements sent to workers and not yet back.
     mutable std::vector<std::shared_ptr<std::atomic_bool>> m_placing;
 };

@@ -1,8 +1,11 @@
 #include "app/mainwindow.h"
 
 #include "app/drawwidget.h"
+#include "app/messagelist.h"
 #include "app/overviewwidget.h"
 #include "app/pagetree.h"
+#include "app/statusbar.h"
+#include "app/viewzoom.h"
 #include "app/versiondialog.h"
 #include "app/batchconvertdialog.h"
 #include "export/export.h"
@@ -80,12 +83,12 @@ const QString KeyLastImageFormat = QStringLiteral("General/LastImageFormat");
 const QString KeyShowToolTips = QStringLiteral("General/ShowToolTips");
 
 const int StatusTimeout = 2000;
-// Long enough to read what the layout did or why it could not.
-const int LayoutStatusTimeout = 15000;
-const double ZoomStep = 1.5;
-const double MaxZoom = 10.0;
-const double MinZoom = 0.1;
 const int MaxRecentFiles = 10;
+// How many average characters the status bar's texts ask room for; they
+// take less, elided, in a narrow window.
+const int PathLabelChars = 40;
+const int SummaryLabelChars = 60;
+const int LayoutLabelChars = 50;
 
 bool isPnmlFile(const QUrl &url)
 {
@@ -111,22 +114,28 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_fileName = QLatin1String("");
     initResources();
     ui->setupUi(this);
+    // Replaces (and deletes) the form's status bar.
+    m_statusBar = new StatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusbar"));
+    setStatusBar(m_statusBar);
 
     m_drawWidget = new DrawWidget(&m_props);
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setBackgroundRole(QPalette::Base);
     m_scrollArea->setWidget(m_drawWidget);
+    // A page smaller than the view sits in its middle.
+    m_scrollArea->setAlignment(Qt::AlignCenter);
     // Replaces (and deletes) the form's placeholder.
     setCentralWidget(m_scrollArea);
 
-    connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::shownNetChanged);
-    connect(m_drawWidget, &DrawWidget::labelsPendingChanged, this, [this](bool pending) {
-        if (pending)
-            statusBar()->showMessage(tr("Placing the labels of this page..."));
-        else if (statusBar()->currentMessage() == tr("Placing the labels of this page..."))
-            statusBar()->clearMessage();
-        updateSummary();
+    connect(m_drawWidget, &DrawWidget::netAboutToChange, this, [this](Net *from, Net *) {
+        m_leftViews.insert(from->renderState().cacheKey(), { m_props.scale(), scrollPosition() });
     });
+    connect(m_drawWidget, &DrawWidget::steppingOut, this, [this](Net *from) { m_steppingOutOf = from; });
+    connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::pageOpened);
+    connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::shownNetChanged);
+    connect(m_drawWidget, &DrawWidget::labelsPendingChanged, this, &MainWindow::setLabelsPending);
+    connect(m_drawWidget, &DrawWidget::labelsArrivedFor, this, &MainWindow::keepViewAfterLabels);
     connect(m_drawWidget, &DrawWidget::panRequested, this, &MainWindow::panBy);
     connect(m_drawWidget, &DrawWidget::zoomRequested, this, [this](double factor, const QPointF &widgetPos) {
         zoomAbout(m_props.scale() * factor, m_drawWidget->mapTo(m_scrollArea->viewport(), widgetPos.toPoint()));
@@ -342,10 +351,8 @@ void MainWindow::finishLoad(const QString &fileName, PnmlReadResult *result, con
     }
 
     const QFileInfo info(fileName);
-    if (layout.isEmpty())
-        statusBar()->showMessage(tr("File loaded"), StatusTimeout);
-    else
-        statusBar()->showMessage(tr("File loaded. %1").arg(layout), LayoutStatusTimeout);
+    statusBar()->showMessage(tr("File loaded"), StatusTimeout);
+    setLayoutNotice(layout);
     setWindowTitle(tr("%1 - Marula").arg(info.fileName()));
     setNetActionsEnabled(true);
     m_fileName = fileName;
@@ -429,25 +436,15 @@ Net *MainWindow::openingPage(Net *top)
 
 void MainWindow::showDiagnostics(const PnmlReadResult &result)
 {
-    const QString file = QFileInfo(m_fileName).fileName();
-    QStringList lines;
-    for (const PnmlDiagnostic &diagnostic : result.diagnostics) {
-        if (diagnostic.column > 0)
-            lines << QStringLiteral("%1:%2:%3: %4").arg(file).arg(diagnostic.line).arg(diagnostic.column).arg(diagnostic.message);
-        else
-            lines << QStringLiteral("%1:%2: %3").arg(file).arg(diagnostic.line).arg(diagnostic.message);
-    }
-    const qint64 count = std::max<qint64>(result.diagnosticCount, result.diagnostics.size());
-    if (count > result.diagnostics.size())
-        lines << tr("%1: %2 more messages were not kept").arg(file).arg(count - result.diagnostics.size());
-    if (lines.isEmpty())
-        lines << tr("%1: read completely, nothing to report").arg(file);
     m_messagesTimer->stop();
     m_messagesView->clear();
-    m_pendingMessages = std::move(lines);
+    m_pendingMessages = messageLines(m_fileName, result);
     m_nextMessage = 0;
     appendMessages();
-    m_diagnosticCount = count;
+    // What was read past on purpose loses nothing: it is listed, not
+    // counted here.
+    m_diagnosticCount = result.diagnosticCount;
+    m_problemCount = result.notices.size();
     updateSummary();
 }
 
@@ -475,6 +472,10 @@ void MainWindow::appendMessages()
 void MainWindow::updateSummary()
 {
     QStringList parts;
+    if (m_problemCount == 1)
+        parts << tr("1 problem in this file");
+    else if (m_problemCount > 1)
+        parts << tr("%1 problems in this file").arg(m_problemCount);
     if (m_diagnosticCount == 1)
         parts << tr("1 element of this file was not understood");
     else if (m_diagnosticCount > 1)
@@ -510,6 +511,13 @@ void MainWindow::enterEvent(QEnterEvent *event)
     box.exec();
     if (box.clickedButton() == reload)
         reloadFile();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (std::exchange(m_openedWhileHidden, false))
+        showOpenedPage();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -675,16 +683,16 @@ void MainWindow::on_actionBatchConvert_triggered()
 
 void MainWindow::on_actionZoomIn_triggered()
 {
-    if (m_props.scale() * ZoomStep >= MaxZoom)
+    if (m_props.scale() * ViewZoom::Step >= ViewZoom::Max)
         return;
-    zoomAboutCentre(m_props.scale() * ZoomStep);
+    zoomAboutCentre(m_props.scale() * ViewZoom::Step);
 }
 
 void MainWindow::on_actionZoomOut_triggered()
 {
-    if (m_props.scale() / ZoomStep <= MinZoom)
+    if (m_props.scale() / ViewZoom::Step <= ViewZoom::MinStep)
         return;
-    zoomAboutCentre(m_props.scale() / ZoomStep);
+    zoomAboutCentre(m_props.scale() / ViewZoom::Step);
 }
 
 void MainWindow::on_actionZoomFull_triggered()
@@ -821,11 +829,15 @@ void MainWindow::mirrorCheckBoxes()
 
 void MainWindow::setUpStatusBar()
 {
-    m_diagnosticsLabel = new QLabel(this);
+    m_diagnosticsLabel = new ElidedLabel(SummaryLabelChars, this);
     m_diagnosticsLabel->setObjectName(QStringLiteral("diagnosticsLabel"));
     m_diagnosticsLabel->setToolTip(tr("View > Messages lists what the reader skipped; --verbose lists every label that could not be placed"));
     m_diagnosticsLabel->hide();
-    m_pathLabel = new QLabel(this);
+    m_layoutLabel = new ElidedLabel(LayoutLabelChars, this);
+    m_layoutLabel->setObjectName(QStringLiteral("layoutLabel"));
+    m_layoutLabel->setToolTip(tr("Where the positions of the pages came from"));
+    m_layoutLabel->hide();
+    m_pathLabel = new ElidedLabel(PathLabelChars, this);
     m_pathLabel->setObjectName(QStringLiteral("pageLabel"));
     m_pathLabel->setToolTip(tr("The page shown, from its net down"));
     m_zoomLabel = new QLabel(this);
@@ -846,6 +858,7 @@ void MainWindow::setUpStatusBar()
     connect(m_cancelLoadButton, &QToolButton::clicked, this, &MainWindow::cancelLoad);
     statusBar()->addPermanentWidget(m_loadProgress);
     statusBar()->addPermanentWidget(m_cancelLoadButton);
+    statusBar()->addPermanentWidget(m_layoutLabel);
     statusBar()->addPermanentWidget(m_diagnosticsLabel);
     statusBar()->addPermanentWidget(m_pathLabel);
     statusBar()->addPermanentWidget(m_zoomLabel);
@@ -937,7 +950,14 @@ bool MainWindow::findNext(const QString &text)
     }
     const auto [net, node] = matches.at(index);
     m_lastMatch = node;
+    // Another page opens at its first view, unless the present zoom shows
+    // the match larger.
+    const double zoom = m_props.scale();
     m_drawWidget->setNet(net);
+    if (m_props.scale() < zoom) {
+        m_props.setScale(zoom);
+        zoomChanged();
+    }
     m_drawWidget->setHighlight(node);
     centreOn(QPointF(node->x, node->y));
     statusBar()->showMessage(tr("Match %1 of %2").arg(index + 1).arg(matches.size()), StatusTimeout);
@@ -952,7 +972,9 @@ void MainWindow::zoomAboutCentre(double scale)
 
 void MainWindow::zoomAbout(double scale, const QPoint &viewportPos)
 {
-    scale = std::clamp(scale, MinZoom, MaxZoom);
+    // Below the steps' range only where a fit went: zooming in from there
+    // is free, zooming further out is not.
+    scale = std::clamp(scale, std::min(ViewZoom::MinStep, m_props.scale()), ViewZoom::Max);
     if (!m_drawWidget->net()) {
         m_props.setScale(scale);
         zoomChanged();
@@ -967,32 +989,124 @@ void MainWindow::zoomAbout(double scale, const QPoint &viewportPos)
     m_scrollArea->verticalScrollBar()->setValue(qRound(after.y() - viewportPos.y()));
 }
 
-void MainWindow::fitPage(bool widthOnly)
+QSize MainWindow::pageSizeAtFull() const
 {
     Net *shown = m_drawWidget->net();
     if (!shown)
-        return;
-    // The page's extent does not change with the zoom, so its size at 100%
-    // gives the factor.
+        return QSize();
+    // The page's extent does not change with the zoom.
     DrawProps unit = m_props;
     unit.setScale(1.0);
-    const QSize page = shown->pageSize(unit);
+    return shown->pageSize(unit);
+}
+
+void MainWindow::fitPage(bool widthOnly)
+{
+    const QSize page = pageSizeAtFull();
     if (page.isEmpty())
         return;
-    const QSize room = m_scrollArea->maximumViewportSize();
-    double scale = double(room.width()) / page.width();
-    if (!widthOnly) {
-        scale = std::min(scale, double(room.height()) / page.height());
-    } else if (scale * page.height() > room.height()) {
-        // The vertical scroll bar will take its part of the width.
-        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea->verticalScrollBar());
-        scale = double(room.width() - bar) / page.width();
-    }
-    m_props.setScale(std::clamp(scale, MinZoom, MaxZoom));
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea->verticalScrollBar());
+    m_props.setScale(ViewZoom::fitScale(page, m_scrollArea->maximumViewportSize(), widthOnly, bar));
     zoomChanged();
     m_scrollArea->horizontalScrollBar()->setValue(0);
     if (!widthOnly)
         m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+void MainWindow::pageOpened(Net *net)
+{
+    const Net *from = std::exchange(m_steppingOutOf, nullptr);
+    if (!net)
+        return;
+    if (from && from->parent == net)
+        showSteppedOut(net, from);
+    else
+        showOpenedPage();
+}
+
+void MainWindow::showOpenedPage()
+{
+    Net *shown = m_drawWidget->net();
+    const QSize page = pageSizeAtFull();
+    if (!shown || page.isEmpty())
+        return;
+    // A hidden window has no room of its own yet.
+    m_openedWhileHidden = !isVisible();
+    const QSize room = m_scrollArea->maximumViewportSize();
+    m_props.setScale(m_openedWhileHidden
+                         ? 1.0
+                         : ViewZoom::openingScale(page, room, m_props.option(Resource::Option::FitLargePages)));
+    zoomChanged();
+    setScroll(QPoint(0, 0));
+    m_openedPage = shown->renderState().cacheKey();
+    m_openedScale = m_props.scale();
+    m_openedWhole = ViewZoom::fits(m_drawWidget->size(), room);
+}
+
+void MainWindow::showSteppedOut(Net *parent, const Net *from)
+{
+    const auto seen = m_leftViews.constFind(parent->renderState().cacheKey());
+    if (seen == m_leftViews.cend()) {
+        showOpenedPage();
+    } else {
+        m_props.setScale(seen->scale);
+        zoomChanged();
+        setScroll(seen->scroll);
+    }
+    for (const Page *page : std::as_const(parent->pages)) {
+        if (page->subNet.get() != from)
+            continue;
+        const QRect box = page->rect();
+        const QRectF shown(m_drawWidget->toWidget(box.topLeft()), m_drawWidget->toWidget(box.bottomRight()));
+        const QWidget *viewport = m_scrollArea->viewport();
+        const QRectF visible(m_drawWidget->mapFrom(viewport, QPoint(0, 0)), QSizeF(viewport->size()));
+        if (!visible.contains(shown))
+            centreOn(QPointF(page->x, page->y));
+        break;
+    }
+}
+
+void MainWindow::keepViewAfterLabels(const QRect &boundsBefore)
+{
+    Net *shown = m_drawWidget->net();
+    if (!shown)
+        return;
+    if (m_openedWhole && m_openedPage == shown->renderState().cacheKey() && m_openedScale == m_props.scale()) {
+        showOpenedPage();
+        return;
+    }
+    // The labels widened the page's bounds: the elements moved within the
+    // widget by as much, and the view moves with them.
+    const QPointF shift = QPointF(boundsBefore.topLeft() - shown->bounds.topLeft()) * m_props.scale();
+    setScroll(scrollPosition() + shift.toPoint());
+}
+
+void MainWindow::setScroll(const QPoint &scroll)
+{
+    m_scrollArea->horizontalScrollBar()->setValue(scroll.x());
+    m_scrollArea->verticalScrollBar()->setValue(scroll.y());
+}
+
+QPoint MainWindow::scrollPosition() const
+{
+    return QPoint(m_scrollArea->horizontalScrollBar()->value(), m_scrollArea->verticalScrollBar()->value());
+}
+
+void MainWindow::setLabelsPending(bool pending)
+{
+    // Stays up, whatever else the status bar tells meanwhile, until the
+    // labels are there.
+    if (pending)
+        m_statusBar->setBusyMessage(tr("Placing the labels of this page..."));
+    else
+        m_statusBar->clearBusyMessage();
+    updateSummary();
+}
+
+void MainWindow::setLayoutNotice(const QString &notice)
+{
+    m_layoutLabel->setText(notice);
+    m_layoutLabel->setVisible(!notice.isEmpty());
 }
 
 void MainWindow::panBy(const QPoint &delta)
@@ -1015,7 +1129,10 @@ void MainWindow::centreOn(const QPointF &netPos)
 
 void MainWindow::updateZoomLabel()
 {
-    m_zoomLabel->setText(QStringLiteral("%1%").arg(qRound(m_props.scale() * 100)));
+    // Fits of huge pages go far below 1%: two significant digits there.
+    const double percent = m_props.scale() * 100;
+    m_zoomLabel->setText(percent >= 1 ? QStringLiteral("%1%").arg(qRound(percent))
+                                      : QStringLiteral("%1%").arg(percent, 0, 'g', 2));
 }
 
 void MainWindow::updateOverview()
@@ -1036,8 +1153,10 @@ void MainWindow::updateOverview()
 void MainWindow::on_actionParentPage_triggered()
 {
     Net *shown = m_drawWidget->net();
-    if (shown && shown->parent)
+    if (shown && shown->parent) {
+        m_steppingOutOf = shown;
         m_drawWidget->setNet(shown->parent);
+    }
 }
 
 QTreeWidgetItem *MainWindow::treeItemFor(const Net *net) const
@@ -1053,6 +1172,9 @@ QTreeWidgetItem *MainWindow::treeItemFor(const Net *net) const
 
 void MainWindow::shownNetChanged(Net *net)
 {
+    // The notice of a placement belongs to the page it is for: another page
+    // (of another file, say) may have none under way.
+    setLabelsPending(m_drawWidget->labelsPending());
     if (QTreeWidgetItem *item = treeItemFor(net))
         ui->hierarchyTreeWidget->setCurrentItem(item);
     else
@@ -1126,8 +1248,7 @@ Net *MainWindow::pageByPath(const QStringList &path) const
 
 MainWindow::ViewPlace MainWindow::currentPlace() const
 {
-    return { pagePath(m_drawWidget->net()),
-             QPoint(m_scrollArea->horizontalScrollBar()->value(), m_scrollArea->verticalScrollBar()->value()) };
+    return { pagePath(m_drawWidget->net()), scrollPosition(), m_props.scale() };
 }
 
 void MainWindow::restorePlace(const ViewPlace &place)
@@ -1136,8 +1257,10 @@ void MainWindow::restorePlace(const ViewPlace &place)
     if (!net)
         return;
     m_drawWidget->setNet(net);
-    m_scrollArea->horizontalScrollBar()->setValue(place.scroll.x());
-    m_scrollArea->verticalScrollBar()->setValue(place.scroll.y());
+    m_openedWhileHidden = false;
+    m_props.setScale(place.scale);
+    zoomChanged();
+    setScroll(place.scroll);
 }
 
 void MainWindow::reloadFile()

@@ -4,6 +4,7 @@
 #include "render/drawprops.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
@@ -18,6 +19,7 @@
 class Connectable;
 class DrawWidget;
 class Net;
+class ElidedLabel;
 class OverviewWidget;
 class QLabel;
 class QLineEdit;
@@ -28,6 +30,7 @@ class QProgressDialog;
 class QScrollArea;
 class QToolButton;
 class QTreeWidgetItem;
+class StatusBar;
 
 namespace Ui {
 class MainWindow;
@@ -79,9 +82,15 @@ public:
     // page, centres and marks it. Returns false when nothing matches.
     bool findNext(const QString &text);
 
-    // Zooms to `scale` (clamped to the zoom range) keeping the drawing's
-    // point at `viewportPos` of the scroll area's viewport where it is.
+    // Zooms to `scale` keeping the drawing's point at `viewportPos` of the
+    // scroll area's viewport where it is. The scale stays within the steps'
+    // range, or between the present scale and that range's top when a fit
+    // took it below.
     void zoomAbout(double scale, const QPoint &viewportPos);
+
+    // Tells the user persistently what the layout of the loaded file did or
+    // why it failed (empty: nothing to tell), until the next file loads.
+    void setLayoutNotice(const QString &notice);
 
 signals:
     // A load ended: shown (true), failed or was cancelled or superseded
@@ -90,6 +99,7 @@ signals:
 
 protected:
     void enterEvent(QEnterEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -125,9 +135,15 @@ private slots:
 
 private:
     // Where the user is: the shown page as the id path from its top-level
-    // net, and the scroll position. The zoom stays across loads anyway.
+    // net, the zoom and the scroll position.
     struct ViewPlace {
         QStringList pagePath;
+        QPoint scroll;
+        double scale = 1.0;
+    };
+    // How a page was seen: the zoom and the scroll position.
+    struct SeenView {
+        double scale = 1.0;
         QPoint scroll;
     };
 
@@ -136,6 +152,20 @@ private:
     // Zoom commands keep the view's centre where it is.
     void zoomAboutCentre(double scale);
     void fitPage(bool widthOnly);
+    // The size of the shown page at 100%.
+    QSize pageSizeAtFull() const;
+    // The first view of a page just opened: whole and centred when it fits
+    // at 100%, else fitted to the window (the preference) or at 100% from
+    // its top-left corner.
+    void showOpenedPage();
+    // Back on `parent` from its sub-net `from`: the view it had when it was
+    // left (its first view if none), with the page box of `from` in sight.
+    void showSteppedOut(Net *parent, const Net *from);
+    // After the labels of a page placed elsewhere arrived: the first view
+    // again while the user has not changed it, else the drawing kept still.
+    void keepViewAfterLabels(const QRect &boundsBefore);
+    void setScroll(const QPoint &scroll);
+    QPoint scrollPosition() const;
     void setUpShortcuts();
     void setUpStatusBar();
     void setUpDocks();
@@ -176,7 +206,10 @@ private:
     QTreeWidgetItem *treeItemFor(const Net *net) const;
     // Follows the shown page: tree selection, status bar, overview.
     void shownNetChanged(Net *net);
+    // Gives a page that was just opened its view.
+    void pageOpened(Net *net);
     void updateZoomLabel();
+    void setLabelsPending(bool pending);
     void updateOverview();
     void panBy(const QPoint &delta);
     void centreOn(const QPointF &netPos);
@@ -215,9 +248,26 @@ private:
     QPointer<QProgressDialog> m_layoutProgress;
     QProgressBar *m_loadProgress = nullptr;
     QToolButton *m_cancelLoadButton = nullptr;
+    StatusBar *m_statusBar = nullptr;
     QLabel *m_zoomLabel = nullptr;
-    QLabel *m_pathLabel = nullptr;
-    QLabel *m_diagnosticsLabel = nullptr;
+    ElidedLabel *m_pathLabel = nullptr;
+    ElidedLabel *m_diagnosticsLabel = nullptr;
+    ElidedLabel *m_layoutLabel = nullptr;
+    // Problems of the loaded file (the reader's notices).
+    qint64 m_problemCount = 0;
+    // The last view of each page left for another, by the page's cache key
+    // (never reused, unlike an address), for stepping back out.
+    QHash<QString, SeenView> m_leftViews;
+    // The first view given to the page shown, while the user keeps it:
+    // the page's cache key, the scale, and whether it showed the page whole.
+    QString m_openedPage;
+    double m_openedScale = 0;
+    bool m_openedWhole = false;
+    // The page being left for its parent, while the parent is being shown.
+    const Net *m_steppingOutOf = nullptr;
+    // A page opened while the window was hidden gets its first view once the
+    // window shows, and with it the room it has.
+    bool m_openedWhileHidden = false;
     QPlainTextEdit *m_messagesView = nullptr;
     // The lines still to go into the Messages view, from the next one on.
     QStringList m_pendingMessages;

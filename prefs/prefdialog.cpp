@@ -30,6 +30,7 @@ PrefDialog::PrefDialog(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     connect(ui->showIdTransitionCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->showIdPlaceCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->transparencyCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
+    connect(ui->fitLargePagesCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->hideRoleLineEdit, &QLineEdit::textChanged, this, &PrefDialog::prefChanged);
     connect(ui->colorButton, &StyledButton::changed, this, &PrefDialog::prefChanged);
     ui->applyButton->setEnabled(false);
@@ -56,6 +57,7 @@ void PrefDialog::loadFromProps()
     ui->showIdTransitionCheckBox->setChecked(props->option(Resource::Option::ShowIdsTransitions));
     ui->showIdPlaceCheckBox->setChecked(props->option(Resource::Option::ShowIdsPlaces));
     ui->transparencyCheckBox->setChecked(props->option(Resource::Option::ExportTransparency));
+    ui->fitLargePagesCheckBox->setChecked(props->option(Resource::Option::FitLargePages));
     ui->hideRoleLineEdit->setText(props->string(Resource::String::HiddenRoles));
 
     ui->colorListWidget->clearSelection();
@@ -71,6 +73,7 @@ void PrefDialog::storeToProps()
     props->setOption(Resource::Option::ShowIdsPlaces, ui->showIdPlaceCheckBox->isChecked());
     props->setString(Resource::String::HiddenRoles, ui->hideRoleLineEdit->text());
     props->setOption(Resource::Option::ExportTransparency, ui->transparencyCheckBox->isChecked());
+    props->setOption(Resource::Option::FitLargePages, ui->fitLargePagesCheckBox->isChecked());
 
     // The colour being edited lives in the button until another entry
     // becomes current; take it back first.

@@ -32,6 +32,26 @@ qreal degrees(qreal radians)
     return radians * 180.0 / M_PI;
 }
 
+// The inscription worth a label. A weight of 1 is what an arc without
+// inscription means: not worth a label beside every arc of a
+// place/transition net. Merged parallel arcs carry their inscriptions
+// joined by ", "; the same weight on each is shown once, and a weight of 1
+// on each not at all. Different weights, or terms that merely hold ", ",
+// stay as they are.
+QString mergedWeight(const QString &inscription)
+{
+    const QString separator = QStringLiteral(", ");
+    const QString first = inscription.section(separator, 0, 0);
+    if (inscription.size() % (first.size() + separator.size()) != first.size())
+        return inscription == QLatin1String("1") ? QString() : inscription;
+    for (qsizetype at = first.size(); at < inscription.size(); at += separator.size() + first.size()) {
+        if (QStringView(inscription).mid(at, separator.size()) != separator
+            || QStringView(inscription).mid(at + separator.size(), first.size()) != first)
+            return inscription;
+    }
+    return first == QLatin1String("1") ? QString() : first;
+}
+
 } // namespace
 
 bool Arc::hasBothEnds() const
@@ -145,14 +165,8 @@ void Arc::addLabels(LabelPlacer *placer, const DrawProps &props) const
         label = name().isEmpty() ? access : name() + QLatin1Char('\n') + access;
     }
 
-    // A weight of 1 is what an arc without inscription means: not worth a
-    // label beside every arc of a place/transition net.
-    QString weight;
-    if (showsInscriptions(props)) {
-        weight = inscriptionLabel(inscription);
-        if (weight == QLatin1String("1"))
-            weight.clear();
-    }
+    const QString weight =
+        showsInscriptions(props) ? inscriptionLabel(mergedWeight(inscription.get().simplified())) : QString();
 
     if (label.isEmpty() && weight.isEmpty() && count <= 1 && reverseCount <= 1)
         return;

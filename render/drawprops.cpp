@@ -133,6 +133,7 @@ void DrawProps::setDefaults()
     setOption(Resource::Option::ShowIdsTransitions, false);
     setOption(Resource::Option::ShowIdsPlaces, false);
     setOption(Resource::Option::ExportTransparency, true);
+    setOption(Resource::Option::FitLargePages, true);
 
     setString(Resource::String::HiddenRoles, QStringLiteral("all"));
 

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 // One line per label would swamp a terminal on a page of thousands of
@@ -23,6 +25,9 @@ constexpr int Gap = 5;
 // How many labels are measured or placed between two looks at the cancel
 // flag: a few milliseconds of work on the densest pages.
 constexpr qsizetype CancelCheckInterval = 256;
+
+// Text whose lines are fewer pixels high than this reads as grey specks.
+constexpr qreal MinLegibleTextPixels = 4.0;
 
 // What text measurement depends on besides the font: the device's kind,
 // resolution and pixel ratio.
@@ -62,6 +67,14 @@ QString inscriptionLabel(const QString &text)
 bool showsInscriptions(const DrawProps &props)
 {
     return props.option(Resource::Option::ShowInscriptions);
+}
+
+bool labelsLegible(const DrawProps &props)
+{
+    const QFont font = props.font(Resource::Font::Name);
+    // Points at the 96 dots per inch the screen's picture is drawn with.
+    const qreal pixels = font.pixelSize() > 0 ? qreal(font.pixelSize()) : font.pointSizeF() * 96.0 / 72.0;
+    return pixels * props.scale() >= MinLegibleTextPixels;
 }
 
 // Answers the two questions a candidate rectangle raises: the union of all
@@ -147,23 +160,32 @@ void LabelPlacer::clear()
     m_placedRoles.clear();
     m_lines.clear();
     m_obstacles.clear();
+    m_nodeBodies.clear();
     m_needsPlacement = true;
 }
 
-void LabelPlacer::addLabel(const QPoint &anchor, const QString &text)
+int LabelPlacer::addNode(const QRect &body)
+{
+    addObstacle(body);
+    m_nodeBodies.push_back(body);
+    m_needsPlacement = true;
+    return int(m_nodeBodies.size()) - 1;
+}
+
+void LabelPlacer::addLabel(const QPoint &anchor, const QString &text, int node)
 {
     if (text.isEmpty())
         return;
-    m_pendingNames.append({ anchor, text });
+    m_pendingNames.append({ anchor, text, node });
     m_measuredNames.valid = false;
     m_needsPlacement = true;
 }
 
-void LabelPlacer::addRoleLabel(const QPoint &anchor, const QString &text)
+void LabelPlacer::addRoleLabel(const QPoint &anchor, const QString &text, int node)
 {
     if (text.isEmpty())
         return;
-    m_pendingRoles.append({ anchor, text });
+    m_pendingRoles.append({ anchor, text, node });
     m_measuredRoles.valid = false;
     m_needsPlacement = true;
 }
@@ -219,10 +241,13 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
         finder = std::make_unique<GridFinder>(*m_grid);
     }
 
+    std::vector<QRect> nodeExtents = m_nodeBodies;
     painter->setFont(props.font(Resource::Font::Name));
-    bool complete = placeList(m_pendingNames, &m_placedNames, false, painter, finder.get(), &m_measuredNames);
+    bool complete = placeList(m_pendingNames, &m_placedNames, false, painter, finder.get(), &m_measuredNames,
+                              &nodeExtents);
     painter->setFont(props.font(Resource::Font::Role));
-    complete = complete && placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get(), &m_measuredRoles);
+    complete = complete
+        && placeList(m_pendingRoles, &m_placedRoles, true, painter, finder.get(), &m_measuredRoles, &nodeExtents);
     if (!complete) {
         // Nothing of a placement cut short may be shown or measured by.
         m_placedNames.clear();
@@ -243,8 +268,35 @@ bool LabelPlacer::placedFor(const DrawProps &props, const QPaintDevice *device) 
            && m_placedRoleFont == props.font(Resource::Font::Role) && m_placedDevice == measuringMetrics(device);
 }
 
+namespace {
+
+// The eight spots around `problem` a label of this size may take, in the
+// order they are tried.
+std::array<QRect, 8> candidatesAround(const QRect &problem, const QRect &centred)
+{
+    const int w = centred.width();
+    const int h = centred.height();
+    const int below = problem.bottom() + Gap;
+    const int above = problem.top() - Gap - h + 1;
+    const int leftOf = problem.left() - Gap - w + 1;
+    const int rightOf = problem.right() + Gap;
+    return {
+        QRect(centred.left(), below, w, h),
+        QRect(centred.left(), above, w, h),
+        QRect(leftOf, centred.top(), w, h),
+        QRect(rightOf, centred.top(), w, h),
+        QRect(leftOf, below, w, h),
+        QRect(rightOf, below, w, h),
+        QRect(rightOf, above, w, h),
+        QRect(leftOf, above, w, h),
+    };
+}
+
+} // namespace
+
 bool LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
-                            QPainter *painter, ConflictFinder *finder, Measured *measured)
+                            QPainter *painter, ConflictFinder *finder, Measured *measured,
+                            std::vector<QRect> *nodeExtents)
 {
     const QList<qreal> device = deviceMetrics(painter->device());
     if (!measured->valid || measured->font != painter->font() || measured->device != device
@@ -291,35 +343,33 @@ bool LabelPlacer::placeList(const QList<PendingLabel> &pending, QList<PlacedLabe
                 qCDebug(lcLabels, "Found no problem for label ``%s'' at pos. (%d, %d)",
                         label.text.toLatin1().constData(), ax, ay);
         } else {
-            const int w = centred.width();
-            const int h = centred.height();
-            const int below = problem.bottom() + Gap;
-            const int above = problem.top() - Gap - h + 1;
-            const int leftOf = problem.left() - Gap - w + 1;
-            const int rightOf = problem.right() + Gap;
-            const QRect candidates[] = {
-                QRect(centred.left(), below, w, h),
-                QRect(centred.left(), above, w, h),
-                QRect(leftOf, centred.top(), w, h),
-                QRect(rightOf, centred.top(), w, h),
-                QRect(leftOf, below, w, h),
-                QRect(rightOf, below, w, h),
-                QRect(rightOf, above, w, h),
-                QRect(leftOf, above, w, h),
+            const auto isFree = [finder](const QRect &candidate) {
+                return !finder->rectMeets(candidate) && !finder->lineConflict(candidate);
             };
-            bool found = false;
-            for (const QRect &candidate : candidates) {
-                if (!finder->rectMeets(candidate) && !finder->lineConflict(candidate)) {
-                    chosen = candidate;
-                    found = true;
-                    break;
-                }
+            std::array<QRect, 8> candidates = candidatesAround(problem, centred);
+            const auto free = std::find_if(candidates.cbegin(), candidates.cend(), isFree);
+            bool found = free != candidates.cend();
+            if (found) {
+                chosen = *free;
+            } else if (label.node != NoNode && !nodeExtents->at(label.node).isNull()) {
+                // Nothing around is free, but the label may at least keep
+                // clear of its own node and of the node's other labels:
+                // around all of them it lies only over others' elements.
+                candidates = candidatesAround(problem.united(nodeExtents->at(label.node)), centred);
+                const auto clear = std::find_if(candidates.cbegin(), candidates.cend(), isFree);
+                found = clear != candidates.cend();
+                if (found)
+                    chosen = *clear;
             }
             if (!found) {
                 ++m_unplaced;
                 qCDebug(lcLabels, "Label ``%s'' could not be placed", label.text.toLatin1().constData());
                 chosen = candidates[0];
             }
+        }
+        if (label.node != NoNode) {
+            QRect &extent = (*nodeExtents)[label.node];
+            extent = extent.united(chosen);
         }
         placed->append({ chosen, label.text });
         finder->labelPlaced(chosen);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class DrawProps;
 class LabelGrid;
@@ -31,6 +32,10 @@ QString inscriptionLabel(const QString &text);
 // "ShowInscriptions". Hidden ones are not placed at all, so they leave no
 // gaps among the other labels.
 bool showsInscriptions(const DrawProps &props);
+// Whether text of the font "Name" is large enough on screen at the zoom of
+// `props` to be read. Below that the viewer leaves the labels out: on a huge
+// page seen whole they are specks that cost most of the drawing.
+bool labelsLegible(const DrawProps &props);
 
 // Collects a page's labels with the rectangles and lines they must avoid,
 // places each label centred on its anchor or at one of eight spots around
@@ -42,8 +47,16 @@ public:
     virtual ~LabelPlacer();
 
     void clear();
-    void addLabel(const QPoint &anchor, const QString &text);
-    void addRoleLabel(const QPoint &anchor, const QString &text);
+    // Labels of no node: arcs' inscriptions, comments.
+    static constexpr int NoNode = -1;
+    // Registers a node covering `body` (an obstacle unless null) and returns
+    // the number its own labels are added with. A node's own labels never
+    // cover each other or the node: where no spot around is free of
+    // everything, such a label still goes beyond the node and the labels it
+    // has so far, and lies only over others' elements.
+    int addNode(const QRect &body);
+    void addLabel(const QPoint &anchor, const QString &text, int node = NoNode);
+    void addRoleLabel(const QPoint &anchor, const QString &text, int node = NoNode);
     void addObstacle(const QRect &rect);
     void addLine(const QPoint &from, const QPoint &to);
     void setNeedsPlacement() { m_needsPlacement = true; }
@@ -81,6 +94,7 @@ public:
     struct PendingLabel {
         QPoint anchor;
         QString text;
+        int node = NoNode;
     };
     struct PlacedLabel {
         QRect rect;
@@ -112,8 +126,11 @@ private:
         bool valid = false;
     };
     // False when cancelled on the way.
+    // `nodeExtents` holds, for each node, its body and its labels placed
+    // so far.
     bool placeList(const QList<PendingLabel> &pending, QList<PlacedLabel> *placed, bool roles,
-                   QPainter *painter, ConflictFinder *finder, Measured *measured);
+                   QPainter *painter, ConflictFinder *finder, Measured *measured,
+                   std::vector<QRect> *nodeExtents);
     void drawList(QPainter *painter, const QList<PlacedLabel> &labels, const QList<int> *only) const;
     void drawAll(QPainter *painter, const DrawProps &props, const QList<int> *names, const QList<int> *roles);
 
@@ -123,6 +140,8 @@ private:
     QList<PlacedLabel> m_placedRoles;
     QList<QLine> m_lines;
     QList<QRect> m_obstacles;
+    // The body of each node registered with addNode().
+    std::vector<QRect> m_nodeBodies;
     Measured m_measuredNames;
     Measured m_measuredRoles;
     bool m_needsPlacement = false;

@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTransform>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -88,11 +89,13 @@ struct TileKey {
     double ratio = 1.0;
     int column = 0;
     int row = 0;
+    // Drawn without labels (see Net::draw).
+    bool bare = false;
 
     bool operator==(const TileKey &other) const
     {
         return net == other.net && scale == other.scale && ratio == other.ratio && column == other.column
-            && row == other.row;
+            && row == other.row && bare == other.bare;
     }
 };
 
@@ -174,12 +177,72 @@ QTransform beginPage(QPainter *painter, const DrawProps &props, const QRect &bou
     return transform;
 }
 
+// Below this many pixels across, text cannot be read and a node's shape
+// cannot be made out.
+constexpr qreal MinNodePixels = 3.0;
+// The size of a place, the smallest node as a rule.
+constexpr int TypicalNodeSize = 20;
+
+// How much of a page the screen shows at a zoom. Far out, labels would be
+// specks and shapes blurs that cost most of the drawing: the labels are left
+// out, nodes become marks and arcs hairlines.
+struct Detail {
+    bool labels = true;
+    bool simplified = false;
+};
+
+Detail screenDetail(const QPaintDevice *device, const DrawProps &props, bool direct)
+{
+    Detail detail;
+    // Every device but the screen (an image drawn through the screen's path
+    // included) gets the whole drawing: its reader may enlarge it.
+    if (direct || device->devType() != QInternal::Widget)
+        return detail;
+    detail.labels = labelsLegible(props);
+    detail.simplified = TypicalNodeSize * props.scale() < MinNodePixels;
+    return detail;
+}
+
+void drawNode(QPainter *painter, const Connectable *node, const DrawProps &props, const Detail &detail)
+{
+    if (!detail.simplified || std::max(node->width, node->height) * props.scale() >= MinNodePixels) {
+        node->draw(painter, props);
+        return;
+    }
+    const qreal mark = MinNodePixels / props.scale();
+    painter->fillRect(QRectF(node->x - mark / 2, node->y - mark / 2, mark, mark),
+                      props.pen(Resource::Pen::Default).color());
+}
+
+void drawArc(QPainter *painter, const Arc *arc, const DrawProps &props, const Detail &detail)
+{
+    if (!detail.simplified) {
+        arc->draw(painter, props);
+        return;
+    }
+    const QList<QPointF> line = arc->points();
+    if (line.size() < 2)
+        return;
+    // A hairline, lighter than the nodes' marks, without heads.
+    QPen hairline(QColor(153, 153, 153), 1);
+    hairline.setCosmetic(true);
+    painter->setPen(hairline);
+    painter->drawPolyline(QPolygonF(line));
+}
+
 } // namespace
+
+// The key of the screen picture drawn with less detail (see Detail).
+static QString barePictureKey(const QString &key)
+{
+    return key + QStringLiteral("-bare");
+}
 
 void NetRenderState::dropPictures() const
 {
     const QString key = cacheKey();
     QPixmapCache::remove(key);
+    QPixmapCache::remove(barePictureKey(key));
     dropTiles(key);
 }
 
@@ -412,7 +475,7 @@ namespace {
 // The screen path of a page too large for one picture: the tiles meeting
 // the region being repainted (the whole device without one), made where
 // missing, copied onto the device clipped to the region.
-void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
+void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props, const Detail &detail)
 {
     const DeviceGeometry geometry = deviceGeometry(device);
     const QRect page(QPoint(0, 0), geometry.pixels);
@@ -452,7 +515,8 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
     const bool keep = onGuiThread();
     const qreal tileLogical = TileSize / geometry.ratio;
     for (const QPoint &tile : std::as_const(wanted)) {
-        const TileKey key{net->renderState().cacheKey(), props.scale(), geometry.ratio, tile.x(), tile.y()};
+        const TileKey key{net->renderState().cacheKey(), props.scale(), geometry.ratio, tile.x(), tile.y(),
+                          !detail.labels || detail.simplified};
         const QPoint origin = tile * TileSize;
         QPixmap pixmap;
         const QPixmap *kept = nullptr;
@@ -484,10 +548,11 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props)
                     transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
                 const DrawIndex::Hits hits = state.drawIndex->find(QRegion(area));
                 for (int index : hits.nodes)
-                    net->nodes.at(index)->draw(&tilePainter, props);
+                    drawNode(&tilePainter, net->nodes.at(index), props, detail);
                 for (int index : hits.arcs)
-                    net->arcs.at(index)->draw(&tilePainter, props);
-                state.labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
+                    drawArc(&tilePainter, net->arcs.at(index), props, detail);
+                if (detail.labels)
+                    state.labelPlacer->drawLabels(&tilePainter, props, hits.names, hits.roles);
             }
             tilePainter.end();
             if (keep && !pending) {
@@ -522,10 +587,12 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
     if (!direct)
         prepare(props, nullptr);
 
+    const Detail detail = screenDetail(device, props, direct);
+    const bool bare = !detail.labels || detail.simplified;
     const DeviceGeometry geometry = deviceGeometry(device);
     const qint64 pictureKiB = qint64(geometry.pixels.width()) * geometry.pixels.height() * 4 / 1024;
     if (!direct && pictureKiB > MaxPictureKiB) {
-        drawTiles(this, device, props);
+        drawTiles(this, device, props, detail);
         return;
     }
     const QRectF target(QPointF(0, 0), geometry.logical);
@@ -533,7 +600,7 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
     QPixmap picture;
     // A picture made for another size or pixel density (another device
     // drawn through the screen path) is no picture of this one.
-    const QString cacheKey = renderState().cacheKey();
+    const QString cacheKey = bare ? barePictureKey(renderState().cacheKey()) : renderState().cacheKey();
     const bool cached = !direct && QPixmapCache::find(cacheKey, &picture)
         && picture.size() == geometry.pixels && qFuzzyCompare(picture.devicePixelRatio(), geometry.ratio);
 
@@ -560,10 +627,11 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
         }
         beginPage(&painter, props, bounds, target, QPointF(0, 0));
         for (const Connectable *node : std::as_const(nodes))
-            node->draw(&painter, props);
+            drawNode(&painter, node, props, detail);
         for (const Arc *arc : std::as_const(arcs))
-            arc->draw(&painter, props);
-        renderState().labelPlacer->drawLabels(&painter, props);
+            drawArc(&painter, arc, props, detail);
+        if (detail.labels)
+            renderState().labelPlacer->drawLabels(&painter, props);
         painter.end();
         if (!direct) {
             limitPictureCache();

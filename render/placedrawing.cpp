@@ -125,20 +125,21 @@ void Place::draw(QPainter *painter, const DrawProps &props) const
 
 void Place::addLabels(LabelPlacer *placer, const DrawProps &props) const
 {
-    placer->addObstacle(rect());
+    const int node = placer->addNode(rect());
+    const QPoint anchor(x, y);
     if (!name().isEmpty())
-        placer->addLabel(QPoint(x, y), name());
+        placer->addLabel(anchor, name(), node);
     else if (props.option(Resource::Option::ShowIdsPlaces))
-        placer->addLabel(QPoint(x, y), id());
+        placer->addLabel(anchor, id(), node);
     if (initialMarking > 99)
-        placer->addLabel(QPoint(x, y), QString::number(initialMarking));
+        placer->addLabel(anchor, QString::number(initialMarking), node);
     if (showsInscriptions(props)) {
         // A marking term that only repeats the token count is shown by the
         // tokens already.
         const QString marking = inscriptionLabel(markingText);
         if (marking != QString::number(initialMarking))
-            placer->addLabel(QPoint(x, y), marking);
-        placer->addLabel(QPoint(x, y), inscriptionLabel(sortText));
+            placer->addLabel(anchor, marking, node);
+        placer->addLabel(anchor, inscriptionLabel(sortText), node);
     }
 }
 

@@ -46,6 +46,8 @@ inline const QString ShowInscriptions = QStringLiteral("ShowInscriptions");
 inline const QString ShowIdsTransitions = QStringLiteral("ShowIdsTransitions");
 inline const QString ShowIdsPlaces = QStringLiteral("ShowIdsPlaces");
 inline const QString ExportTransparency = QStringLiteral("ExportTransparency");
+// The viewer opens a page larger than its window fitted to the window.
+inline const QString FitLargePages = QStringLiteral("FitLargePages");
 } // namespace Option
 
 namespace String {

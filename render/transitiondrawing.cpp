@@ -1,5 +1,7 @@
 #include "model/transition.h"
 
+#include "model/page.h"
+
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/resourcenames.h"
@@ -117,17 +119,21 @@ void Transition::draw(QPainter *painter, const DrawProps &props) const
 void Transition::addLabels(LabelPlacer *placer, const DrawProps &props) const
 {
     // Labels of the elements inside an inline page may sit within it.
-    if (transitionType != InlinePage)
-        placer->addObstacle(rect());
+    const int node = placer->addNode(transitionType != InlinePage ? rect() : QRect());
+    const QPoint anchor(x, y);
 
-    if (!name().isEmpty())
-        placer->addLabel(QPoint(x, y), name());
+    // A page box without a name goes by its id, as in the hierarchy.
+    const bool box = transitionType == PageType || transitionType == InlinePage;
+    const Page *page = box ? asPage() : nullptr;
+    const QString label = page ? page->treeName() : name();
+    if (!label.isEmpty())
+        placer->addLabel(anchor, label, node);
     else if (props.option(Resource::Option::ShowIdsTransitions))
-        placer->addLabel(QPoint(x, y), id());
+        placer->addLabel(anchor, id(), node);
     if (showsInscriptions(props)) {
         const QString guard = inscriptionLabel(condition);
         if (!guard.isEmpty())
-            placer->addLabel(QPoint(x, y), QLatin1Char('[') + guard + QLatin1Char(']'));
+            placer->addLabel(anchor, QLatin1Char('[') + guard + QLatin1Char(']'), node);
     }
 
     // The hidden names are taken as typed: blanks after a comma are part
@@ -138,7 +144,7 @@ void Transition::addLabels(LabelPlacer *placer, const DrawProps &props) const
         if (!hidden.contains(role, Qt::CaseInsensitive))
             shown.append(role);
     }
-    placer->addRoleLabel(QPoint(x, y), shown.join(QStringLiteral(", ")));
+    placer->addRoleLabel(anchor, shown.join(QStringLiteral(", ")), node);
 }
 
 bool Transition::contains(const QPoint &point) const

@@ -157,6 +157,7 @@ void tst_DrawProps::defaultOptionsStringsShapes()
     QVERIFY(!props.option(QStringLiteral("ShowIdsTransitions")));
     QVERIFY(!props.option(QStringLiteral("ShowIdsPlaces")));
     QVERIFY(props.option(QStringLiteral("ExportTransparency")));
+    QVERIFY(props.option(QStringLiteral("FitLargePages")));
     QCOMPARE(props.string(QStringLiteral("HiddenRoles")), QStringLiteral("all"));
 
     const QPainterPath inhibitor = props.shape(QStringLiteral("Inhibitor"));

@@ -4,6 +4,7 @@
 #include "model/place.h"
 #include "model/transition.h"
 #include "render/drawprops.h"
+#include "render/labelgrid.h"
 #include "render/labelplacer.h"
 
 #include "drawtestutil.h"
@@ -47,6 +48,8 @@ private slots:
     void inscriptionsPlacedAroundTheirPlace();
     void commentLabel();
     void placedBesideTheirElements();
+    void ownLabelsKeepClearOfEachOther_data();
+    void ownLabelsKeepClearOfEachOther();
 };
 
 void tst_ElementLabels::init()
@@ -136,6 +139,11 @@ void tst_ElementLabels::transitionLabels_data()
                                         << QStringList{ "50,60:t1" } << QStringList();
     QTest::newRow("page") << int(Transition::PageType) << "Sub" << false << "all" << QStringList()
                           << QStringList{ "50,60:Sub" } << QStringList();
+    // As the hierarchy names it.
+    QTest::newRow("page without a name: its id") << int(Transition::PageType) << QString() << false << "all"
+                                                 << QStringList() << QStringList{ "50,60:t1" } << QStringList();
+    QTest::newRow("page named empty: nothing") << int(Transition::PageType) << "" << false << "all"
+                                               << QStringList() << QStringList() << QStringList();
     QTest::newRow("inline page") << int(Transition::InlinePage) << "Inline" << false << "all" << QStringList()
                                  << QStringList{ "50,60:Inline" } << QStringList();
 }
@@ -276,6 +284,13 @@ void tst_ElementLabels::inscriptionLabels_data()
     QTest::newRow("weight 3") << "arc" << "3" << 0 << true << QStringList{ "197,100:3" };
     QTest::newRow("weight 1 is not drawn") << "arc" << "1" << 0 << true << QStringList();
     QTest::newRow("weight 1 among blanks") << "arc" << " 1\n" << 0 << true << QStringList();
+    // Parallel arcs merged into one join their inscriptions with ", ".
+    QTest::newRow("merged weights of 1") << "arc" << "1, 1" << 0 << true << QStringList();
+    QTest::newRow("merged weights alike: once") << "arc" << "2, 2, 2" << 0 << true << QStringList{ "197,100:2" };
+    QTest::newRow("merged weights that differ") << "arc" << "2, 3" << 0 << true << QStringList{ "197,100:2, 3" };
+    QTest::newRow("merged weight 1 beside another") << "arc" << "1, 2" << 0 << true
+                                                    << QStringList{ "197,100:1, 2" };
+    QTest::newRow("term holding a comma") << "arc" << "1'(x, y)" << 0 << true << QStringList{ "197,100:1'(x, y)" };
     QTest::newRow("blank inscription") << "arc" << " \n " << 0 << true << QStringList();
     QTest::newRow("weight hidden") << "arc" << "3" << 0 << false << QStringList();
     QTest::newRow("term over lines folds into one")
@@ -453,6 +468,63 @@ void tst_ElementLabels::placedBesideTheirElements()
     QCOMPARE(inscription.rect.top(), 305);
     QCOMPARE(placer.placedRoleLabels().size(), 1);
     QCOMPARE(placer.placedRoleLabels().at(0).rect.bottom(), 79);
+}
+
+void tst_ElementLabels::ownLabelsKeepClearOfEachOther_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("place: name, marking, sort") << "place" << QStringList{ "P", "1'red", "Colour" };
+    QTest::newRow("transition: name, guard, roles") << "transition" << QStringList{ "T", "[x > 1]", "Clerk" };
+}
+
+// Arcs every three units across the whole neighbourhood leave no spot free:
+// each label falls back below what was in its way. The node's own labels
+// stack up below it in the order they came, each 5 below the one before,
+// instead of all landing on the first spot below the node (top 109 + 5).
+void tst_ElementLabels::ownLabelsKeepClearOfEachOther()
+{
+    QFETCH(QString, element);
+    QFETCH(QStringList, texts);
+
+    DrawProps props = dejaVuProps(AntiAliasing::On);
+    props.setString(QStringLiteral("HiddenRoles"), QString());
+    LabelPlacer placer;
+    for (int y = -200; y <= 400; y += 3)
+        placer.addLine(QPoint(-300, y), QPoint(500, y));
+    QRect body;
+    if (element == QLatin1String("place")) {
+        auto place = makePlace(100, 100);
+        place->setName(texts.at(0));
+        place->markingText = texts.at(1);
+        place->sortText = texts.at(2);
+        place->addLabels(&placer, props);
+        body = place->rect();
+    } else {
+        auto transition = makeTransition(100, 100);
+        transition->setName(texts.at(0));
+        transition->condition = QStringLiteral("x > 1");
+        transition->addRole(texts.at(2));
+        transition->addLabels(&placer, props);
+        body = transition->rect();
+    }
+
+    placer.place(props, nullptr);
+
+    QList<QRect> own;
+    for (const LabelPlacer::PlacedLabel &label : placer.placedNameLabels())
+        own.append(label.rect);
+    for (const LabelPlacer::PlacedLabel &label : placer.placedRoleLabels())
+        own.append(label.rect);
+    QCOMPARE(own.size(), 3);
+    QCOMPARE(placer.unplacedCount(), 3);
+    QCOMPARE(own.at(0).top(), body.bottom() + 5);
+    for (int i = 0; i < own.size(); ++i) {
+        QVERIFY2(!LabelGeometry::meets(own.at(i), body), qPrintable(texts.at(i)));
+        if (i > 0)
+            QCOMPARE(own.at(i).top(), own.at(i - 1).bottom() + 5);
+    }
 }
 
 QTEST_MAIN(tst_ElementLabels)

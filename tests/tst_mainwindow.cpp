@@ -910,6 +910,8 @@ void tst_MainWindow::exportFailureSaysWhy()
     MainWindow window;
     window.show();
     QVERIFY(loadAndWait(window, net));
+    // Opened fitted to the window; exported at 100%.
+    action(window, QStringLiteral("actionZoomFull"))->trigger();
     const QString out = m_workDir.filePath(file);
     m_answerer.expect(saveAs(out, actionName == QLatin1String("actionExportRaster") ? QStringLiteral("PNG image (*.png)")
                                                                                 : QString()));
@@ -1029,7 +1031,10 @@ void tst_MainWindow::corpusFilesOpen()
         for (QTreeWidgetItemIterator it(tree(window)); *it; ++it) {
             emit tree(window)->itemClicked(*it, 0);
             QCOMPARE(drawWidget(window)->net(), static_cast<Net *>((*it)->data(0, Qt::UserRole).value<void *>()));
-            QCOMPARE(drawWidget(window)->size(), drawWidget(window)->net()->pageSize(window.drawProps()));
+            // A page fitted from far out to less than a few pixels high keeps
+            // a few.
+            QCOMPARE(drawWidget(window)->size(),
+                     drawWidget(window)->net()->pageSize(window.drawProps()).expandedTo(QSize(4, 4)));
             QCoreApplication::processEvents();
         }
     }
@@ -1095,14 +1100,14 @@ void tst_MainWindow::unpositionedFileIsLaidOut_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("Graphviz installed") << QByteArray() << false
-                                        << QStringLiteral("File loaded. Positions computed by Graphviz (dot) for 1 page");
+                                        << QStringLiteral("Positions computed by Graphviz (dot) for 1 page");
     QTest::newRow("Graphviz missing") << QByteArray("") << false
-                                      << QStringLiteral("File loaded. Graphviz is not installed: nodes without "
+                                      << QStringLiteral("Graphviz is not installed: nodes without "
                                                         "positions are set out in rows. Install the package "
                                                         "graphviz.");
     QTest::newRow("slow Graphviz cancelled")
         << QByteArray("#!/bin/sh\nexec /bin/sleep 60\n") << true
-        << QStringLiteral("File loaded. The layout was cancelled: the pages not yet laid out are set out in rows.");
+        << QStringLiteral("The layout was cancelled: the pages not yet laid out are set out in rows.");
 }
 
 // The window stays responsive while Graphviz runs, shows the net with its
@@ -1153,7 +1158,9 @@ void tst_MainWindow::unpositionedFileIsLaidOut()
     qputenv("PATH", oldPath);
 
     QCOMPARE(progressShown, cancel);
-    QCOMPARE(window.statusBar()->currentMessage(), message);
+    // Told in the status bar's permanent area, until the next file.
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("File loaded"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("layoutLabel"))->text(), message);
     Net *net = window.rootNet();
     QVERIFY(net);
     QCOMPARE(drawWidget(window)->net(), net);

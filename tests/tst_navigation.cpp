@@ -1,5 +1,7 @@
 #include "app/drawwidget.h"
 #include "app/mainwindow.h"
+#include "app/messagelist.h"
+#include "app/statusbar.h"
 #include "app/marulaapplication.h"
 #include "app/overviewwidget.h"
 #include "app/batchconvertdialog.h"
@@ -21,6 +23,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
@@ -29,6 +32,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
@@ -130,6 +134,11 @@ private slots:
     void findStepsToElement();
     void overviewFollowsAndMovesView();
     void messagesListDiagnostics();
+    void messagesGroupedByKind_data();
+    void messagesGroupedByKind();
+    void statusTextsNeverWidenTheWindow();
+    void busyMessageOutlastsOthers();
+    void layoutNoticeStays();
     void lonePageOpensOnContent();
     void everyNetInTree();
     void terminalQuietUnlessVerbose();
@@ -190,7 +199,11 @@ void tst_Navigation::showWide(MainWindow *window)
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(loadAndWait(*window, dataFile(QStringLiteral("viewer-wide.pnml"))));
     QVERIFY(window->rootNet());
-    // The page is some 2000 x 1500 units, the view far smaller.
+    // The page is some 2000 x 1500 units, the view far smaller: it opens
+    // fitted, and is read here at 100% from its top-left corner.
+    QVERIFY(window->drawProps().scale() < 1.0);
+    action(*window, QStringLiteral("actionZoomFull"))->trigger();
+    setScroll(*window, QPoint(0, 0));
     QVERIFY(scrollArea(*window)->horizontalScrollBar()->maximum() > 800);
     QVERIFY(scrollArea(*window)->verticalScrollBar()->maximum() > 600);
 }
@@ -547,6 +560,7 @@ void tst_Navigation::reloadKeepsPlace()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(loadAndWait(window, path));
     drawWidget(window)->setNet(subNetOf(window.rootNet(), QStringLiteral("deep")));
+    action(window, QStringLiteral("actionZoomFull"))->trigger();
     action(window, QStringLiteral("actionZoomIn"))->trigger();
     setScroll(window, QPoint(700, 450));
     const QPoint place = scroll(window);
@@ -707,6 +721,149 @@ void tst_Navigation::messagesListDiagnostics()
     QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-noname.pnml"))));
     QVERIFY(!summary->isVisible());
     QVERIFY(!window.findChild<QPlainTextEdit *>(QStringLiteral("messagesView"))->toPlainText().contains(QLatin1String("partial")));
+}
+
+void tst_Navigation::messagesGroupedByKind_data()
+{
+    // Diagnostics as "kind:line:column:message", kind L (lost) or R (read
+    // past on purpose), in the file's order.
+    QTest::addColumn<QStringList>("diagnostics");
+    QTest::addColumn<qint64>("lostCount");
+    QTest::addColumn<qint64>("readPastCount");
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString lost = QStringLiteral("Not understood, their meaning is lost (%1):");
+    const QString readPast = QStringLiteral("Read past on purpose, nothing of the net is lost (%1):");
+    QTest::newRow("nothing to report") << QStringList() << qint64(0) << qint64(0) << QStringList()
+                                       << QStringList{ "f.pnml: read completely, nothing to report" };
+    QTest::newRow("kinds grouped, each under its count")
+        << QStringList{ "R:3:5:offset", "L:8:3:capacity", "R:9:0:fill" } << qint64(1) << qint64(2) << QStringList()
+        << QStringList{ lost.arg(1), "f.pnml:8:3: capacity", "", readPast.arg(2), "f.pnml:3:5: offset",
+                        "f.pnml:9: fill" };
+    QTest::newRow("only read past") << QStringList{ "R:4:2:offset" } << qint64(0) << qint64(1) << QStringList()
+                                    << QStringList{ readPast.arg(1), "f.pnml:4:2: offset" };
+    QTest::newRow("more than were kept")
+        << QStringList{ "L:8:3:capacity" } << qint64(1001) << qint64(0) << QStringList()
+        << QStringList{ lost.arg(QLocale().toString(1001)), "f.pnml:8:3: capacity",
+                        "f.pnml: 1000 more messages were not kept" };
+    QTest::newRow("problems of the file first")
+        << QStringList{ "L:8:3:capacity" } << qint64(1) << qint64(0) << QStringList{ "Line 2: arc without end" }
+        << QStringList{ "Problems in the file (1):", "f.pnml: Line 2: arc without end", "", lost.arg(1),
+                        "f.pnml:8:3: capacity" };
+}
+
+void tst_Navigation::messagesGroupedByKind()
+{
+    QFETCH(QStringList, diagnostics);
+    QFETCH(qint64, lostCount);
+    QFETCH(qint64, readPastCount);
+    QFETCH(QStringList, notices);
+    QFETCH(QStringList, lines);
+
+    PnmlReadResult result;
+    for (const QString &entry : diagnostics) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        PnmlDiagnostic diagnostic;
+        diagnostic.kind = parts.at(0) == QLatin1String("R") ? PnmlDiagnostic::ReadPast : PnmlDiagnostic::NotUnderstood;
+        diagnostic.line = parts.at(1).toLongLong();
+        diagnostic.column = parts.at(2).toLongLong();
+        diagnostic.message = parts.at(3);
+        result.diagnostics.append(diagnostic);
+    }
+    result.diagnosticCount = lostCount;
+    result.readPastCount = readPastCount;
+    result.notices = notices;
+    QCOMPARE(messageLines(QStringLiteral("/some/where/f.pnml"), result), lines);
+}
+
+// A net name far longer than the window is wide, and a long message: the
+// window keeps its size, the texts are cut with an ellipsis where they would
+// meet, and their tooltips hold them whole.
+void tst_Navigation::statusTextsNeverWidenTheWindow()
+{
+    const QByteArray name = QByteArray("A very long net name ").repeated(20).trimmed();
+    const QString path = m_workDir.filePath(QStringLiteral("longname.pnml"));
+    QVERIFY(writeFile(path, "<pnml><net id=\"n\"><name><text>" + name + "</text></name><page id=\"pg\">"
+                            "<place id=\"p\"><graphics><position x=\"50\" y=\"50\"/></graphics></place>"
+                            "<unknownThing/></page></net></pnml>"));
+    MainWindow window;
+    window.resize(640, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadAndWait(window, path));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 640);
+
+    auto *page = window.findChild<ElidedLabel *>(QStringLiteral("pageLabel"));
+    QVERIFY(page);
+    QVERIFY(page->text().startsWith(QString::fromUtf8(name)));
+    QVERIFY(page->isElided());
+    QVERIFY(page->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(page->geometry().right() < window.width());
+
+    auto *bar = qobject_cast<StatusBar *>(window.statusBar());
+    QVERIFY(bar);
+    const QString message = QStringLiteral("for 1 place ").repeated(40);
+    bar->showMessage(message);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 640);
+    QVERIFY(bar->shownMessage().endsWith(QChar(0x2026)));
+    QVERIFY(bar->fontMetrics().horizontalAdvance(bar->shownMessage()) <= bar->messageRect().width());
+    // The message ends before the first text of the permanent area.
+    for (const QLabel *label : bar->findChildren<QLabel *>()) {
+        if (label->isVisible())
+            QVERIFY2(bar->messageRect().right() < label->geometry().left(), qPrintable(label->objectName()));
+    }
+}
+
+void tst_Navigation::busyMessageOutlastsOthers()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *bar = qobject_cast<StatusBar *>(window.statusBar());
+    QVERIFY(bar);
+    const QString busy = QStringLiteral("Placing the labels of this page...");
+    bar->setBusyMessage(busy);
+    QCOMPARE(bar->currentMessage(), busy);
+
+    // A menu's help text while the pointer rests on an item, and after.
+    QStatusTipEvent tip(QStringLiteral("Open a PNML file"));
+    QApplication::sendEvent(&window, &tip);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Open a PNML file"));
+    QStatusTipEvent none{ QString() };
+    QApplication::sendEvent(&window, &none);
+    QCOMPARE(bar->currentMessage(), busy);
+    // A timed message, and after it.
+    bar->showMessage(QStringLiteral("File loaded"), 1);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("File loaded"));
+    QVERIFY(QTest::qWaitFor([bar, &busy] { return bar->currentMessage() == busy; }));
+    bar->clearMessage();
+    QCOMPARE(bar->currentMessage(), busy);
+
+    bar->clearBusyMessage();
+    QVERIFY(bar->currentMessage().isEmpty());
+}
+
+void tst_Navigation::layoutNoticeStays()
+{
+    // No node has a position: Graphviz lays the page out.
+    const QString path = m_workDir.filePath(QStringLiteral("unplaced.pnml"));
+    QVERIFY(writeFile(path, "<pnml><net id=\"n\"><page id=\"pg\"><place id=\"p\"/><transition id=\"t\"/>"
+                            "<arc id=\"a\" source=\"p\" target=\"t\"/></page></net></pnml>"));
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, path));
+    auto *notice = window.findChild<QLabel *>(QStringLiteral("layoutLabel"));
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(QLatin1String("Graphviz")), qPrintable(notice->text()));
+    // Not a message that goes by itself: the next file decides.
+    window.statusBar()->clearMessage();
+    QVERIFY(notice->isVisible());
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-noname.pnml"))));
+    QVERIFY(!notice->isVisible());
 }
 
 void tst_Navigation::lonePageOpensOnContent()

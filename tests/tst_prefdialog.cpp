@@ -34,6 +34,7 @@ const QStringList OptionNames = {
     QStringLiteral("AntiAlias"),          QStringLiteral("ShowNames"),
     QStringLiteral("ShowRoles"),          QStringLiteral("ShowIdsTransitions"),
     QStringLiteral("ShowIdsPlaces"),      QStringLiteral("ExportTransparency"),
+    QStringLiteral("FitLargePages"),
 };
 const QString HiddenRoles = QStringLiteral("HiddenRoles");
 
@@ -415,6 +416,7 @@ void tst_PrefDialog::checkBoxes_data()
     QTest::newRow("ids of transitions") << "showIdTransitionCheckBox" << "ShowIdsTransitions";
     QTest::newRow("ids of places") << "showIdPlaceCheckBox" << "ShowIdsPlaces";
     QTest::newRow("transparency") << "transparencyCheckBox" << "ExportTransparency";
+    QTest::newRow("fit large pages") << "fitLargePagesCheckBox" << "FitLargePages";
 }
 
 void tst_PrefDialog::checkBoxes()
@@ -492,7 +494,7 @@ void tst_PrefDialog::viewerFollows()
     const QColor newColor(200, 30, 160);
 
     // Inside the ordinary transition "t_reject" (at 740, 230), clear of
-    // arcs and labels; at zoom 1 net point p lands on p - bounds.topLeft + 20.
+    // arcs and labels, at whatever zoom the page opened.
     auto probe = [](MainWindow *window) {
         auto *view = window->findChild<DrawWidget *>();
         const QImage image = view->grab().toImage();
@@ -500,8 +502,7 @@ void tst_PrefDialog::viewerFollows()
         const Connectable *take = net ? net->findById(u"t_reject") : nullptr;
         if (!take)
             return QColor();
-        return image.pixelColor(take->x + 4 - net->bounds.left() + 20,
-                                take->y + 4 - net->bounds.top() + 20);
+        return image.pixelColor(view->toWidget(QPointF(take->x + 4, take->y + 4)).toPoint());
     };
 
     auto window = std::make_unique<MainWindow>();

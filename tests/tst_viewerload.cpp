@@ -245,6 +245,8 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(loadAndWait(window, m_bigFile));
     DrawWidget *widget = drawWidget(window);
+    // Opened fitted to the window; read here at 100%.
+    window.findChild<QAction *>(QStringLiteral("actionZoomFull"))->trigger();
     QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
     Net *shown = widget->net();
     // The transition n1 at (110, 40); the page is far too large for one
@@ -498,13 +500,16 @@ void tst_ViewerLoad::manyMessagesArriveInOrder()
     window.show();
     QVERIFY(loadAndWait(window, path));
     auto *view = window.findChild<QPlainTextEdit *>(QStringLiteral("messagesView"));
-    QVERIFY(QTest::qWaitFor([&] { return view->document()->blockCount() >= unknown; }, 10000));
+    // Below their heading.
+    QVERIFY(QTest::qWaitFor([&] { return view->document()->blockCount() >= unknown + 1; }, 10000));
     QTest::qWait(50);
     const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), unknown);
+    QCOMPARE(lines.size(), unknown + 1);
+    QVERIFY2(lines.first().startsWith(QLatin1String("Not understood")), qPrintable(lines.first()));
     for (int i = 0; i < unknown; ++i) {
-        QVERIFY2(lines.at(i) == QStringLiteral("chatty.pnml:%1:16: Unhandled start-element: unknownThing").arg(i + 2),
-                 qPrintable(lines.at(i)));
+        QVERIFY2(lines.at(i + 1)
+                     == QStringLiteral("chatty.pnml:%1:16: Unhandled start-element: unknownThing").arg(i + 2),
+                 qPrintable(lines.at(i + 1)));
     }
 
     // Another file replaces them, also while they are still arriving.
