@@ -562,11 +562,6 @@ void tst_FirstView::corpusFirstViews()
             break;
     }
 
-    // What this branch cannot show yet, and why.
-    const QString file = QFileInfo(path).fileName();
-    if (file == QLatin1String("fw-clientserver-macao.pnml") || file == QLatin1String("fw-sharedmemory-sn.pnml"))
-        QEXPECT_FAIL("", "A page holding only a page that holds the net opens on the lone box: "
-                         "opening through every level of wrapping is the loading's work", Abort);
     QVERIFY2(boxes.size() > 1, qPrintable(QStringLiteral("%1 of %2 nodes seen at %3%")
                                               .arg(boxes.size()).arg(shown->nodes.size()).arg(scale * 100)));
     // Nodes on top of each other: a box that holds another node's centre.
@@ -579,7 +574,7 @@ void tst_FirstView::corpusFirstViews()
             }
         }
     }
-    if (file == QLatin1String("mcc-joinfree-pt5000.pnml"))
+    if (QFileInfo(path).fileName() == QLatin1String("mcc-joinfree-pt5000.pnml"))
         QEXPECT_FAIL("", "A row of 65,002 nodes 8,115,200 units long and 530 high: seen whole, they share "
                          "the window's 500 pixels of width", Abort);
     QVERIFY2(crowded * 2 <= boxes.size(), qPrintable(QStringLiteral("%1 of %2 nodes seen lie on another")
