@@ -78,6 +78,10 @@ Element elementForLowerCase(QStringView lower)
         { QLatin1String("inhibitorarc"), Element::InhibitorArc },
         { QLatin1String("transportarc"), Element::TransportArc },
         { QLatin1String("value"), Element::Value },
+        // A process-mining export's name for an arc's kind.
+        { QLatin1String("arctype"), Element::Type },
+        { QLatin1String("structure"), Element::Structure },
+        { QLatin1String("declaration"), Element::Declaration },
     };
     // Length and first letter rule out nearly every entry at once.
     const char16_t first = lower.isEmpty() ? 0 : lower.front().unicode();
@@ -193,6 +197,14 @@ void PnmlHandler::externalEntityDeclared(const QString &name)
     diagnose("Entity ``%s'' is defined outside the file and is not read", qPrintable(name));
 }
 
+// A DTD of another file is never loaded either; the file reads as if it had
+// none, and nothing of a net depends on one.
+void PnmlHandler::externalDtdIgnored(const QString &location)
+{
+    diagnoseKind(PnmlDiagnostic::ReadPast, "The document type ``%s'' is kept in another file and is not read",
+                 qPrintable(location.left(200)));
+}
+
 void PnmlHandler::diagnose(const char *format, ...)
 {
     va_list args;
@@ -209,9 +221,20 @@ void PnmlHandler::diagnoseAt(qint64 line, qint64 column, const char *format, ...
     va_end(args);
 }
 
-void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list args)
+void PnmlHandler::diagnoseKind(PnmlDiagnostic::Kind kind, const char *format, ...)
 {
-    ++m_diagnosticCount;
+    va_list args;
+    va_start(args, format);
+    record(currentLine(), currentColumn(), format, args, kind);
+    va_end(args);
+}
+
+void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list args, PnmlDiagnostic::Kind kind)
+{
+    if (kind == PnmlDiagnostic::ReadPast)
+        ++m_readPastCount;
+    else
+        ++m_diagnosticCount;
     const bool keep = m_diagnostics.size() < MaxKeptDiagnostics;
     // Past the kept ones, a message is built only for the log.
     if (!keep && !lcPnml().isWarningEnabled())
@@ -219,7 +242,7 @@ void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list
     const QString message = QString::vasprintf(format, args);
     qCWarning(lcPnml, "%s", qPrintable(message));
     if (keep)
-        m_diagnostics.append(PnmlDiagnostic{ line, column, message });
+        m_diagnostics.append(PnmlDiagnostic{ line, column, message, kind });
 }
 
 void PnmlHandler::notice(qint64 line, const QString &message)
@@ -349,11 +372,24 @@ QString PnmlHandler::netName() const
 
 bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attributes)
 {
+    if (m_termDepth > 0) {
+        ++m_termDepth;
+        m_termBuilder.start(qName, attributes);
+        return true;
+    }
     const Element element = elementFor(qName);
     if (!m_insidePnml && element != Element::Pnml)
         return stop(QStringLiteral("The file is not a PNML file."));
+    if (element == Element::Structure && startsTerm(parentElement())) {
+        m_termDepth = 1;
+        m_termParent = parentElement();
+        m_termBuilder.clear();
+        return true;
+    }
     if (element != Element::ToolSpecific)
         m_elementStack.append(element);
+    else
+        m_toolBlocks.push_back(isKnownTool(attributes.value(QLatin1String("tool"))));
 
     switch (element) {
     case Element::Pnml:
@@ -406,11 +442,11 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
             return false;
         if (element == Element::InhibitorArc)
             m_currentArc->arcType = Arc::Inhibitor;
-        if (element == Element::TransportArc) {
-            notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
-                                      .arg(m_arcSource ? m_arcSource->id() : m_arcSourceId,
-                                           m_arcTarget ? m_arcTarget->id() : m_arcTargetId));
-        }
+        if (element == Element::TransportArc)
+            noticeTransportArc();
+        // A timed-net tool writes the kind as an attribute of the arc.
+        if (const QStringView kind = attributes.value(QLatin1String("type")); !kind.isNull())
+            applyArcKind(kind.trimmed().toString().toLower());
         return true;
     case Element::Text:
         startText();
@@ -444,9 +480,17 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         return true;
     case Element::PathGraphics:
         return startPathGraphics();
+    case Element::Type:
+        m_typeValue = optionalAttribute(attributes, "value");
+        m_collectedText.clear();
+        m_pendingSpace.clear();
+        return true;
+    case Element::Declaration:
+        diagnoseKind(PnmlDiagnostic::ReadPast,
+                     "Declarations are read for the names their terms use; the declarations themselves are not shown");
+        return true;
     case Element::InitialMarking:
     case Element::TokenCaseSensitive:
-    case Element::Type:
     case Element::PreQuery:
     case Element::PostQuery:
     case Element::Description:
@@ -474,18 +518,66 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         }
         return true;
     case Element::Unknown:
-        if (m_diagnostics.size() < MaxKeptDiagnostics || lcPnml().isWarningEnabled())
-            diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));
-        else
-            ++m_diagnosticCount;
+    case Element::Structure: // a tree where no term is expected
+        diagnoseUnknown(qName);
         return true;
     default:
         return true;
     }
 }
 
+// Elements read past on purpose, with nothing of the net lost: how labels
+// and nodes are offset, filled, lined and lettered (the drawing has its
+// own placement, colours and fonts), and the blocks of tools whose content
+// is theirs alone.
+void PnmlHandler::diagnoseUnknown(QStringView qName)
+{
+    // Whatever a graphics element holds besides positions, sizes and bend
+    // points only says how a tool drew the element.
+    const bool graphics = std::find(m_elementStack.crbegin(), m_elementStack.crend(), Element::Graphics)
+        != m_elementStack.crend();
+    const bool ownTool = !m_toolBlocks.empty() && m_toolBlocks.back();
+    const PnmlDiagnostic::Kind kind = graphics || ownTool ? PnmlDiagnostic::ReadPast : PnmlDiagnostic::NotUnderstood;
+    if (m_diagnostics.size() >= MaxKeptDiagnostics && !lcPnml().isWarningEnabled()) {
+        ++(kind == PnmlDiagnostic::ReadPast ? m_readPastCount : m_diagnosticCount);
+        return;
+    }
+    const QByteArray name = qName.toLocal8Bit();
+    if (graphics)
+        diagnoseKind(kind, "Graphics element ``%s'' read past: the drawing places and styles the net itself",
+                     name.constData());
+    else if (ownTool)
+        diagnoseKind(kind, "Element ``%s'' of another tool's block read past: it holds that tool's settings",
+                     name.constData());
+    else
+        diagnoseKind(kind, "Unhandled start-element: %s", name.constData());
+}
+
+// Tools whose blocks hold only their own settings (window state, layout
+// hints, simulation options, unit structures), nothing this viewer shows.
+bool PnmlHandler::isKnownTool(QStringView tool)
+{
+    static const QLatin1String known[] = {
+        QLatin1String("nupn"),      QLatin1String("Tina"),        QLatin1String("WoPeD"),
+        QLatin1String("ProM"),      QLatin1String("StochasticPetriNet"), QLatin1String("Macao"),
+        QLatin1String("TAPAAL"),    QLatin1String("org.pnml.tool"), QLatin1String("org.pnml.tool.text"),
+        QLatin1String("org.pnml.tools.epnk.diagraminfo"),
+    };
+    const QStringView trimmed = tool.trimmed();
+    return std::any_of(std::begin(known), std::end(known),
+                       [trimmed](QLatin1String name) { return trimmed.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
 bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 {
+    // A net inside a page (as one editor writes its sub-processes) is that
+    // page's content, not a net of its own.
+    const Element parent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
+    if (parent == Element::Page && !m_pageStack.isEmpty() && m_keptRoot != topPage()) {
+        m_netLevels.push_back(0);
+        return true;
+    }
+    m_netLevels.push_back(1);
     // The net read before, kept open for what followed it, is done.
     if (m_keptRoot && topPage() == m_keptRoot) {
         m_pageStack.removeLast();
@@ -501,8 +593,8 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
     m_pageStack.append(root.get());
     m_pageRoots.append(int(m_rootPages.size()));
     m_rootPages.push_back(std::move(root));
-    m_arcNamesAreWeights.push_back(1);
-    m_rootHasArcs.push_back(0);
+    m_numberedArcCount.push_back(0);
+    m_arcCount.push_back(0);
     m_deferredArcCount.push_back(0);
     return true;
 }
@@ -512,7 +604,10 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 // starts: content after its end tag has always joined it.
 void PnmlHandler::endNet()
 {
-    if (m_pageStack.isEmpty())
+    const bool ownLevel = m_netLevels.empty() || m_netLevels.back();
+    if (!m_netLevels.empty())
+        m_netLevels.pop_back();
+    if (!ownLevel || m_pageStack.isEmpty())
         return;
     if (m_pageStack.size() == 1) {
         m_keptRoot = m_pageStack.last();
@@ -526,6 +621,7 @@ void PnmlHandler::startText()
 {
     m_collectedText.clear();
     m_pendingSpace.clear();
+    m_pendingSpaceOverflows = false;
     m_collectingText = true;
     m_textParent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
 }
@@ -725,7 +821,7 @@ bool PnmlHandler::startDimension(const PnmlAttributes &attributes)
     case ArcContext:
     case RoleContext:
     case NoContext:
-        diagnose("dimension not supported for this objecttype");
+        diagnoseKind(PnmlDiagnostic::ReadPast, "dimension not supported for this objecttype");
         return true;
     }
     return true;
@@ -745,7 +841,8 @@ bool PnmlHandler::startPathGraphics()
 
 // Keeps the text trimmed as it comes, so that white space around it (a
 // file may hold any amount) takes no memory; only white space inside the
-// text is kept, once more text follows it.
+// text is kept, once more text follows it. The length limit counts the
+// text kept: white space that ends a text never counts.
 bool PnmlHandler::characters(QStringView text)
 {
     if (!m_collectingText)
@@ -758,35 +855,69 @@ bool PnmlHandler::characters(QStringView text)
     }
     while (end > start && text.at(end - 1).isSpace())
         --end;
+    if (start < end && m_pendingSpaceOverflows)
+        return stopTextTooLong();
     if (start == end) {
         if (!m_collectedText.isEmpty())
-            m_pendingSpace.append(text.mid(start));
+            appendPendingSpace(text.mid(start));
     } else if (m_collectedText.isEmpty()) {
         // Most texts come in one piece: one string of their exact size,
         // which the element keeps.
+        if (end - start > m_maxTextLength)
+            return stopTextTooLong();
         m_collectedText = text.mid(start, end - start).toString();
-        m_pendingSpace.append(text.mid(end));
+        appendPendingSpace(text.mid(end));
     } else {
+        if (m_collectedText.size() + m_pendingSpace.size() + (end - start) > m_maxTextLength)
+            return stopTextTooLong();
         m_collectedText.append(m_pendingSpace);
         m_pendingSpace.clear();
         m_collectedText.append(text.mid(start, end - start));
-        m_pendingSpace.append(text.mid(end));
-    }
-    if (m_collectedText.size() + m_pendingSpace.size() > m_maxTextLength) {
-        return stop(QStringLiteral("A text is longer than %1 MiB (%2 characters).")
-                        .arg(m_maxTextLength / (1024 * 1024))
-                        .arg(QLocale(QLocale::English).toString(m_maxTextLength)));
+        appendPendingSpace(text.mid(end));
     }
     return true;
+}
+
+// White space after the text so far is kept only while more text could
+// follow it within the limit; beyond that, any further text makes the text
+// too long, and the white space need not be held.
+void PnmlHandler::appendPendingSpace(QStringView space)
+{
+    if (space.isEmpty() || m_pendingSpaceOverflows)
+        return;
+    if (m_collectedText.size() + m_pendingSpace.size() + space.size() >= m_maxTextLength) {
+        m_pendingSpaceOverflows = true;
+        m_pendingSpace.clear();
+        m_pendingSpace.squeeze();
+        return;
+    }
+    m_pendingSpace.append(space);
+}
+
+bool PnmlHandler::stopTextTooLong()
+{
+    return stop(QStringLiteral("A text is longer than %1 MiB (%2 characters).")
+                    .arg(m_maxTextLength / (1024 * 1024))
+                    .arg(QLocale(QLocale::English).toString(m_maxTextLength)));
 }
 
 // ------------------------------------------------------------------ end tags
 
 bool PnmlHandler::endElement(QStringView qName)
 {
-    const Element element = elementFor(qName);
-    if (element == Element::ToolSpecific)
+    if (m_termDepth > 0) {
+        if (--m_termDepth == 0)
+            endTerm();
+        else
+            m_termBuilder.end();
         return true;
+    }
+    const Element element = elementFor(qName);
+    if (element == Element::ToolSpecific) {
+        if (!m_toolBlocks.empty())
+            m_toolBlocks.pop_back();
+        return true;
+    }
     if (m_elementStack.isEmpty())
         return stop(QStringLiteral("close tag without start tag?"));
     m_elementStack.removeLast();
@@ -834,6 +965,7 @@ bool PnmlHandler::endElement(QStringView qName)
         m_collectingText = false;
         m_pendingSpace.clear();
         m_pendingSpace.squeeze();
+        m_pendingSpaceOverflows = false;
         return true;
     case Element::Comment:
         return endComment();
@@ -879,6 +1011,10 @@ bool PnmlHandler::endNode(Element element)
         // The same net as at the start tag: page and net levels open and
         // close in pairs.
         if (net == m_transitionNet) {
+            if (!net->pages.isEmpty() && element == Element::Transition && !m_currentTransition->id().isEmpty()) {
+                if (Connectable *twin = net->findById(m_currentTransition->id()))
+                    pairWithTwin(twin, m_currentTransition);
+            }
             registerNode(m_currentTransition, net);
             net->joinNode(m_currentTransition);
         }
@@ -915,11 +1051,36 @@ bool PnmlHandler::endPage()
     if (owned != m_openPages.rend() && parentNet) {
         std::unique_ptr<Page> taken = std::move(*owned);
         m_openPages.erase(std::next(owned).base());
+        if (Connectable *twin = taken->id().isEmpty() ? nullptr : parentNet->findById(taken->id()))
+            pairWithTwin(taken.get(), twin);
         registerNode(taken.get(), parentNet);
         parentNet->addPage(std::move(taken));
     }
     m_context = NoContext;
     return true;
+}
+
+// One editor gives a sub-process transition and the page of its content the
+// same id. Both stay (arcs find the node of that id read first); the page
+// lies on the transition, so that a click on it opens the content.
+void PnmlHandler::pairWithTwin(Connectable *page, Connectable *other)
+{
+    const QByteArray id = page->id().toLocal8Bit();
+    Page *asPage = page->kind == Connectable::PageKind ? page->asPage() : nullptr;
+    Transition *transition = other->kind == Connectable::TransitionKind ? other->asTransition() : nullptr;
+    if (!asPage || !transition) {
+        diagnose("Id ``%s'' is given to two nodes; arcs join the one read first", id.constData());
+        return;
+    }
+    diagnose("Page ``%s'' has the id of a transition; both are kept, the page lies on the transition",
+             id.constData());
+    if (!asPage->hasPosition && transition->hasPosition) {
+        asPage->x = transition->x;
+        asPage->y = transition->y;
+        asPage->width = transition->width;
+        asPage->height = transition->height;
+        asPage->hasPosition = true;
+    }
 }
 
 bool PnmlHandler::endArc()
@@ -939,43 +1100,27 @@ bool PnmlHandler::endArc()
     arc->source = m_arcSource;
     arc->target = m_arcTarget;
     const int root = currentRoot();
-    // Where every arc of a net is named by a plain number and none carries an
-    // inscription, the names are the weights (see resolveArcs).
-    m_rootHasArcs[std::size_t(root)] = 1;
-    if (!arc->inscription.isNull() || !isPlainNumber(arc->name()))
-        m_arcNamesAreWeights[std::size_t(root)] = 0;
+    // Where most arcs of a net are named by a plain number, such names are
+    // the weights of the arcs without an inscription (see resolveArcs).
+    ++m_arcCount[std::size_t(root)];
+    if (arc->inscription.isNull() && isPlainNumber(arc->name()))
+        ++m_numberedArcCount[std::size_t(root)];
     // Arcs join their nets in document order. One whose ends are both known
-    // plain nodes, in a net whose arc names are no weights, joins at once,
-    // unless an arc before it waits; the others wait for the end of the
-    // document. So a big net holds no list of waiting arcs.
+    // plain nodes joins at once, in a net none of whose arcs so far is named
+    // by a number, unless an arc before it waits; the others wait for the
+    // end of the document. So a big net holds no list of waiting arcs.
     const auto plain = [](const Connectable *node) {
         const Place *place = node ? node->asPlace() : nullptr;
         return node && !(place && place->placeType == Place::ReferencePlace);
     };
-    // Arcs that waited only because the first names looked like weights
-    // join as soon as a name shows they are not.
-    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] > 0)
-        joinReadyArcs(root);
     const bool ready = plain(arc->source) && plain(arc->target);
-    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && ready) {
+    if (m_numberedArcCount[std::size_t(root)] == 0 && m_deferredArcCount[std::size_t(root)] == 0 && ready) {
         net->joinArc(arc);
     } else {
         ++m_deferredArcCount[std::size_t(root)];
-        m_pendingArcs.push_back(PendingArc{ arc, m_arcSourceId, m_arcTargetId, net, root,
-                                            m_arcLine, m_arcColumn, ready });
+        m_pendingArcs.push_back(PendingArc{ arc, m_arcSourceId, m_arcTargetId, net, root, m_arcLine, m_arcColumn });
     }
     return true;
-}
-
-void PnmlHandler::joinReadyArcs(int root)
-{
-    // Only from the front, so that arcs still join in document order.
-    while (!m_pendingArcs.empty() && m_pendingArcs.front().root == root && m_pendingArcs.front().ready) {
-        PendingArc &pending = m_pendingArcs.front();
-        pending.net->joinArc(pending.arc);
-        m_pendingArcs.pop_front();
-        --m_deferredArcCount[std::size_t(root)];
-    }
 }
 
 void PnmlHandler::registerNode(Connectable *node, Net *net)
@@ -1013,15 +1158,20 @@ Net *PnmlHandler::netOfNode(const Connectable *node)
 // kept as written; only a text element of the label itself counts.
 void PnmlHandler::endLabelText(Element element)
 {
-    if (m_textParent != element)
+    const QString text = labelText(element, m_textParent == element);
+    if (text.isNull())
         return;
-    m_textParent = Element::Unknown;
-    const QString text = m_collectedText.trimmed();
     switch (element) {
     case Element::Inscription:
     case Element::HlInscription:
-        if (m_context == ArcContext && m_currentArc)
-            m_currentArc->inscription = text;
+        // Some editors give one arc several inscriptions, each placed apart:
+        // all of them are shown.
+        if (m_context == ArcContext && m_currentArc) {
+            if (m_currentArc->inscription.isNull())
+                m_currentArc->inscription = text;
+            else
+                m_currentArc->inscription = QString(m_currentArc->inscription) + QLatin1String(", ") + text;
+        }
         break;
     case Element::HlInitialMarking:
         if (m_context == PlaceContext && m_currentPlace)
@@ -1036,6 +1186,94 @@ void PnmlHandler::endLabelText(Element element)
     }
 }
 
+bool PnmlHandler::startsTerm(Element element) const
+{
+    switch (element) {
+    case Element::Inscription:
+    case Element::HlInscription:
+    case Element::HlInitialMarking:
+    case Element::Condition:
+    case Element::Type:
+    case Element::Declaration:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PnmlHandler::endTerm()
+{
+    if (m_termParent == Element::Declaration) {
+        m_termPrinter.addDeclarations(m_termBuilder.root());
+    } else {
+        m_termText = m_termPrinter.print(m_termBuilder.root());
+        m_termLabel = m_termParent;
+    }
+    m_termParent = Element::Unknown;
+    m_termBuilder.clear();
+}
+
+QString PnmlHandler::labelText(Element element, bool ownText)
+{
+    QString text;
+    if (ownText) {
+        m_textParent = Element::Unknown;
+        text = m_collectedText.trimmed();
+    } else if (m_termLabel == element && !m_termText.isEmpty()) {
+        text = m_termText;
+    }
+    m_termLabel = Element::Unknown;
+    m_termText.clear();
+    return text;
+}
+
+// An arc's kind as the tools write it, in a type element or attribute.
+void PnmlHandler::applyArcKind(const QString &keyword)
+{
+    if (keyword == QLatin1String("reset")) {
+        m_currentArc->arcType = Arc::Reset;
+        return;
+    }
+    if (keyword == QLatin1String("inhibitor")) {
+        m_currentArc->arcType = Arc::Inhibitor;
+        return;
+    }
+    if (keyword.isEmpty() || keyword == QLatin1String("ordinary") || keyword == QLatin1String("normal"))
+        return;
+    if (keyword == QLatin1String("transport")) {
+        noticeTransportArc();
+        return;
+    }
+    // Store access is spelled with the letters c, r, u and d alone; any
+    // other word is a kind this reader does not know, drawn as an ordinary
+    // arc rather than taken for a store access.
+    static const QString accessLetters = QStringLiteral("crud");
+    const bool access = std::all_of(keyword.begin(), keyword.end(),
+                                    [](QChar c) { return accessLetters.contains(c); });
+    if (!access) {
+        diagnose("Arc kind ``%s'' is not known; the arc is drawn as an ordinary arc", qPrintable(keyword));
+        return;
+    }
+    static const struct { QChar letter; int flag; } letters[] = {
+        { QLatin1Char('c'), Arc::Create },
+        { QLatin1Char('r'), Arc::Read },
+        { QLatin1Char('u'), Arc::Update },
+        { QLatin1Char('d'), Arc::Delete },
+    };
+    m_currentArc->arcType = Arc::StoreAccess;
+    for (const auto &entry : letters) {
+        if (keyword.contains(entry.letter))
+            m_currentArc->accessFlags |= entry.flag;
+    }
+}
+
+void PnmlHandler::noticeTransportArc()
+{
+    notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
+                              .arg(m_arcSource ? m_arcSource->id() : m_arcSourceId,
+                                   m_arcTarget ? m_arcTarget->id() : m_arcTargetId));
+}
+
 void PnmlHandler::endFinalMarkingPlace()
 {
     const int value = m_textParent == Element::Place
@@ -1046,6 +1284,12 @@ void PnmlHandler::endFinalMarkingPlace()
 }
 
 // ------------------------------------------------- after the document is read
+
+bool PnmlHandler::namesAreWeights(int root) const
+{
+    const std::size_t index = std::size_t(root);
+    return index < m_arcCount.size() && m_numberedArcCount[index] * 2 > m_arcCount[index];
+}
 
 bool PnmlHandler::resolve()
 {
@@ -1138,13 +1382,14 @@ bool PnmlHandler::resolveReferences()
 
 void PnmlHandler::resolveArcs()
 {
-    // Where every arc of a net is named by a plain number and none carries an
-    // inscription, the names are the weights (as a process-mining export
-    // writes them), not labels. (No arc of such a net joined it early.)
+    // Where most arcs of a net are named by a plain number, an arc so named
+    // without an inscription takes the number as its weight (as a
+    // process-mining export writes them), not as a label. (No arc named so
+    // joined its net early.)
     for (PendingArc &pending : m_pendingArcs) {
         Arc *arc = pending.arc;
-        if (pending.root >= 0 && m_rootHasArcs[std::size_t(pending.root)]
-            && m_arcNamesAreWeights[std::size_t(pending.root)]) {
+        if (pending.root >= 0 && namesAreWeights(pending.root) && arc->inscription.isNull()
+            && isPlainNumber(arc->name())) {
             arc->inscription = arc->name();
             arc->setName(QString());
         }
@@ -1353,13 +1598,16 @@ bool PnmlHandler::endComment()
 
 void PnmlHandler::endType()
 {
-    // A place's type text of its own that names no type of ours is the sort
-    // of a high-level net, kept as written.
+    // The type's own text, else its value attribute (as some tools write
+    // an arc's kind), else the term of its structure: the sort of a
+    // high-level place.
     const bool ownText = m_textParent == Element::Type;
+    const QString term = labelText(Element::Type, false);
+    const QString written = ownText ? m_collectedText.trimmed() : m_typeValue.trimmed();
     m_textParent = Element::Unknown;
-    const QString written = m_collectedText.trimmed();
-    m_collectedText = m_collectedText.trimmed().toLower();
-    const QString &keyword = m_collectedText;
+    m_typeValue.clear();
+    const QString keyword = written.toLower();
+    m_collectedText = keyword;
 
     if (m_context == TransitionContext && m_currentTransition) {
         if (keyword == QLatin1String("xor"))
@@ -1375,29 +1623,12 @@ void PnmlHandler::endType()
             m_currentPlace->placeType = Place::Channel;
         else if (ownText)
             m_currentPlace->sortText = written;
+        else if (!term.isNull())
+            m_currentPlace->sortText = term;
         else
             diagnose("Type ``%s'' not implemented for places", qPrintable(keyword));
     } else if (m_context == ArcContext && m_currentArc) {
-        if (keyword == QLatin1String("reset")) {
-            m_currentArc->arcType = Arc::Reset;
-        } else if (keyword == QLatin1String("inhibitor")) {
-            m_currentArc->arcType = Arc::Inhibitor;
-        } else {
-            // Store access is spelled with the letters c, r, u and d, found
-            // anywhere in the word.
-            static const struct { QChar letter; int flag; } letters[] = {
-                { QLatin1Char('c'), Arc::Create },
-                { QLatin1Char('r'), Arc::Read },
-                { QLatin1Char('u'), Arc::Update },
-                { QLatin1Char('d'), Arc::Delete },
-            };
-            for (const auto &entry : letters) {
-                if (keyword.contains(entry.letter)) {
-                    m_currentArc->arcType = Arc::StoreAccess;
-                    m_currentArc->accessFlags |= entry.flag;
-                }
-            }
-        }
+        applyArcKind(keyword);
     }
 }
 
