@@ -8,6 +8,7 @@
 #include "model/transition.h"
 #include "pnml/libxmlreader.h"
 #include "pnml/pnmlattributes.h"
+#include "pnml/pnmlforms.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -19,75 +20,27 @@
 Q_LOGGING_CATEGORY(lcPnml, "marula.pnml")
 
 using Element = PnmlHandler::Element;
+using namespace PnmlForms;
 
 namespace {
-
-struct KnownElement {
-    QLatin1String name;
-    Element element;
-};
 
 // Element names are matched after lower-casing what the document wrote, so
 // referencePlace, initialMarking and PLACE all read alike.
 Element elementForLowerCase(QStringView lower)
 {
-    static const KnownElement known[] = {
-        { QLatin1String("pnml"), Element::Pnml },
-        { QLatin1String("net"), Element::Net },
-        { QLatin1String("page"), Element::Page },
-        { QLatin1String("place"), Element::Place },
-        { QLatin1String("referenceplace"), Element::ReferencePlace },
-        { QLatin1String("transition"), Element::Transition },
-        { QLatin1String("arc"), Element::Arc },
-        { QLatin1String("graphics"), Element::Graphics },
-        { QLatin1String("position"), Element::Position },
-        { QLatin1String("dimension"), Element::Dimension },
-        { QLatin1String("name"), Element::Name },
-        { QLatin1String("text"), Element::Text },
-        { QLatin1String("initialmarking"), Element::InitialMarking },
-        { QLatin1String("toolspecific"), Element::ToolSpecific },
-        { QLatin1String("comment"), Element::Comment },
-        { QLatin1String("role"), Element::Role },
-        { QLatin1String("pathgraphics"), Element::PathGraphics },
-        { QLatin1String("tokencasesensitive"), Element::TokenCaseSensitive },
-        { QLatin1String("type"), Element::Type },
-        { QLatin1String("prequery"), Element::PreQuery },
-        { QLatin1String("postquery"), Element::PostQuery },
-        { QLatin1String("description"), Element::Description },
-        { QLatin1String("collector"), Element::Collector },
-        { QLatin1String("emitter"), Element::Emitter },
-        { QLatin1String("emitor"), Element::Emitter },
-        { QLatin1String("actor"), Element::Actor },
-        { QLatin1String("cost"), Element::Cost },
-        { QLatin1String("processingtime"), Element::ProcessingTime },
-        { QLatin1String("fixed"), Element::Fixed },
-        { QLatin1String("variable"), Element::Variable },
-        { QLatin1String("mean"), Element::Mean },
-        { QLatin1String("deviation"), Element::Deviation },
-        { QLatin1String("inline"), Element::Inline },
-        { QLatin1String("roles"), Element::Roles },
-        { QLatin1String("referencetransition"), Element::ReferenceTransition },
-        { QLatin1String("inscription"), Element::Inscription },
-        { QLatin1String("hlinscription"), Element::HlInscription },
-        { QLatin1String("hlinitialmarking"), Element::HlInitialMarking },
-        { QLatin1String("condition"), Element::Condition },
-        { QLatin1String("finalmarkings"), Element::FinalMarkings },
-        { QLatin1String("marking"), Element::Marking },
-        { QLatin1String("inputarc"), Element::InputArc },
-        { QLatin1String("outputarc"), Element::OutputArc },
-        { QLatin1String("inhibitorarc"), Element::InhibitorArc },
-        { QLatin1String("transportarc"), Element::TransportArc },
-        { QLatin1String("value"), Element::Value },
-        // A process-mining export's name for an arc's kind.
-        { QLatin1String("arctype"), Element::Type },
-        { QLatin1String("structure"), Element::Structure },
-        { QLatin1String("declaration"), Element::Declaration },
+    // Each family of forms claims the names it reads; length and first
+    // letter rule out nearly every entry at once.
+    static const PnmlForms::ElementClaims claims[] = {
+        PnmlForms::standardClaims(), PnmlForms::workflowClaims(), PnmlForms::timedNetClaims(),
+        PnmlForms::processMiningClaims(),
     };
-    // Length and first letter rule out nearly every entry at once.
     const char16_t first = lower.isEmpty() ? 0 : lower.front().unicode();
-    for (const KnownElement &entry : known) {
-        if (entry.name.size() == lower.size() && char16_t(entry.name.front().unicode()) == first && entry.name == lower)
-            return entry.element;
+    for (const PnmlForms::ElementClaims &family : claims) {
+        for (const PnmlForms::ElementClaim *entry = family.begin; entry != family.end; ++entry) {
+            if (entry->name.size() == lower.size() && char16_t(entry->name.front().unicode()) == first
+                && entry->name == lower)
+                return entry->element;
+        }
     }
     return Element::Unknown;
 }
@@ -109,6 +62,10 @@ Element elementFor(QStringView name)
     }
     return elementForLowerCase(QStringView(lower, name.size()));
 }
+
+} // namespace
+
+namespace PnmlForms {
 
 QString attributeString(const PnmlAttributes &attributes, const char *name)
 {
@@ -161,7 +118,7 @@ bool isPlainNumber(const QString &text)
     return true;
 }
 
-} // namespace
+} // namespace PnmlForms
 
 PnmlHandler::PnmlHandler() = default;
 
@@ -713,132 +670,6 @@ bool PnmlHandler::startReferenceTransition(const PnmlAttributes &attributes)
     return true;
 }
 
-void PnmlHandler::startFinalMarkingPlace(const PnmlAttributes &attributes)
-{
-    m_finalMarkingRef = attributeString(attributes, "idref");
-    m_finalMarkingLine = currentLine();
-    m_collectedText.clear();
-    m_pendingSpace.clear();
-    m_textParent = Element::Unknown;
-}
-
-bool PnmlHandler::startPosition(const PnmlAttributes &attributes)
-{
-    if (m_elementStack.size() < 2)
-        return true;
-    const Element parent = m_elementStack.at(m_elementStack.size() - 2);
-    const QPoint point(readNumber(attributes.value(QLatin1String("x")), "position x", -MaxCoordinate, MaxCoordinate),
-                       readNumber(attributes.value(QLatin1String("y")), "position y", -MaxCoordinate, MaxCoordinate));
-
-    if (parent == Element::PathGraphics) {
-        if (m_context != PlaceContext)
-            return true;
-        if (!m_currentPlace)
-            return stopWithoutReason(QStringLiteral("path graphics position without a place"));
-        if (!m_currentPlace->pathPoints)
-            m_currentPlace->pathPoints = std::make_unique<QList<QPoint>>();
-        m_currentPlace->pathPoints->append(point);
-        return true;
-    }
-    if (parent != Element::Graphics)
-        return true;
-
-    // Only the parent is tested, so a position in a graphics anywhere inside
-    // an element (inside its name, say) moves the element too.
-    switch (m_context) {
-    case TransitionContext:
-        if (!m_currentTransition)
-            return stopWithoutReason(QStringLiteral("position without its transition"));
-        m_currentTransition->x = point.x();
-        m_currentTransition->y = point.y();
-        m_currentTransition->hasPosition = true;
-        return true;
-    case PlaceContext:
-        if (!m_currentPlace)
-            return stopWithoutReason(QStringLiteral("position without its place"));
-        m_currentPlace->x = point.x();
-        m_currentPlace->y = point.y();
-        m_currentPlace->hasPosition = true;
-        return true;
-    case ArcContext:
-        if (!m_currentArc)
-            return stopWithoutReason(QStringLiteral("position without its arc"));
-        m_currentArc->addBendPoint(point);
-        return true;
-    case PageContext:
-        if (!topPage())
-            return stopWithoutReason(QStringLiteral("position without its page"));
-        topPage()->x = point.x();
-        topPage()->y = point.y();
-        topPage()->hasPosition = true;
-        return true;
-    case CommentContext:
-        if (!m_currentComment)
-            return stopWithoutReason(QStringLiteral("position without its comment"));
-        m_currentComment->x = point.x();
-        m_currentComment->y = point.y();
-        return true;
-    case RoleContext:
-    case NoContext:
-        return true;
-    }
-    return true;
-}
-
-bool PnmlHandler::startDimension(const PnmlAttributes &attributes)
-{
-    // A negative size is no size: ignored, as before the range was checked.
-    const int width = readNumber(attributes.value(QLatin1String("x")), "dimension x", -MaxCoordinate, MaxCoordinate);
-    const int height = readNumber(attributes.value(QLatin1String("y")), "dimension y", -MaxCoordinate, MaxCoordinate);
-    if (width < 0 || height < 0)
-        return true;
-
-    switch (m_context) {
-    case TransitionContext:
-        if (!m_currentTransition)
-            return stopWithoutReason(QStringLiteral("dimension without its transition"));
-        m_currentTransition->width = width;
-        m_currentTransition->height = height;
-        return true;
-    case PlaceContext:
-        if (!m_currentPlace)
-            return stopWithoutReason(QStringLiteral("dimension without its place"));
-        m_currentPlace->width = width;
-        m_currentPlace->height = height;
-        return true;
-    case PageContext:
-        if (!topPage())
-            return stopWithoutReason(QStringLiteral("dimension without its page"));
-        topPage()->width = width;
-        topPage()->height = height;
-        return true;
-    case CommentContext:
-        if (!m_currentComment)
-            return stopWithoutReason(QStringLiteral("dimension without its comment"));
-        m_currentComment->width = width;
-        m_currentComment->height = height;
-        return true;
-    case ArcContext:
-    case RoleContext:
-    case NoContext:
-        diagnoseKind(PnmlDiagnostic::ReadPast, "dimension not supported for this objecttype");
-        return true;
-    }
-    return true;
-}
-
-bool PnmlHandler::startPathGraphics()
-{
-    if (m_context != PlaceContext) {
-        diagnose("pathgraphics not supported for this objecttype");
-        return true;
-    }
-    if (!m_currentPlace)
-        return stopWithoutReason(QStringLiteral("pathgraphics without its place"));
-    m_currentPlace->pathPoints = std::make_unique<QList<QPoint>>();
-    return true;
-}
-
 // Keeps the text trimmed as it comes, so that white space around it (a
 // file may hold any amount) takes no memory; only white space inside the
 // text is kept, once more text follows it. The length limit counts the
@@ -1060,29 +891,6 @@ bool PnmlHandler::endPage()
     return true;
 }
 
-// One editor gives a sub-process transition and the page of its content the
-// same id. Both stay (arcs find the node of that id read first); the page
-// lies on the transition, so that a click on it opens the content.
-void PnmlHandler::pairWithTwin(Connectable *page, Connectable *other)
-{
-    const QByteArray id = page->id().toLocal8Bit();
-    Page *asPage = page->kind == Connectable::PageKind ? page->asPage() : nullptr;
-    Transition *transition = other->kind == Connectable::TransitionKind ? other->asTransition() : nullptr;
-    if (!asPage || !transition) {
-        diagnose("Id ``%s'' is given to two nodes; arcs join the one read first", id.constData());
-        return;
-    }
-    diagnose("Page ``%s'' has the id of a transition; both are kept, the page lies on the transition",
-             id.constData());
-    if (!asPage->hasPosition && transition->hasPosition) {
-        asPage->x = transition->x;
-        asPage->y = transition->y;
-        asPage->width = transition->width;
-        asPage->height = transition->height;
-        asPage->hasPosition = true;
-    }
-}
-
 bool PnmlHandler::endArc()
 {
     Net *net = openNet();
@@ -1154,142 +962,7 @@ Net *PnmlHandler::netOfNode(const Connectable *node)
     return m_netOfNode.value(node);
 }
 
-// The texts of high-level nets and the weights of place/transition nets are
-// kept as written; only a text element of the label itself counts.
-void PnmlHandler::endLabelText(Element element)
-{
-    const QString text = labelText(element, m_textParent == element);
-    if (text.isNull())
-        return;
-    switch (element) {
-    case Element::Inscription:
-    case Element::HlInscription:
-        // Some editors give one arc several inscriptions, each placed apart:
-        // all of them are shown.
-        if (m_context == ArcContext && m_currentArc) {
-            if (m_currentArc->inscription.isNull())
-                m_currentArc->inscription = text;
-            else
-                m_currentArc->inscription = QString(m_currentArc->inscription) + QLatin1String(", ") + text;
-        }
-        break;
-    case Element::HlInitialMarking:
-        if (m_context == PlaceContext && m_currentPlace)
-            m_currentPlace->markingText = text;
-        break;
-    case Element::Condition:
-        if (m_context == TransitionContext && m_currentTransition)
-            m_currentTransition->condition = text;
-        break;
-    default:
-        break;
-    }
-}
-
-bool PnmlHandler::startsTerm(Element element) const
-{
-    switch (element) {
-    case Element::Inscription:
-    case Element::HlInscription:
-    case Element::HlInitialMarking:
-    case Element::Condition:
-    case Element::Type:
-    case Element::Declaration:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void PnmlHandler::endTerm()
-{
-    if (m_termParent == Element::Declaration) {
-        m_termPrinter.addDeclarations(m_termBuilder.root());
-    } else {
-        m_termText = m_termPrinter.print(m_termBuilder.root());
-        m_termLabel = m_termParent;
-    }
-    m_termParent = Element::Unknown;
-    m_termBuilder.clear();
-}
-
-QString PnmlHandler::labelText(Element element, bool ownText)
-{
-    QString text;
-    if (ownText) {
-        m_textParent = Element::Unknown;
-        text = m_collectedText.trimmed();
-    } else if (m_termLabel == element && !m_termText.isEmpty()) {
-        text = m_termText;
-    }
-    m_termLabel = Element::Unknown;
-    m_termText.clear();
-    return text;
-}
-
-// An arc's kind as the tools write it, in a type element or attribute.
-void PnmlHandler::applyArcKind(const QString &keyword)
-{
-    if (keyword == QLatin1String("reset")) {
-        m_currentArc->arcType = Arc::Reset;
-        return;
-    }
-    if (keyword == QLatin1String("inhibitor")) {
-        m_currentArc->arcType = Arc::Inhibitor;
-        return;
-    }
-    if (keyword.isEmpty() || keyword == QLatin1String("ordinary") || keyword == QLatin1String("normal"))
-        return;
-    if (keyword == QLatin1String("transport")) {
-        noticeTransportArc();
-        return;
-    }
-    // Store access is spelled with the letters c, r, u and d alone; any
-    // other word is a kind this reader does not know, drawn as an ordinary
-    // arc rather than taken for a store access.
-    static const QString accessLetters = QStringLiteral("crud");
-    const bool access = std::all_of(keyword.begin(), keyword.end(),
-                                    [](QChar c) { return accessLetters.contains(c); });
-    if (!access) {
-        diagnose("Arc kind ``%s'' is not known; the arc is drawn as an ordinary arc", qPrintable(keyword));
-        return;
-    }
-    static const struct { QChar letter; int flag; } letters[] = {
-        { QLatin1Char('c'), Arc::Create },
-        { QLatin1Char('r'), Arc::Read },
-        { QLatin1Char('u'), Arc::Update },
-        { QLatin1Char('d'), Arc::Delete },
-    };
-    m_currentArc->arcType = Arc::StoreAccess;
-    for (const auto &entry : letters) {
-        if (keyword.contains(entry.letter))
-            m_currentArc->accessFlags |= entry.flag;
-    }
-}
-
-void PnmlHandler::noticeTransportArc()
-{
-    notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
-                              .arg(m_arcSource ? m_arcSource->id() : m_arcSourceId,
-                                   m_arcTarget ? m_arcTarget->id() : m_arcTargetId));
-}
-
-void PnmlHandler::endFinalMarkingPlace()
-{
-    const int value = m_textParent == Element::Place
-        ? readNumber(m_collectedText, "finalMarking", 0, std::numeric_limits<int>::max())
-        : 0;
-    m_pendingFinalMarkings.push_back(PendingFinalMarking{ m_finalMarkingRef, std::max(0, value),
-                                                          currentRoot(), m_finalMarkingLine, 0 });
-}
-
 // ------------------------------------------------- after the document is read
-
-bool PnmlHandler::namesAreWeights(int root) const
-{
-    const std::size_t index = std::size_t(root);
-    return index < m_arcCount.size() && m_numberedArcCount[index] * 2 > m_arcCount[index];
-}
 
 bool PnmlHandler::resolve()
 {
@@ -1427,20 +1100,6 @@ void PnmlHandler::resolveArcs()
     m_pendingArcs.clear();
 }
 
-void PnmlHandler::resolveFinalMarkings()
-{
-    for (const PendingFinalMarking &pending : m_pendingFinalMarkings) {
-        Connectable *node = pending.root >= 0 ? nodesOfRoot(pending.root).value(pending.ref) : nullptr;
-        if (Place *place = node ? node->asPlace() : nullptr) {
-            place->finalMarking = pending.value;
-            continue;
-        }
-        diagnoseAt(pending.line, pending.column, "Final marking of ``%s'', which is no place of the net",
-                   qPrintable(pending.ref));
-        notice(pending.line, QStringLiteral("the final marking names ``%1'', which is no place of the net.").arg(pending.ref));
-    }
-}
-
 // An arc at a reference place of a sub-net also joins, one level up, the
 // referred place and the page that holds the sub-net; along a chain of
 // reference places this repeats up the hierarchy. References to anything
@@ -1517,257 +1176,4 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
         place = place->reference;
         lower = upper;
     }
-}
-
-bool PnmlHandler::endName()
-{
-    if (m_elementStack.isEmpty())
-        return stop(QStringLiteral("name without object"));
-    // Only a text element of the name's own names anything: without one, the
-    // text read last belongs to some other element.
-    if (m_textParent != Element::Name)
-        return true;
-    m_textParent = Element::Unknown;
-    m_collectedText = m_collectedText.trimmed();
-    const Element parent = parentElement();
-
-    switch (m_context) {
-    case TransitionContext:
-        if ((parent == Element::Transition || parent == Element::ReferenceTransition) && m_currentTransition)
-            m_currentTransition->setName(m_collectedText);
-        break;
-    case PlaceContext:
-        if ((parent == Element::Place || parent == Element::ReferencePlace) && m_currentPlace)
-            m_currentPlace->setName(m_collectedText);
-        break;
-    case ArcContext:
-        if (parent == Element::Arc && m_currentArc)
-            m_currentArc->setName(m_collectedText);
-        break;
-    case PageContext:
-        if (parent == Element::Page && topPage())
-            topPage()->setName(m_collectedText);
-        break;
-    case RoleContext:
-        if (!m_pageStack.isEmpty() && parent == Element::Role && !m_collectedText.isEmpty()) {
-            Net *net = openNet();
-            if (!net)
-                return stop(QStringLiteral("rolename without net"));
-            net->roles.insert(m_roleId, m_collectedText);
-        }
-        break;
-    case NoContext:
-        // For the top-level net this names the root page, which is how the
-        // net gets its name.
-        if (parent == Element::Net && topPage()) {
-            topPage()->setName(m_collectedText);
-            if (topPage()->subNet)
-                topPage()->subNet->name = m_collectedText;
-        }
-        break;
-    case CommentContext:
-        break;
-    }
-    return true;
-}
-
-bool PnmlHandler::endInitialMarking()
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("initialMarking outside any element"));
-    if (m_context != PlaceContext) {
-        diagnose("initialMarking found in non-place object?");
-        return true;
-    }
-    if (m_currentPlace && parentElement() == Element::Place)
-        m_currentPlace->initialMarking = std::max(0, readNumber(m_collectedText, "initialMarking",
-                                                                std::numeric_limits<int>::min(),
-                                                                std::numeric_limits<int>::max()));
-    return true;
-}
-
-bool PnmlHandler::endComment()
-{
-    Net *net = openNet();
-    if (!net)
-        return stopWithoutReason(QStringLiteral("comment outside any net"));
-    net->addComment(std::move(m_currentComment));
-    m_context = NoContext;
-    return true;
-}
-
-void PnmlHandler::endType()
-{
-    // The type's own text, else its value attribute (as some tools write
-    // an arc's kind), else the term of its structure: the sort of a
-    // high-level place.
-    const bool ownText = m_textParent == Element::Type;
-    const QString term = labelText(Element::Type, false);
-    const QString written = ownText ? m_collectedText.trimmed() : m_typeValue.trimmed();
-    m_textParent = Element::Unknown;
-    m_typeValue.clear();
-    const QString keyword = written.toLower();
-    m_collectedText = keyword;
-
-    if (m_context == TransitionContext && m_currentTransition) {
-        if (keyword == QLatin1String("xor"))
-            m_currentTransition->transitionType = Transition::Xor;
-        else if (keyword == QLatin1String("and"))
-            m_currentTransition->transitionType = Transition::And;
-        else
-            diagnose("Type ``%s'' not implemented for transitions", qPrintable(keyword));
-    } else if (m_context == PlaceContext && m_currentPlace) {
-        if (keyword == QLatin1String("store"))
-            m_currentPlace->placeType = Place::Store;
-        else if (keyword == QLatin1String("channel"))
-            m_currentPlace->placeType = Place::Channel;
-        else if (ownText)
-            m_currentPlace->sortText = written;
-        else if (!term.isNull())
-            m_currentPlace->sortText = term;
-        else
-            diagnose("Type ``%s'' not implemented for places", qPrintable(keyword));
-    } else if (m_context == ArcContext && m_currentArc) {
-        applyArcKind(keyword);
-    }
-}
-
-bool PnmlHandler::endTokenCaseSensitive()
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("tokenCaseSensitive outside any element"));
-    if (m_context != PlaceContext) {
-        diagnose("tokenCaseSensitive found outside place or store?");
-        return true;
-    }
-    const Element parent = parentElement();
-    if (m_currentPlace && (parent == Element::Place || parent == Element::ReferencePlace))
-        m_currentPlace->uncolored = isTrue(m_collectedText) ? 0 : 1;
-    return true;
-}
-
-bool PnmlHandler::endDescription()
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("description outside any element"));
-    m_collectedText = m_collectedText.trimmed();
-    const Element parent = parentElement();
-
-    switch (m_context) {
-    case TransitionContext:
-        if (m_currentTransition && (parent == Element::Transition || parent == Element::ReferenceTransition))
-            m_currentTransition->setDescription(m_collectedText);
-        break;
-    case PlaceContext:
-        if (m_currentPlace && (parent == Element::Place || parent == Element::ReferencePlace))
-            m_currentPlace->setDescription(m_collectedText);
-        break;
-    case ArcContext:
-    case RoleContext:
-        diagnose("Description tag not implemented for this object type");
-        break;
-    case PageContext:
-        if (topPage() && parent == Element::Page)
-            topPage()->setDescription(m_collectedText);
-        break;
-    case CommentContext:
-        if (m_currentComment && parent == Element::Comment)
-            m_currentComment->setText(m_collectedText);
-        break;
-    case NoContext:
-        diagnose("Description tag without context?");
-        break;
-    }
-    return true;
-}
-
-bool PnmlHandler::endQuery(Element element)
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("query outside any element"));
-    if (m_context != TransitionContext) {
-        if (element == Element::PreQuery)
-            diagnose("prequery found in non-transition object?");
-        else
-            diagnose("postquery found in non-transition object?");
-        return true;
-    }
-    if (m_currentTransition && parentElement() == Element::Transition) {
-        const QString text = m_collectedText.trimmed();
-        if (element == Element::PreQuery)
-            m_currentTransition->preQuery = text;
-        else
-            m_currentTransition->postQuery = text;
-    }
-    return true;
-}
-
-bool PnmlHandler::endTimeOrCost(Element element)
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("time or cost outside any element"));
-    if (m_context != TransitionContext || !m_currentTransition)
-        return true;
-    const int value = readNumber(m_collectedText, "time or cost", std::numeric_limits<int>::min(),
-                                 std::numeric_limits<int>::max());
-    if (value <= 0)
-        return true;
-    const Element parent = parentElement();
-    switch (element) {
-    case Element::Mean:
-        if (parent == Element::ProcessingTime)
-            m_currentTransition->meanTime = value;
-        break;
-    case Element::Deviation:
-        if (parent == Element::ProcessingTime)
-            m_currentTransition->timeDeviation = value;
-        break;
-    case Element::Fixed:
-        if (parent == Element::Cost)
-            m_currentTransition->fixedCost = value;
-        break;
-    case Element::Variable:
-        if (parent == Element::Cost)
-            m_currentTransition->variableCost = value;
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
-bool PnmlHandler::endEmitterOrCollector(Element element)
-{
-    if (m_context != TransitionContext)
-        return true;
-    if (!openNet() || !m_currentTransition)
-        return stopWithoutReason(QStringLiteral("emitter or collector without its transition"));
-    if (element == Element::Emitter)
-        m_currentTransition->emitter = isTrue(m_collectedText);
-    else
-        m_currentTransition->collector = isTrue(m_collectedText);
-    return true;
-}
-
-bool PnmlHandler::endInline()
-{
-    if (m_context != PageContext)
-        return true;
-    if (!topPage())
-        return stopWithoutReason(QStringLiteral("inline outside any page"));
-    topPage()->transitionType = isTrue(m_collectedText) ? Transition::InlinePage : Transition::PageType;
-    return true;
-}
-
-void PnmlHandler::endRole()
-{
-    if (m_roleId.isEmpty())
-        return;
-    if (m_context == TransitionContext && m_currentTransition) {
-        // A role not defined (yet) in this net leaves an empty entry, which
-        // addRole ignores and a later definition overwrites.
-        if (Net *net = openNet())
-            m_currentTransition->addRole(net->roles[m_roleId]);
-    }
-    m_roleId = QLatin1String("");
 }

@@ -192,6 +192,7 @@ private:
     void applyArcKind(const QString &keyword);
     void pairWithTwin(Connectable *page, Connectable *other);
     void noticeTransportArc();
+    void addInscription(const QString &text);
     // High-level terms given as a tree: a structure inside a label is
     // printed as its text, one inside a declaration gives the names terms
     // use. While one is read, its elements go to m_termBuilder alone.
