@@ -364,9 +364,7 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         m_currentTransition->setId(attributeString(attributes, "id"));
         // Its slot in the id index, wanted at the end tag.
         m_transitionNet->prefetchId(m_currentTransition->id());
-        // One timed-net tool writes the name as an attribute; a name element
-        // still wins.
-        m_currentTransition->setName(optionalAttribute(attributes, "name"));
+        readNodeAttributes(m_currentTransition, attributes);
         m_context = TransitionContext;
         return true;
     case Element::Place:
@@ -378,10 +376,7 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         m_currentPlace = m_placeNet->makePlace();
         m_currentPlace->setId(attributeString(attributes, "id"));
         m_placeNet->prefetchId(m_currentPlace->id());
-        m_currentPlace->setName(optionalAttribute(attributes, "name"));
-        m_currentPlace->initialMarking = std::max(0, readNumber(attributes.value(QLatin1String("initialMarking")),
-                                                                "initialMarking", std::numeric_limits<int>::min(),
-                                                                std::numeric_limits<int>::max()));
+        readNodeAttributes(m_currentPlace, attributes);
         m_context = PlaceContext;
         return true;
     case Element::ReferencePlace:
@@ -397,22 +392,13 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
     case Element::TransportArc:
         if (!startArc(attributes))
             return false;
-        if (element == Element::InhibitorArc)
-            m_currentArc->arcType = Arc::Inhibitor;
-        if (element == Element::TransportArc)
-            noticeTransportArc();
-        // A timed-net tool writes the kind as an attribute of the arc.
-        if (const QStringView kind = attributes.value(QLatin1String("type")); !kind.isNull())
-            applyArcKind(kind.trimmed().toString().toLower());
+        readArcKindOfTool(element, attributes);
         return true;
     case Element::Text:
         startText();
         return true;
     case Element::Value:
-        // The timed-net tool's inscription holds its term in a value element.
-        if (m_context == ArcContext && m_elementStack.size() >= 2
-            && m_elementStack.at(m_elementStack.size() - 2) == Element::Inscription)
-            startText();
+        startValue();
         return true;
     case Element::Name:
         if (attributes.hasAttribute(QLatin1String("text"))) {
@@ -527,10 +513,7 @@ bool PnmlHandler::isKnownTool(QStringView tool)
 
 bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 {
-    // A net inside a page (as one editor writes its sub-processes) is that
-    // page's content, not a net of its own.
-    const Element parent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
-    if (parent == Element::Page && !m_pageStack.isEmpty() && m_keptRoot != topPage()) {
+    if (netFillsOpenPage()) {
         m_netLevels.push_back(0);
         return true;
     }
@@ -782,8 +765,7 @@ bool PnmlHandler::endElement(QStringView qName)
         endLabelText(element);
         return true;
     case Element::Value:
-        if (m_textParent == Element::Inscription)
-            m_collectingText = false;
+        endValue();
         return true;
     case Element::FinalMarkings:
         m_finalMarkingsDepth = std::max(0, m_finalMarkingsDepth - 1);

@@ -191,7 +191,12 @@ private:
     void endFinalMarkingPlace();
     void applyArcKind(const QString &keyword);
     void pairWithTwin(Connectable *page, Connectable *other);
+    bool netFillsOpenPage() const;
     void noticeTransportArc();
+    void readNodeAttributes(Connectable *node, const PnmlAttributes &attributes);
+    void readArcKindOfTool(Element element, const PnmlAttributes &attributes);
+    void startValue();
+    void endValue();
     void addInscription(const QString &text);
     // High-level terms given as a tree: a structure inside a label is
     // printed as its text, one inside a declaration gives the names terms

@@ -12,6 +12,8 @@
 #include "pnml/pnmlattributes.h"
 #include "pnml/pnmlforms.h"
 
+#include <limits>
+
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
 
@@ -33,4 +35,42 @@ void PnmlHandler::noticeTransportArc()
     notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
                               .arg(m_arcSource ? m_arcSource->id() : m_arcSourceId,
                                    m_arcTarget ? m_arcTarget->id() : m_arcTargetId));
+}
+
+// Names (of places and transitions) and initial markings (of places) given
+// as attributes; a name element still wins.
+void PnmlHandler::readNodeAttributes(Connectable *node, const PnmlAttributes &attributes)
+{
+    node->setName(optionalAttribute(attributes, "name"));
+    if (Place *place = node->asPlace()) {
+        place->initialMarking = std::max(0, readNumber(attributes.value(QLatin1String("initialMarking")),
+                                                       "initialMarking", std::numeric_limits<int>::min(),
+                                                       std::numeric_limits<int>::max()));
+    }
+}
+
+// The tool's own arc elements say their kind; its arcs of the standard's
+// name carry it as an attribute, which other tools write as well.
+void PnmlHandler::readArcKindOfTool(Element element, const PnmlAttributes &attributes)
+{
+    if (element == Element::InhibitorArc)
+        m_currentArc->arcType = Arc::Inhibitor;
+    if (element == Element::TransportArc)
+        noticeTransportArc();
+    if (const QStringView kind = attributes.value(QLatin1String("type")); !kind.isNull())
+        applyArcKind(kind.trimmed().toString().toLower());
+}
+
+// The tool's inscription holds its term in a value element.
+void PnmlHandler::startValue()
+{
+    if (m_context == ArcContext && m_elementStack.size() >= 2
+        && m_elementStack.at(m_elementStack.size() - 2) == Element::Inscription)
+        startText();
+}
+
+void PnmlHandler::endValue()
+{
+    if (m_textParent == Element::Inscription)
+        m_collectingText = false;
 }

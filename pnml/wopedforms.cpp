@@ -36,3 +36,11 @@ void PnmlHandler::pairWithTwin(Connectable *page, Connectable *other)
         asPage->hasPosition = true;
     }
 }
+
+// A net inside a page (as WoPeD writes its sub-processes) is that page's
+// content, not a net of its own.
+bool PnmlHandler::netFillsOpenPage() const
+{
+    const Element parent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
+    return parent == Element::Page && !m_pageStack.isEmpty() && m_keptRoot != topPage();
+}
