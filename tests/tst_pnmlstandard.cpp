@@ -262,6 +262,9 @@ void tst_PnmlStandard::reads_data()
         << QByteArray("\"cardinalityof(x)\"");
     QTest::newRow("a name never declared shows as its id")
         << arcTerm("<variable refvariable=\"w9\"/>") << arcInscription << QByteArray("\"w9\"");
+    QTest::newRow("a term nested beyond reason is cut")
+        << arcTerm(QByteArray("<not><subterm>").repeated(110) + varX + QByteArray("</subterm></not>").repeated(110))
+        << arcInscription << QByteArray("\"" + QByteArray("not ").repeated(100) + "...\"");
     QTest::newRow("the text wins over the tree")
         << highLevelNet(QByteArray(), QByteArray(), "<hlinscription><structure>" + varX + "</structure><text>x'</text></hlinscription>")
         << arcInscription << QByteArray("\"x'\"");
@@ -316,6 +319,9 @@ void tst_PnmlStandard::reads_data()
         << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("1");
     QTest::newRow("kind as the value of a type element")
         << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\"><type value=\"inhibitor\"/></arc>")
+        << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("2");
+    QTest::newRow("kind as a process-mining export writes it")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\"><arctype><text>inhibitor</text></arctype></arc>")
         << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("2");
     QTest::newRow("an ordinary arc is no store access")
         << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\"><type><text>ordinary</text></type></arc>")
