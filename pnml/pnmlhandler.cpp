@@ -825,7 +825,8 @@ bool PnmlHandler::endNode(Element element)
         // close in pairs.
         if (net == m_transitionNet) {
             if (!net->pages.isEmpty() && element == Element::Transition && !m_currentTransition->id().isEmpty()) {
-                if (Connectable *twin = net->findById(m_currentTransition->id()))
+                Connectable *twin = net->findById(m_currentTransition->id());
+                if (twin && twin->kind == Connectable::PageKind)
                     pairWithTwin(twin, m_currentTransition);
             }
             registerNode(m_currentTransition, net);

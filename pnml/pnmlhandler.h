@@ -189,14 +189,18 @@ private:
     void endRole();
     void endLabelText(Element element);
     void endFinalMarkingPlace();
+    // The arc kind a type element or attribute names (workflowforms.cpp).
     void applyArcKind(const QString &keyword);
+    // WoPeD's sub-processes (wopedforms.cpp).
     void pairWithTwin(Connectable *page, Connectable *other);
     bool netFillsOpenPage() const;
+    // The timed-net tool's forms (timednetforms.cpp).
     void noticeTransportArc();
     void readNodeAttributes(Connectable *node, const PnmlAttributes &attributes);
     void readArcKindOfTool(Element element, const PnmlAttributes &attributes);
     void startValue();
     void endValue();
+    // Several inscriptions on one arc (nestednetforms.cpp).
     void addInscription(const QString &text);
     // High-level terms given as a tree: a structure inside a label is
     // printed as its text, one inside a declaration gives the names terms

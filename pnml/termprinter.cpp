@@ -30,6 +30,9 @@ constexpr InfixOperator InfixOperators[] = {
     { "lessthanorequal", " <= " },
     { "greaterthan", " > " },
     { "greaterthanorequal", " >= " },
+    // The order of a partition's elements.
+    { "ltp", " < " },
+    { "gtp", " > " },
     { "addition", " + " },
     { "subtraction", " - " },
     { "mult", " * " },

@@ -722,6 +722,8 @@ void tst_PnmlStandard::corpusFilesShowTheirTerms()
         QCOMPARE(QString(page->nodes.at(1)->asPlace()->markingText),
                  QStringLiteral("1'(index.html, apache) ++ 1'(emacs, chris) ++ 1'(article.tex, chris) ++ "
                                 "1'(etc/passwd, root)"));
+        QCOMPARE(QString(page->nodes.at(3)->asTransition()->condition),
+                 QStringLiteral("(u = v) or (partitionelementof(u) > partitionelementof(v))"));
     }
 
     // Inhibitor arcs given as an attribute.
