@@ -56,6 +56,14 @@ QString messageFor(const xmlError &error)
     default:
         break;
     }
+    // Two of libxml2's texts make no sense to a user; they are put in ours.
+    const char *text = error.message ? error.message : "";
+    if (std::strstr(text, "indicate encoding")) {
+        return QStringLiteral("Bytes that are not valid in the file's encoding (the XML declaration must name "
+                              "the encoding the file is written in).");
+    }
+    if (std::strstr(text, "Huge input lookup"))
+        return QStringLiteral("A single name, value or run of text is longer than the XML parser accepts.");
     // "Attribute id redefined\n" reads as "Attribute id redefined."
     QString message = QString::fromUtf8(error.message ? error.message : "Malformed XML").trimmed();
     if (!message.isEmpty() && !message.endsWith(QLatin1Char('.')))
@@ -184,6 +192,8 @@ private:
     static void entityDeclaration(void *context, const xmlChar *name, int type, const xmlChar *publicId,
                                   const xmlChar *systemId, xmlChar *content);
     static void error(void *context, xmlErrorPtr error);
+    static void internalSubset(void *context, const xmlChar *name, const xmlChar *externalId,
+                               const xmlChar *systemId);
     void failOnStatus(int status);
 
     // The element's name as written, prefix included (names are matched
@@ -324,6 +334,16 @@ void Driver::entityDeclaration(void *context, const xmlChar *name, int type, con
         self->m_handler->externalEntityDeclared(QString::fromUtf8(reinterpret_cast<const char *>(name)));
 }
 
+void Driver::internalSubset(void *context, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId)
+{
+    xmlSAX2InternalSubset(context, name, externalId, systemId);
+    Driver *self = running();
+    if (systemId || externalId) {
+        const xmlChar *where = systemId ? systemId : externalId;
+        self->m_handler->externalDtdIgnored(QString::fromUtf8(reinterpret_cast<const char *>(where)));
+    }
+}
+
 void Driver::error(void *, xmlErrorPtr error)
 {
     Driver *self = running();
@@ -376,6 +396,7 @@ bool Driver::run(QIODevice *device, PnmlXmlFailure *failure)
     sax.ignorableWhitespace = &Driver::characters;
     sax.cdataBlock = &Driver::characters;
     sax.entityDecl = &Driver::entityDeclaration;
+    sax.internalSubset = &Driver::internalSubset;
     sax.serror = &Driver::error;
     sax.error = nullptr;
     sax.warning = nullptr;

@@ -8,6 +8,7 @@
 #include "model/transition.h"
 #include "pnml/libxmlreader.h"
 #include "pnml/pnmlattributes.h"
+#include "pnml/pnmlforms.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -19,71 +20,27 @@
 Q_LOGGING_CATEGORY(lcPnml, "marula.pnml")
 
 using Element = PnmlHandler::Element;
+using namespace PnmlForms;
 
 namespace {
-
-struct KnownElement {
-    QLatin1String name;
-    Element element;
-};
 
 // Element names are matched after lower-casing what the document wrote, so
 // referencePlace, initialMarking and PLACE all read alike.
 Element elementForLowerCase(QStringView lower)
 {
-    static const KnownElement known[] = {
-        { QLatin1String("pnml"), Element::Pnml },
-        { QLatin1String("net"), Element::Net },
-        { QLatin1String("page"), Element::Page },
-        { QLatin1String("place"), Element::Place },
-        { QLatin1String("referenceplace"), Element::ReferencePlace },
-        { QLatin1String("transition"), Element::Transition },
-        { QLatin1String("arc"), Element::Arc },
-        { QLatin1String("graphics"), Element::Graphics },
-        { QLatin1String("position"), Element::Position },
-        { QLatin1String("dimension"), Element::Dimension },
-        { QLatin1String("name"), Element::Name },
-        { QLatin1String("text"), Element::Text },
-        { QLatin1String("initialmarking"), Element::InitialMarking },
-        { QLatin1String("toolspecific"), Element::ToolSpecific },
-        { QLatin1String("comment"), Element::Comment },
-        { QLatin1String("role"), Element::Role },
-        { QLatin1String("pathgraphics"), Element::PathGraphics },
-        { QLatin1String("tokencasesensitive"), Element::TokenCaseSensitive },
-        { QLatin1String("type"), Element::Type },
-        { QLatin1String("prequery"), Element::PreQuery },
-        { QLatin1String("postquery"), Element::PostQuery },
-        { QLatin1String("description"), Element::Description },
-        { QLatin1String("collector"), Element::Collector },
-        { QLatin1String("emitter"), Element::Emitter },
-        { QLatin1String("emitor"), Element::Emitter },
-        { QLatin1String("actor"), Element::Actor },
-        { QLatin1String("cost"), Element::Cost },
-        { QLatin1String("processingtime"), Element::ProcessingTime },
-        { QLatin1String("fixed"), Element::Fixed },
-        { QLatin1String("variable"), Element::Variable },
-        { QLatin1String("mean"), Element::Mean },
-        { QLatin1String("deviation"), Element::Deviation },
-        { QLatin1String("inline"), Element::Inline },
-        { QLatin1String("roles"), Element::Roles },
-        { QLatin1String("referencetransition"), Element::ReferenceTransition },
-        { QLatin1String("inscription"), Element::Inscription },
-        { QLatin1String("hlinscription"), Element::HlInscription },
-        { QLatin1String("hlinitialmarking"), Element::HlInitialMarking },
-        { QLatin1String("condition"), Element::Condition },
-        { QLatin1String("finalmarkings"), Element::FinalMarkings },
-        { QLatin1String("marking"), Element::Marking },
-        { QLatin1String("inputarc"), Element::InputArc },
-        { QLatin1String("outputarc"), Element::OutputArc },
-        { QLatin1String("inhibitorarc"), Element::InhibitorArc },
-        { QLatin1String("transportarc"), Element::TransportArc },
-        { QLatin1String("value"), Element::Value },
+    // Each family of forms claims the names it reads; length and first
+    // letter rule out nearly every entry at once.
+    static const PnmlForms::ElementClaims claims[] = {
+        PnmlForms::standardClaims(), PnmlForms::workflowClaims(), PnmlForms::timedNetClaims(),
+        PnmlForms::processMiningClaims(),
     };
-    // Length and first letter rule out nearly every entry at once.
     const char16_t first = lower.isEmpty() ? 0 : lower.front().unicode();
-    for (const KnownElement &entry : known) {
-        if (entry.name.size() == lower.size() && char16_t(entry.name.front().unicode()) == first && entry.name == lower)
-            return entry.element;
+    for (const PnmlForms::ElementClaims &family : claims) {
+        for (const PnmlForms::ElementClaim *entry = family.begin; entry != family.end; ++entry) {
+            if (entry->name.size() == lower.size() && char16_t(entry->name.front().unicode()) == first
+                && entry->name == lower)
+                return entry->element;
+        }
     }
     return Element::Unknown;
 }
@@ -105,6 +62,10 @@ Element elementFor(QStringView name)
     }
     return elementForLowerCase(QStringView(lower, name.size()));
 }
+
+} // namespace
+
+namespace PnmlForms {
 
 QString attributeString(const PnmlAttributes &attributes, const char *name)
 {
@@ -157,7 +118,7 @@ bool isPlainNumber(const QString &text)
     return true;
 }
 
-} // namespace
+} // namespace PnmlForms
 
 PnmlHandler::PnmlHandler() = default;
 
@@ -193,6 +154,14 @@ void PnmlHandler::externalEntityDeclared(const QString &name)
     diagnose("Entity ``%s'' is defined outside the file and is not read", qPrintable(name));
 }
 
+// A DTD of another file is never loaded either; the file reads as if it had
+// none, and nothing of a net depends on one.
+void PnmlHandler::externalDtdIgnored(const QString &location)
+{
+    diagnoseKind(PnmlDiagnostic::ReadPast, "The document type ``%s'' is kept in another file and is not read",
+                 qPrintable(location.left(200)));
+}
+
 void PnmlHandler::diagnose(const char *format, ...)
 {
     va_list args;
@@ -209,9 +178,20 @@ void PnmlHandler::diagnoseAt(qint64 line, qint64 column, const char *format, ...
     va_end(args);
 }
 
-void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list args)
+void PnmlHandler::diagnoseKind(PnmlDiagnostic::Kind kind, const char *format, ...)
 {
-    ++m_diagnosticCount;
+    va_list args;
+    va_start(args, format);
+    record(currentLine(), currentColumn(), format, args, kind);
+    va_end(args);
+}
+
+void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list args, PnmlDiagnostic::Kind kind)
+{
+    if (kind == PnmlDiagnostic::ReadPast)
+        ++m_readPastCount;
+    else
+        ++m_diagnosticCount;
     const bool keep = m_diagnostics.size() < MaxKeptDiagnostics;
     // Past the kept ones, a message is built only for the log.
     if (!keep && !lcPnml().isWarningEnabled())
@@ -219,7 +199,7 @@ void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list
     const QString message = QString::vasprintf(format, args);
     qCWarning(lcPnml, "%s", qPrintable(message));
     if (keep)
-        m_diagnostics.append(PnmlDiagnostic{ line, column, message });
+        m_diagnostics.append(PnmlDiagnostic{ line, column, message, kind });
 }
 
 void PnmlHandler::notice(qint64 line, const QString &message)
@@ -349,11 +329,24 @@ QString PnmlHandler::netName() const
 
 bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attributes)
 {
+    if (m_termDepth > 0) {
+        ++m_termDepth;
+        m_termBuilder.start(qName, attributes);
+        return true;
+    }
     const Element element = elementFor(qName);
     if (!m_insidePnml && element != Element::Pnml)
         return stop(QStringLiteral("The file is not a PNML file."));
+    if (element == Element::Structure && startsTerm(parentElement())) {
+        m_termDepth = 1;
+        m_termParent = parentElement();
+        m_termBuilder.clear();
+        return true;
+    }
     if (element != Element::ToolSpecific)
         m_elementStack.append(element);
+    else
+        m_toolBlocks.push_back(isKnownTool(attributes.value(QLatin1String("tool"))));
 
     switch (element) {
     case Element::Pnml:
@@ -371,9 +364,7 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         m_currentTransition->setId(attributeString(attributes, "id"));
         // Its slot in the id index, wanted at the end tag.
         m_transitionNet->prefetchId(m_currentTransition->id());
-        // One timed-net tool writes the name as an attribute; a name element
-        // still wins.
-        m_currentTransition->setName(optionalAttribute(attributes, "name"));
+        readNodeAttributes(m_currentTransition, attributes);
         m_context = TransitionContext;
         return true;
     case Element::Place:
@@ -385,10 +376,7 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         m_currentPlace = m_placeNet->makePlace();
         m_currentPlace->setId(attributeString(attributes, "id"));
         m_placeNet->prefetchId(m_currentPlace->id());
-        m_currentPlace->setName(optionalAttribute(attributes, "name"));
-        m_currentPlace->initialMarking = std::max(0, readNumber(attributes.value(QLatin1String("initialMarking")),
-                                                                "initialMarking", std::numeric_limits<int>::min(),
-                                                                std::numeric_limits<int>::max()));
+        readNodeAttributes(m_currentPlace, attributes);
         m_context = PlaceContext;
         return true;
     case Element::ReferencePlace:
@@ -404,22 +392,13 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
     case Element::TransportArc:
         if (!startArc(attributes))
             return false;
-        if (element == Element::InhibitorArc)
-            m_currentArc->arcType = Arc::Inhibitor;
-        if (element == Element::TransportArc) {
-            notice(currentLine(), QStringLiteral("the transport arc from ``%1'' to ``%2'' is drawn as a plain arc.")
-                                      .arg(m_arcSource ? m_arcSource->id() : m_arcSourceId,
-                                           m_arcTarget ? m_arcTarget->id() : m_arcTargetId));
-        }
+        readArcKindOfTool(element, attributes);
         return true;
     case Element::Text:
         startText();
         return true;
     case Element::Value:
-        // The timed-net tool's inscription holds its term in a value element.
-        if (m_context == ArcContext && m_elementStack.size() >= 2
-            && m_elementStack.at(m_elementStack.size() - 2) == Element::Inscription)
-            startText();
+        startValue();
         return true;
     case Element::Name:
         if (attributes.hasAttribute(QLatin1String("text"))) {
@@ -444,9 +423,17 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         return true;
     case Element::PathGraphics:
         return startPathGraphics();
+    case Element::Type:
+        m_typeValue = optionalAttribute(attributes, "value");
+        m_collectedText.clear();
+        m_pendingSpace.clear();
+        return true;
+    case Element::Declaration:
+        diagnoseKind(PnmlDiagnostic::ReadPast,
+                     "Declarations are read for the names their terms use; the declarations themselves are not shown");
+        return true;
     case Element::InitialMarking:
     case Element::TokenCaseSensitive:
-    case Element::Type:
     case Element::PreQuery:
     case Element::PostQuery:
     case Element::Description:
@@ -474,18 +461,63 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         }
         return true;
     case Element::Unknown:
-        if (m_diagnostics.size() < MaxKeptDiagnostics || lcPnml().isWarningEnabled())
-            diagnose("Unhandled start-element: %s", qPrintable(qName.toString()));
-        else
-            ++m_diagnosticCount;
+    case Element::Structure: // a tree where no term is expected
+        diagnoseUnknown(qName);
         return true;
     default:
         return true;
     }
 }
 
+// Elements read past on purpose, with nothing of the net lost: how labels
+// and nodes are offset, filled, lined and lettered (the drawing has its
+// own placement, colours and fonts), and the blocks of tools whose content
+// is theirs alone.
+void PnmlHandler::diagnoseUnknown(QStringView qName)
+{
+    // Whatever a graphics element holds besides positions, sizes and bend
+    // points only says how a tool drew the element.
+    const bool graphics = std::find(m_elementStack.crbegin(), m_elementStack.crend(), Element::Graphics)
+        != m_elementStack.crend();
+    const bool ownTool = !m_toolBlocks.empty() && m_toolBlocks.back();
+    const PnmlDiagnostic::Kind kind = graphics || ownTool ? PnmlDiagnostic::ReadPast : PnmlDiagnostic::NotUnderstood;
+    if (m_diagnostics.size() >= MaxKeptDiagnostics && !lcPnml().isWarningEnabled()) {
+        ++(kind == PnmlDiagnostic::ReadPast ? m_readPastCount : m_diagnosticCount);
+        return;
+    }
+    const QByteArray name = qName.toLocal8Bit();
+    if (graphics)
+        diagnoseKind(kind, "Graphics element ``%s'' read past: the drawing places and styles the net itself",
+                     name.constData());
+    else if (ownTool)
+        diagnoseKind(kind, "Element ``%s'' of another tool's block read past: it holds that tool's settings",
+                     name.constData());
+    else
+        diagnoseKind(kind, "Unhandled start-element: %s", name.constData());
+}
+
+// Tools whose blocks hold only their own settings (window state, layout
+// hints, simulation options, unit structures), nothing this viewer shows.
+bool PnmlHandler::isKnownTool(QStringView tool)
+{
+    static const QLatin1String known[] = {
+        QLatin1String("nupn"),      QLatin1String("Tina"),        QLatin1String("WoPeD"),
+        QLatin1String("ProM"),      QLatin1String("StochasticPetriNet"), QLatin1String("Macao"),
+        QLatin1String("TAPAAL"),    QLatin1String("org.pnml.tool"), QLatin1String("org.pnml.tool.text"),
+        QLatin1String("org.pnml.tools.epnk.diagraminfo"),
+    };
+    const QStringView trimmed = tool.trimmed();
+    return std::any_of(std::begin(known), std::end(known),
+                       [trimmed](QLatin1String name) { return trimmed.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
 bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 {
+    if (netFillsOpenPage()) {
+        m_netLevels.push_back(0);
+        return true;
+    }
+    m_netLevels.push_back(1);
     // The net read before, kept open for what followed it, is done.
     if (m_keptRoot && topPage() == m_keptRoot) {
         m_pageStack.removeLast();
@@ -501,8 +533,8 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
     m_pageStack.append(root.get());
     m_pageRoots.append(int(m_rootPages.size()));
     m_rootPages.push_back(std::move(root));
-    m_arcNamesAreWeights.push_back(1);
-    m_rootHasArcs.push_back(0);
+    m_numberedArcCount.push_back(0);
+    m_arcCount.push_back(0);
     m_deferredArcCount.push_back(0);
     return true;
 }
@@ -512,7 +544,10 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
 // starts: content after its end tag has always joined it.
 void PnmlHandler::endNet()
 {
-    if (m_pageStack.isEmpty())
+    const bool ownLevel = m_netLevels.empty() || m_netLevels.back();
+    if (!m_netLevels.empty())
+        m_netLevels.pop_back();
+    if (!ownLevel || m_pageStack.isEmpty())
         return;
     if (m_pageStack.size() == 1) {
         m_keptRoot = m_pageStack.last();
@@ -526,6 +561,7 @@ void PnmlHandler::startText()
 {
     m_collectedText.clear();
     m_pendingSpace.clear();
+    m_pendingSpaceOverflows = false;
     m_collectingText = true;
     m_textParent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
 }
@@ -617,135 +653,10 @@ bool PnmlHandler::startReferenceTransition(const PnmlAttributes &attributes)
     return true;
 }
 
-void PnmlHandler::startFinalMarkingPlace(const PnmlAttributes &attributes)
-{
-    m_finalMarkingRef = attributeString(attributes, "idref");
-    m_finalMarkingLine = currentLine();
-    m_collectedText.clear();
-    m_pendingSpace.clear();
-    m_textParent = Element::Unknown;
-}
-
-bool PnmlHandler::startPosition(const PnmlAttributes &attributes)
-{
-    if (m_elementStack.size() < 2)
-        return true;
-    const Element parent = m_elementStack.at(m_elementStack.size() - 2);
-    const QPoint point(readNumber(attributes.value(QLatin1String("x")), "position x", -MaxCoordinate, MaxCoordinate),
-                       readNumber(attributes.value(QLatin1String("y")), "position y", -MaxCoordinate, MaxCoordinate));
-
-    if (parent == Element::PathGraphics) {
-        if (m_context != PlaceContext)
-            return true;
-        if (!m_currentPlace)
-            return stopWithoutReason(QStringLiteral("path graphics position without a place"));
-        if (!m_currentPlace->pathPoints)
-            m_currentPlace->pathPoints = std::make_unique<QList<QPoint>>();
-        m_currentPlace->pathPoints->append(point);
-        return true;
-    }
-    if (parent != Element::Graphics)
-        return true;
-
-    // Only the parent is tested, so a position in a graphics anywhere inside
-    // an element (inside its name, say) moves the element too.
-    switch (m_context) {
-    case TransitionContext:
-        if (!m_currentTransition)
-            return stopWithoutReason(QStringLiteral("position without its transition"));
-        m_currentTransition->x = point.x();
-        m_currentTransition->y = point.y();
-        m_currentTransition->hasPosition = true;
-        return true;
-    case PlaceContext:
-        if (!m_currentPlace)
-            return stopWithoutReason(QStringLiteral("position without its place"));
-        m_currentPlace->x = point.x();
-        m_currentPlace->y = point.y();
-        m_currentPlace->hasPosition = true;
-        return true;
-    case ArcContext:
-        if (!m_currentArc)
-            return stopWithoutReason(QStringLiteral("position without its arc"));
-        m_currentArc->addBendPoint(point);
-        return true;
-    case PageContext:
-        if (!topPage())
-            return stopWithoutReason(QStringLiteral("position without its page"));
-        topPage()->x = point.x();
-        topPage()->y = point.y();
-        topPage()->hasPosition = true;
-        return true;
-    case CommentContext:
-        if (!m_currentComment)
-            return stopWithoutReason(QStringLiteral("position without its comment"));
-        m_currentComment->x = point.x();
-        m_currentComment->y = point.y();
-        return true;
-    case RoleContext:
-    case NoContext:
-        return true;
-    }
-    return true;
-}
-
-bool PnmlHandler::startDimension(const PnmlAttributes &attributes)
-{
-    // A negative size is no size: ignored, as before the range was checked.
-    const int width = readNumber(attributes.value(QLatin1String("x")), "dimension x", -MaxCoordinate, MaxCoordinate);
-    const int height = readNumber(attributes.value(QLatin1String("y")), "dimension y", -MaxCoordinate, MaxCoordinate);
-    if (width < 0 || height < 0)
-        return true;
-
-    switch (m_context) {
-    case TransitionContext:
-        if (!m_currentTransition)
-            return stopWithoutReason(QStringLiteral("dimension without its transition"));
-        m_currentTransition->width = width;
-        m_currentTransition->height = height;
-        return true;
-    case PlaceContext:
-        if (!m_currentPlace)
-            return stopWithoutReason(QStringLiteral("dimension without its place"));
-        m_currentPlace->width = width;
-        m_currentPlace->height = height;
-        return true;
-    case PageContext:
-        if (!topPage())
-            return stopWithoutReason(QStringLiteral("dimension without its page"));
-        topPage()->width = width;
-        topPage()->height = height;
-        return true;
-    case CommentContext:
-        if (!m_currentComment)
-            return stopWithoutReason(QStringLiteral("dimension without its comment"));
-        m_currentComment->width = width;
-        m_currentComment->height = height;
-        return true;
-    case ArcContext:
-    case RoleContext:
-    case NoContext:
-        diagnose("dimension not supported for this objecttype");
-        return true;
-    }
-    return true;
-}
-
-bool PnmlHandler::startPathGraphics()
-{
-    if (m_context != PlaceContext) {
-        diagnose("pathgraphics not supported for this objecttype");
-        return true;
-    }
-    if (!m_currentPlace)
-        return stopWithoutReason(QStringLiteral("pathgraphics without its place"));
-    m_currentPlace->pathPoints = std::make_unique<QList<QPoint>>();
-    return true;
-}
-
 // Keeps the text trimmed as it comes, so that white space around it (a
 // file may hold any amount) takes no memory; only white space inside the
-// text is kept, once more text follows it.
+// text is kept, once more text follows it. The length limit counts the
+// text kept: white space that ends a text never counts.
 bool PnmlHandler::characters(QStringView text)
 {
     if (!m_collectingText)
@@ -758,35 +669,69 @@ bool PnmlHandler::characters(QStringView text)
     }
     while (end > start && text.at(end - 1).isSpace())
         --end;
+    if (start < end && m_pendingSpaceOverflows)
+        return stopTextTooLong();
     if (start == end) {
         if (!m_collectedText.isEmpty())
-            m_pendingSpace.append(text.mid(start));
+            appendPendingSpace(text.mid(start));
     } else if (m_collectedText.isEmpty()) {
         // Most texts come in one piece: one string of their exact size,
         // which the element keeps.
+        if (end - start > m_maxTextLength)
+            return stopTextTooLong();
         m_collectedText = text.mid(start, end - start).toString();
-        m_pendingSpace.append(text.mid(end));
+        appendPendingSpace(text.mid(end));
     } else {
+        if (m_collectedText.size() + m_pendingSpace.size() + (end - start) > m_maxTextLength)
+            return stopTextTooLong();
         m_collectedText.append(m_pendingSpace);
         m_pendingSpace.clear();
         m_collectedText.append(text.mid(start, end - start));
-        m_pendingSpace.append(text.mid(end));
-    }
-    if (m_collectedText.size() + m_pendingSpace.size() > m_maxTextLength) {
-        return stop(QStringLiteral("A text is longer than %1 MiB (%2 characters).")
-                        .arg(m_maxTextLength / (1024 * 1024))
-                        .arg(QLocale(QLocale::English).toString(m_maxTextLength)));
+        appendPendingSpace(text.mid(end));
     }
     return true;
+}
+
+// White space after the text so far is kept only while more text could
+// follow it within the limit; beyond that, any further text makes the text
+// too long, and the white space need not be held.
+void PnmlHandler::appendPendingSpace(QStringView space)
+{
+    if (space.isEmpty() || m_pendingSpaceOverflows)
+        return;
+    if (m_collectedText.size() + m_pendingSpace.size() + space.size() >= m_maxTextLength) {
+        m_pendingSpaceOverflows = true;
+        m_pendingSpace.clear();
+        m_pendingSpace.squeeze();
+        return;
+    }
+    m_pendingSpace.append(space);
+}
+
+bool PnmlHandler::stopTextTooLong()
+{
+    return stop(QStringLiteral("A text is longer than %1 MiB (%2 characters).")
+                    .arg(m_maxTextLength / (1024 * 1024))
+                    .arg(QLocale(QLocale::English).toString(m_maxTextLength)));
 }
 
 // ------------------------------------------------------------------ end tags
 
 bool PnmlHandler::endElement(QStringView qName)
 {
-    const Element element = elementFor(qName);
-    if (element == Element::ToolSpecific)
+    if (m_termDepth > 0) {
+        if (--m_termDepth == 0)
+            endTerm();
+        else
+            m_termBuilder.end();
         return true;
+    }
+    const Element element = elementFor(qName);
+    if (element == Element::ToolSpecific) {
+        if (!m_toolBlocks.empty())
+            m_toolBlocks.pop_back();
+        return true;
+    }
     if (m_elementStack.isEmpty())
         return stop(QStringLiteral("close tag without start tag?"));
     m_elementStack.removeLast();
@@ -820,8 +765,7 @@ bool PnmlHandler::endElement(QStringView qName)
         endLabelText(element);
         return true;
     case Element::Value:
-        if (m_textParent == Element::Inscription)
-            m_collectingText = false;
+        endValue();
         return true;
     case Element::FinalMarkings:
         m_finalMarkingsDepth = std::max(0, m_finalMarkingsDepth - 1);
@@ -834,6 +778,7 @@ bool PnmlHandler::endElement(QStringView qName)
         m_collectingText = false;
         m_pendingSpace.clear();
         m_pendingSpace.squeeze();
+        m_pendingSpaceOverflows = false;
         return true;
     case Element::Comment:
         return endComment();
@@ -879,6 +824,11 @@ bool PnmlHandler::endNode(Element element)
         // The same net as at the start tag: page and net levels open and
         // close in pairs.
         if (net == m_transitionNet) {
+            if (!net->pages.isEmpty() && element == Element::Transition && !m_currentTransition->id().isEmpty()) {
+                Connectable *twin = net->findById(m_currentTransition->id());
+                if (twin && twin->kind == Connectable::PageKind)
+                    pairWithTwin(twin, m_currentTransition);
+            }
             registerNode(m_currentTransition, net);
             net->joinNode(m_currentTransition);
         }
@@ -915,6 +865,8 @@ bool PnmlHandler::endPage()
     if (owned != m_openPages.rend() && parentNet) {
         std::unique_ptr<Page> taken = std::move(*owned);
         m_openPages.erase(std::next(owned).base());
+        if (Connectable *twin = taken->id().isEmpty() ? nullptr : parentNet->findById(taken->id()))
+            pairWithTwin(taken.get(), twin);
         registerNode(taken.get(), parentNet);
         parentNet->addPage(std::move(taken));
     }
@@ -939,43 +891,27 @@ bool PnmlHandler::endArc()
     arc->source = m_arcSource;
     arc->target = m_arcTarget;
     const int root = currentRoot();
-    // Where every arc of a net is named by a plain number and none carries an
-    // inscription, the names are the weights (see resolveArcs).
-    m_rootHasArcs[std::size_t(root)] = 1;
-    if (!arc->inscription.isNull() || !isPlainNumber(arc->name()))
-        m_arcNamesAreWeights[std::size_t(root)] = 0;
+    // Where most arcs of a net are named by a plain number, such names are
+    // the weights of the arcs without an inscription (see resolveArcs).
+    ++m_arcCount[std::size_t(root)];
+    if (arc->inscription.isNull() && isPlainNumber(arc->name()))
+        ++m_numberedArcCount[std::size_t(root)];
     // Arcs join their nets in document order. One whose ends are both known
-    // plain nodes, in a net whose arc names are no weights, joins at once,
-    // unless an arc before it waits; the others wait for the end of the
-    // document. So a big net holds no list of waiting arcs.
+    // plain nodes joins at once, in a net none of whose arcs so far is named
+    // by a number, unless an arc before it waits; the others wait for the
+    // end of the document. So a big net holds no list of waiting arcs.
     const auto plain = [](const Connectable *node) {
         const Place *place = node ? node->asPlace() : nullptr;
         return node && !(place && place->placeType == Place::ReferencePlace);
     };
-    // Arcs that waited only because the first names looked like weights
-    // join as soon as a name shows they are not.
-    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] > 0)
-        joinReadyArcs(root);
     const bool ready = plain(arc->source) && plain(arc->target);
-    if (!m_arcNamesAreWeights[std::size_t(root)] && m_deferredArcCount[std::size_t(root)] == 0 && ready) {
+    if (m_numberedArcCount[std::size_t(root)] == 0 && m_deferredArcCount[std::size_t(root)] == 0 && ready) {
         net->joinArc(arc);
     } else {
         ++m_deferredArcCount[std::size_t(root)];
-        m_pendingArcs.push_back(PendingArc{ arc, m_arcSourceId, m_arcTargetId, net, root,
-                                            m_arcLine, m_arcColumn, ready });
+        m_pendingArcs.push_back(PendingArc{ arc, m_arcSourceId, m_arcTargetId, net, root, m_arcLine, m_arcColumn });
     }
     return true;
-}
-
-void PnmlHandler::joinReadyArcs(int root)
-{
-    // Only from the front, so that arcs still join in document order.
-    while (!m_pendingArcs.empty() && m_pendingArcs.front().root == root && m_pendingArcs.front().ready) {
-        PendingArc &pending = m_pendingArcs.front();
-        pending.net->joinArc(pending.arc);
-        m_pendingArcs.pop_front();
-        --m_deferredArcCount[std::size_t(root)];
-    }
 }
 
 void PnmlHandler::registerNode(Connectable *node, Net *net)
@@ -1007,42 +943,6 @@ Net *PnmlHandler::netOfNode(const Connectable *node)
             m_netOfNode.insert(registered.node, registered.net);
     }
     return m_netOfNode.value(node);
-}
-
-// The texts of high-level nets and the weights of place/transition nets are
-// kept as written; only a text element of the label itself counts.
-void PnmlHandler::endLabelText(Element element)
-{
-    if (m_textParent != element)
-        return;
-    m_textParent = Element::Unknown;
-    const QString text = m_collectedText.trimmed();
-    switch (element) {
-    case Element::Inscription:
-    case Element::HlInscription:
-        if (m_context == ArcContext && m_currentArc)
-            m_currentArc->inscription = text;
-        break;
-    case Element::HlInitialMarking:
-        if (m_context == PlaceContext && m_currentPlace)
-            m_currentPlace->markingText = text;
-        break;
-    case Element::Condition:
-        if (m_context == TransitionContext && m_currentTransition)
-            m_currentTransition->condition = text;
-        break;
-    default:
-        break;
-    }
-}
-
-void PnmlHandler::endFinalMarkingPlace()
-{
-    const int value = m_textParent == Element::Place
-        ? readNumber(m_collectedText, "finalMarking", 0, std::numeric_limits<int>::max())
-        : 0;
-    m_pendingFinalMarkings.push_back(PendingFinalMarking{ m_finalMarkingRef, std::max(0, value),
-                                                          currentRoot(), m_finalMarkingLine, 0 });
 }
 
 // ------------------------------------------------- after the document is read
@@ -1138,13 +1038,14 @@ bool PnmlHandler::resolveReferences()
 
 void PnmlHandler::resolveArcs()
 {
-    // Where every arc of a net is named by a plain number and none carries an
-    // inscription, the names are the weights (as a process-mining export
-    // writes them), not labels. (No arc of such a net joined it early.)
+    // Where most arcs of a net are named by a plain number, an arc so named
+    // without an inscription takes the number as its weight (as a
+    // process-mining export writes them), not as a label. (No arc named so
+    // joined its net early.)
     for (PendingArc &pending : m_pendingArcs) {
         Arc *arc = pending.arc;
-        if (pending.root >= 0 && m_rootHasArcs[std::size_t(pending.root)]
-            && m_arcNamesAreWeights[std::size_t(pending.root)]) {
+        if (pending.root >= 0 && namesAreWeights(pending.root) && arc->inscription.isNull()
+            && isPlainNumber(arc->name())) {
             arc->inscription = arc->name();
             arc->setName(QString());
         }
@@ -1180,20 +1081,6 @@ void PnmlHandler::resolveArcs()
         pending.net->joinArc(arc);
     }
     m_pendingArcs.clear();
-}
-
-void PnmlHandler::resolveFinalMarkings()
-{
-    for (const PendingFinalMarking &pending : m_pendingFinalMarkings) {
-        Connectable *node = pending.root >= 0 ? nodesOfRoot(pending.root).value(pending.ref) : nullptr;
-        if (Place *place = node ? node->asPlace() : nullptr) {
-            place->finalMarking = pending.value;
-            continue;
-        }
-        diagnoseAt(pending.line, pending.column, "Final marking of ``%s'', which is no place of the net",
-                   qPrintable(pending.ref));
-        notice(pending.line, QStringLiteral("the final marking names ``%1'', which is no place of the net.").arg(pending.ref));
-    }
 }
 
 // An arc at a reference place of a sub-net also joins, one level up, the
@@ -1272,271 +1159,4 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
         place = place->reference;
         lower = upper;
     }
-}
-
-bool PnmlHandler::endName()
-{
-    if (m_elementStack.isEmpty())
-        return stop(QStringLiteral("name without object"));
-    // Only a text element of the name's own names anything: without one, the
-    // text read last belongs to some other element.
-    if (m_textParent != Element::Name)
-        return true;
-    m_textParent = Element::Unknown;
-    m_collectedText = m_collectedText.trimmed();
-    const Element parent = parentElement();
-
-    switch (m_context) {
-    case TransitionContext:
-        if ((parent == Element::Transition || parent == Element::ReferenceTransition) && m_currentTransition)
-            m_currentTransition->setName(m_collectedText);
-        break;
-    case PlaceContext:
-        if ((parent == Element::Place || parent == Element::ReferencePlace) && m_currentPlace)
-            m_currentPlace->setName(m_collectedText);
-        break;
-    case ArcContext:
-        if (parent == Element::Arc && m_currentArc)
-            m_currentArc->setName(m_collectedText);
-        break;
-    case PageContext:
-        if (parent == Element::Page && topPage())
-            topPage()->setName(m_collectedText);
-        break;
-    case RoleContext:
-        if (!m_pageStack.isEmpty() && parent == Element::Role && !m_collectedText.isEmpty()) {
-            Net *net = openNet();
-            if (!net)
-                return stop(QStringLiteral("rolename without net"));
-            net->roles.insert(m_roleId, m_collectedText);
-        }
-        break;
-    case NoContext:
-        // For the top-level net this names the root page, which is how the
-        // net gets its name.
-        if (parent == Element::Net && topPage()) {
-            topPage()->setName(m_collectedText);
-            if (topPage()->subNet)
-                topPage()->subNet->name = m_collectedText;
-        }
-        break;
-    case CommentContext:
-        break;
-    }
-    return true;
-}
-
-bool PnmlHandler::endInitialMarking()
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("initialMarking outside any element"));
-    if (m_context != PlaceContext) {
-        diagnose("initialMarking found in non-place object?");
-        return true;
-    }
-    if (m_currentPlace && parentElement() == Element::Place)
-        m_currentPlace->initialMarking = std::max(0, readNumber(m_collectedText, "initialMarking",
-                                                                std::numeric_limits<int>::min(),
-                                                                std::numeric_limits<int>::max()));
-    return true;
-}
-
-bool PnmlHandler::endComment()
-{
-    Net *net = openNet();
-    if (!net)
-        return stopWithoutReason(QStringLiteral("comment outside any net"));
-    net->addComment(std::move(m_currentComment));
-    m_context = NoContext;
-    return true;
-}
-
-void PnmlHandler::endType()
-{
-    // A place's type text of its own that names no type of ours is the sort
-    // of a high-level net, kept as written.
-    const bool ownText = m_textParent == Element::Type;
-    m_textParent = Element::Unknown;
-    const QString written = m_collectedText.trimmed();
-    m_collectedText = m_collectedText.trimmed().toLower();
-    const QString &keyword = m_collectedText;
-
-    if (m_context == TransitionContext && m_currentTransition) {
-        if (keyword == QLatin1String("xor"))
-            m_currentTransition->transitionType = Transition::Xor;
-        else if (keyword == QLatin1String("and"))
-            m_currentTransition->transitionType = Transition::And;
-        else
-            diagnose("Type ``%s'' not implemented for transitions", qPrintable(keyword));
-    } else if (m_context == PlaceContext && m_currentPlace) {
-        if (keyword == QLatin1String("store"))
-            m_currentPlace->placeType = Place::Store;
-        else if (keyword == QLatin1String("channel"))
-            m_currentPlace->placeType = Place::Channel;
-        else if (ownText)
-            m_currentPlace->sortText = written;
-        else
-            diagnose("Type ``%s'' not implemented for places", qPrintable(keyword));
-    } else if (m_context == ArcContext && m_currentArc) {
-        if (keyword == QLatin1String("reset")) {
-            m_currentArc->arcType = Arc::Reset;
-        } else if (keyword == QLatin1String("inhibitor")) {
-            m_currentArc->arcType = Arc::Inhibitor;
-        } else {
-            // Store access is spelled with the letters c, r, u and d, found
-            // anywhere in the word.
-            static const struct { QChar letter; int flag; } letters[] = {
-                { QLatin1Char('c'), Arc::Create },
-                { QLatin1Char('r'), Arc::Read },
-                { QLatin1Char('u'), Arc::Update },
-                { QLatin1Char('d'), Arc::Delete },
-            };
-            for (const auto &entry : letters) {
-                if (keyword.contains(entry.letter)) {
-                    m_currentArc->arcType = Arc::StoreAccess;
-                    m_currentArc->accessFlags |= entry.flag;
-                }
-            }
-        }
-    }
-}
-
-bool PnmlHandler::endTokenCaseSensitive()
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("tokenCaseSensitive outside any element"));
-    if (m_context != PlaceContext) {
-        diagnose("tokenCaseSensitive found outside place or store?");
-        return true;
-    }
-    const Element parent = parentElement();
-    if (m_currentPlace && (parent == Element::Place || parent == Element::ReferencePlace))
-        m_currentPlace->uncolored = isTrue(m_collectedText) ? 0 : 1;
-    return true;
-}
-
-bool PnmlHandler::endDescription()
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("description outside any element"));
-    m_collectedText = m_collectedText.trimmed();
-    const Element parent = parentElement();
-
-    switch (m_context) {
-    case TransitionContext:
-        if (m_currentTransition && (parent == Element::Transition || parent == Element::ReferenceTransition))
-            m_currentTransition->setDescription(m_collectedText);
-        break;
-    case PlaceContext:
-        if (m_currentPlace && (parent == Element::Place || parent == Element::ReferencePlace))
-            m_currentPlace->setDescription(m_collectedText);
-        break;
-    case ArcContext:
-    case RoleContext:
-        diagnose("Description tag not implemented for this object type");
-        break;
-    case PageContext:
-        if (topPage() && parent == Element::Page)
-            topPage()->setDescription(m_collectedText);
-        break;
-    case CommentContext:
-        if (m_currentComment && parent == Element::Comment)
-            m_currentComment->setText(m_collectedText);
-        break;
-    case NoContext:
-        diagnose("Description tag without context?");
-        break;
-    }
-    return true;
-}
-
-bool PnmlHandler::endQuery(Element element)
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("query outside any element"));
-    if (m_context != TransitionContext) {
-        if (element == Element::PreQuery)
-            diagnose("prequery found in non-transition object?");
-        else
-            diagnose("postquery found in non-transition object?");
-        return true;
-    }
-    if (m_currentTransition && parentElement() == Element::Transition) {
-        const QString text = m_collectedText.trimmed();
-        if (element == Element::PreQuery)
-            m_currentTransition->preQuery = text;
-        else
-            m_currentTransition->postQuery = text;
-    }
-    return true;
-}
-
-bool PnmlHandler::endTimeOrCost(Element element)
-{
-    if (m_elementStack.isEmpty())
-        return stopWithoutReason(QStringLiteral("time or cost outside any element"));
-    if (m_context != TransitionContext || !m_currentTransition)
-        return true;
-    const int value = readNumber(m_collectedText, "time or cost", std::numeric_limits<int>::min(),
-                                 std::numeric_limits<int>::max());
-    if (value <= 0)
-        return true;
-    const Element parent = parentElement();
-    switch (element) {
-    case Element::Mean:
-        if (parent == Element::ProcessingTime)
-            m_currentTransition->meanTime = value;
-        break;
-    case Element::Deviation:
-        if (parent == Element::ProcessingTime)
-            m_currentTransition->timeDeviation = value;
-        break;
-    case Element::Fixed:
-        if (parent == Element::Cost)
-            m_currentTransition->fixedCost = value;
-        break;
-    case Element::Variable:
-        if (parent == Element::Cost)
-            m_currentTransition->variableCost = value;
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
-bool PnmlHandler::endEmitterOrCollector(Element element)
-{
-    if (m_context != TransitionContext)
-        return true;
-    if (!openNet() || !m_currentTransition)
-        return stopWithoutReason(QStringLiteral("emitter or collector without its transition"));
-    if (element == Element::Emitter)
-        m_currentTransition->emitter = isTrue(m_collectedText);
-    else
-        m_currentTransition->collector = isTrue(m_collectedText);
-    return true;
-}
-
-bool PnmlHandler::endInline()
-{
-    if (m_context != PageContext)
-        return true;
-    if (!topPage())
-        return stopWithoutReason(QStringLiteral("inline outside any page"));
-    topPage()->transitionType = isTrue(m_collectedText) ? Transition::InlinePage : Transition::PageType;
-    return true;
-}
-
-void PnmlHandler::endRole()
-{
-    if (m_roleId.isEmpty())
-        return;
-    if (m_context == TransitionContext && m_currentTransition) {
-        // A role not defined (yet) in this net leaves an empty entry, which
-        // addRole ignores and a later definition overwrites.
-        if (Net *net = openNet())
-            m_currentTransition->addRole(net->roles[m_roleId]);
-    }
-    m_roleId = QLatin1String("");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pnml/termprinter.h"
+
 #include <QHash>
 #include <QList>
 #include <QLoggingCategory>
@@ -66,6 +68,8 @@ public:
     bool collectsText() const { return m_collectingText; }
     // The document declares an entity kept in another file (never read).
     void externalEntityDeclared(const QString &name);
+    // The document names a DTD kept in another file (never read).
+    void externalDtdIgnored(const QString &location);
     // Where the parser stands while it calls back; null outside a parse.
     void setLocator(const PnmlLocator *locator) { m_locator = locator; }
     // Records the user's message for a stop at `line` and `column` (from 1);
@@ -98,7 +102,10 @@ public:
     void setMaxTextLength(qsizetype length) { m_maxTextLength = length; }
 
     const QList<PnmlDiagnostic> &diagnostics() const { return m_diagnostics; }
+    // Counts of the diagnostics whose meaning is lost (NotUnderstood) and of
+    // those read past on purpose (ReadPast).
     qint64 diagnosticCount() const { return m_diagnosticCount; }
+    qint64 readPastCount() const { return m_readPastCount; }
     // Faults of the document a user should know about although the file
     // opened (arcs whose ends cannot be found, names given as attributes,
     // elements only partly understood), each one line that starts with the
@@ -114,7 +121,7 @@ public:
         Collector, Emitter, Actor, Cost, ProcessingTime, Fixed, Variable, Mean,
         Deviation, Inline, Roles, ReferenceTransition, Inscription, HlInscription,
         HlInitialMarking, Condition, FinalMarkings, Marking, InputArc, OutputArc,
-        InhibitorArc, TransportArc, Value
+        InhibitorArc, TransportArc, Value, Structure, Declaration
     };
     // What the elements nested in the current one describe.
     enum Context {
@@ -129,12 +136,18 @@ public:
 
 private:
     bool stop(const QString &reason);
+    bool stopTextTooLong();
+    void appendPendingSpace(QStringView space);
     // Records a diagnostic at the reader's current place and logs it to
     // lcPnml (printf-style, like qWarning).
     void diagnose(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
     // The same for a place in the document other than the reader's current one.
     void diagnoseAt(qint64 line, qint64 column, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(4, 5);
-    void record(qint64 line, qint64 column, const char *format, va_list args);
+    void diagnoseKind(PnmlDiagnostic::Kind kind, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
+    void record(qint64 line, qint64 column, const char *format, va_list args,
+                PnmlDiagnostic::Kind kind = PnmlDiagnostic::NotUnderstood);
+    void diagnoseUnknown(QStringView qName);
+    static bool isKnownTool(QStringView tool);
     void notice(qint64 line, const QString &message);
     qint64 currentLine() const;
     qint64 currentColumn() const;
@@ -176,6 +189,27 @@ private:
     void endRole();
     void endLabelText(Element element);
     void endFinalMarkingPlace();
+    // The arc kind a type element or attribute names (workflowforms.cpp).
+    void applyArcKind(const QString &keyword);
+    // WoPeD's sub-processes (wopedforms.cpp).
+    void pairWithTwin(Connectable *page, Connectable *other);
+    bool netFillsOpenPage() const;
+    // The timed-net tool's forms (timednetforms.cpp).
+    void noticeTransportArc();
+    void readNodeAttributes(Connectable *node, const PnmlAttributes &attributes);
+    void readArcKindOfTool(Element element, const PnmlAttributes &attributes);
+    void startValue();
+    void endValue();
+    // Several inscriptions on one arc (nestednetforms.cpp).
+    void addInscription(const QString &text);
+    // High-level terms given as a tree: a structure inside a label is
+    // printed as its text, one inside a declaration gives the names terms
+    // use. While one is read, its elements go to m_termBuilder alone.
+    bool startsTerm(Element element) const;
+    void endTerm();
+    // The text the label `element` ends with: its own text, else the term
+    // of its structure; null when it has neither.
+    QString labelText(Element element, bool ownText);
 
     // Records a node that has joined its net, for the look-ups made once the
     // document has been read.
@@ -206,6 +240,9 @@ private:
     // turn out to end the text waits in m_pendingSpace.
     QString m_collectedText;
     QString m_pendingSpace;
+    // White space after the text is beyond the length limit: any more text
+    // fails the file.
+    bool m_pendingSpaceOverflows = false;
     qsizetype m_maxTextLength = MaxTextLength;
     QList<Element> m_elementStack;
     QList<Page *> m_pageStack;
@@ -239,6 +276,13 @@ private:
     const PnmlLocator *m_locator = nullptr;
     QList<PnmlDiagnostic> m_diagnostics;
     qint64 m_diagnosticCount = 0;
+    qint64 m_readPastCount = 0;
+    // For each toolspecific block open: whether its tool is one whose
+    // settings are read past on purpose.
+    std::vector<char> m_toolBlocks;
+    // For each net element open: whether it opened a level of its own (a
+    // net inside a page is that page's content).
+    std::vector<char> m_netLevels;
     QStringList m_notices;
     qint64 m_noticeCount = 0;
     // The element a text (or an inscription's value) was read in, so that
@@ -248,6 +292,15 @@ private:
     int m_finalMarkingsDepth = 0;
     QString m_finalMarkingRef;
     qint64 m_finalMarkingLine = 0;
+    // The value attribute of the type element being read.
+    QString m_typeValue;
+    int m_termDepth = 0;
+    Element m_termParent = Element::Unknown;
+    TermBuilder m_termBuilder;
+    TermPrinter m_termPrinter;
+    // The printed structure of the label still open, and that label.
+    QString m_termText;
+    Element m_termLabel = Element::Unknown;
 
     struct PendingReference {
         Connectable *node;
@@ -265,13 +318,10 @@ private:
         int root;
         qint64 line;
         qint64 column;
-        // Both ends were found at the start tag, plain nodes: nothing is
-        // left to resolve but whether its name is its weight.
-        bool ready;
     };
-    // Joins the ready arcs that wait at the front of m_pendingArcs for
-    // `root`, once its arc names have turned out to be no weights.
-    void joinReadyArcs(int root);
+    // Whether most arcs of the net element `root` are named by plain
+    // numbers, which are then their weights.
+    bool namesAreWeights(int root) const;
     struct PendingFinalMarking {
         QString ref;
         int value;
@@ -283,11 +333,11 @@ private:
     // A deque: no copy of the whole list as it grows (a big net has
     // hundreds of thousands of arcs).
     std::deque<PendingArc> m_pendingArcs;
-    // For each net element read (parallel to m_rootPages): whether all its
-    // arcs so far are named by plain numbers with no inscription, whether it
-    // has arcs, and how many of its arcs wait in m_pendingArcs.
-    std::vector<char> m_arcNamesAreWeights;
-    std::vector<char> m_rootHasArcs;
+    // For each net element read (parallel to m_rootPages): how many of its
+    // arcs are named by plain numbers with no inscription, how many arcs it
+    // has, and how many of them wait in m_pendingArcs.
+    std::vector<qint64> m_numberedArcCount;
+    std::vector<qint64> m_arcCount;
     std::vector<int> m_deferredArcCount;
     std::vector<PendingFinalMarking> m_pendingFinalMarkings;
     // Every node that joined a net, in the order they joined, with the index

@@ -60,6 +60,7 @@ PnmlReadResult readPnmlFile(const QString &path, const std::atomic_bool *cancel)
     }
     result.diagnostics = handler.diagnostics();
     result.diagnosticCount = handler.diagnosticCount();
+    result.readPastCount = handler.readPastCount();
     if (!parsed) {
         result.status = PnmlReadResult::ParseError;
         result.error = handler.errorMessage();

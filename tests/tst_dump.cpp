@@ -10,6 +10,7 @@
 #include "testutil.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,6 +237,7 @@ private slots:
     void stringsAreEscapedAsJsonWants();
     void deepPagesDumpOnASmallStack();
     void aFullDiskFailsTheDump();
+    void corpusDumpsChangeOnlyByTheTextsTheReaderAdds();
 };
 
 void tst_Dump::dumpsTheModel()
@@ -413,6 +415,155 @@ void tst_Dump::aFullDiskFailsTheDump()
     QCOMPARE(process.exitCode(), 1);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(err.startsWith(QLatin1String("Writing the dump of ")), qPrintable(err));
+}
+
+namespace corpusreference {
+
+// The reader's model of every file of other tools, before the reader
+// printed high-level terms, read arc kinds in every form and took numeric
+// arc names as weights arc by arc, kept as digests in
+// tests/data/reader-references (file contents of other licences stay out
+// of the project): a digest of the dump without the values that may
+// change, and a digest of each value that may change. A run with
+// MARULA_WRITE_READER_REFERENCES set to a folder writes them anew.
+
+// The keys whose values the reader may now fill where it left them
+// empty; every other key of today's dump must keep its value.
+const QStringList ChangingKeys{ "inscription", "markingText", "sortText", "condition", "arcType", "accessFlags" };
+// Keys of today's dump (later keys are not compared).
+const QStringList KeptKeys{ "id",         "name",          "description", "x",          "y",
+                            "width",      "height",        "kind",        "placeType",  "reference",
+                            "referenceUse", "initialMarking", "uncolored",   "pathPoints", "referredId",
+                            "finalMarking", "transitionType", "roles",       "preQuery",   "postQuery",
+                            "emitter",    "collector",     "meanTime",    "timeDeviation", "fixedCost",
+                            "variableCost", "subNet",        "source",      "target",     "count",
+                            "reverseCount", "bendPoints",    "text",        "net",        "nets",
+                            "nodes",      "arcs",          "comments",    "laidOut" };
+// Beyond this many changing values a file keeps one digest of them all.
+constexpr int MaxListedValues = 3000;
+
+QByteArray digest(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(24);
+}
+
+QByteArray valueText(const QJsonValue &value)
+{
+    return QJsonDocument(QJsonArray{ value }).toJson(QJsonDocument::Compact);
+}
+
+// The dump without the changing values (and without keys added later);
+// the changing values by their path, in document order.
+QJsonValue split(const QJsonValue &value, const QString &path, QList<QPair<QString, QJsonValue>> *changing)
+{
+    if (value.isArray()) {
+        QJsonArray result;
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            result.append(split(array.at(i), path + QStringLiteral("[%1]").arg(i), changing));
+        return result;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject result;
+    const QJsonObject object = value.toObject();
+    const bool isArc = object.contains(QLatin1String("source")) && object.contains(QLatin1String("target"));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        const QString at = path.isEmpty() ? key : path + QLatin1Char('.') + key;
+        // An arc's name may become its weight.
+        if (ChangingKeys.contains(key) || (isArc && key == QLatin1String("name")))
+            changing->append({ at, it.value() });
+        else if (KeptKeys.contains(key))
+            result.insert(key, split(it.value(), at, changing));
+    }
+    return result;
+}
+
+QJsonObject dumpOf(const QString &path, bool *ok)
+{
+    PnmlReadResult read = readPnmlFile(path);
+    *ok = read.status == PnmlReadResult::Ok;
+    return *ok ? netToJson(read.net.get(), read.netName, read.precedingNets) : QJsonObject();
+}
+
+QByteArray referenceText(const QJsonObject &dump)
+{
+    QList<QPair<QString, QJsonValue>> changing;
+    const QJsonValue rest = split(dump, QString(), &changing);
+    QByteArray text = "rest " + digest(valueText(rest)) + '\n';
+    if (changing.size() > MaxListedValues) {
+        QByteArray all;
+        for (const auto &entry : changing)
+            all += entry.first.toUtf8() + ' ' + valueText(entry.second) + '\n';
+        return text + "all " + digest(all) + '\n';
+    }
+    for (const auto &entry : changing) {
+        // Kinds are numbers, shown as they are; texts by their digest.
+        const QByteArray shown = entry.second.isDouble() || entry.second.isNull() ? valueText(entry.second)
+                                                                                   : digest(valueText(entry.second));
+        text += entry.first.toUtf8() + ' ' + shown + '\n';
+    }
+    return text;
+}
+
+} // namespace corpusreference
+
+void tst_Dump::corpusDumpsChangeOnlyByTheTextsTheReaderAdds()
+{
+    using namespace corpusreference;
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false\nmarula.pnml.debug=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const QString writeTo = qEnvironmentVariable("MARULA_WRITE_READER_REFERENCES");
+    const QDir references(QStringLiteral(MARULA_EXAMPLES_DIR "/../tests/data/reader-references"));
+    // Files whose arcs carry several inscriptions, now all kept.
+    const QStringList severalInscriptions{ QStringLiteral("npn-workflow-sn.pnml") };
+    for (const QString &path : realWorldAndCorpusFiles()) {
+        const QString file = QFileInfo(path).fileName();
+        bool ok = false;
+        const QJsonObject dump = dumpOf(path, &ok);
+        if (!ok)
+            continue;
+        if (!writeTo.isEmpty()) {
+            QVERIFY(writeFile(writeTo + QLatin1Char('/') + file + QLatin1String(".txt"), referenceText(dump)));
+            continue;
+        }
+        // Its sub-processes move from nets of their own into their pages;
+        // tst_PnmlStandard checks the new form.
+        if (file == QLatin1String("woped-subprocesses.pnml"))
+            continue;
+        QFile referenceFile(references.filePath(file + QLatin1String(".txt")));
+        QVERIFY2(referenceFile.open(QIODevice::ReadOnly), qPrintable(file));
+        const QList<QByteArray> expected = referenceFile.readAll().split('\n');
+        const QList<QByteArray> actual = referenceText(dump).split('\n');
+        // Nothing but the changing values differs.
+        QVERIFY2(!expected.isEmpty() && expected.first() == actual.first(), qPrintable(file));
+        QVERIFY2(expected.size() == actual.size(), qPrintable(file));
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            if (expected.at(i) == actual.at(i))
+                continue;
+            const QByteArray key = expected.at(i).left(expected.at(i).indexOf(' '));
+            const QByteArray was = expected.at(i).mid(key.size() + 1);
+            const QByteArray now = actual.at(i).mid(key.size() + 1);
+            const QByteArray field = key.mid(key.lastIndexOf('.') + 1);
+            // A text the file gave only as a term, or an arc name that is a
+            // weight, or an arc kind read from another form.
+            bool allowed = false;
+            if (field == "arcType")
+                allowed = (was == "[3]" && now == "[0]") || (was == "[0]" && (now == "[1]" || now == "[2]"));
+            else if (field == "accessFlags")
+                allowed = now == "[0]";
+            else if (field == "name")
+                allowed = now == "[null]";
+            else
+                allowed = was == "[null]" || (field == "inscription" && severalInscriptions.contains(file));
+            QVERIFY2(allowed, qPrintable(file + QLatin1String(": ") + QString::fromUtf8(key) + QLatin1String(" was ")
+                                         + QString::fromUtf8(was) + QLatin1String(", now ") + QString::fromUtf8(now)));
+        }
+    }
+    if (!writeTo.isEmpty())
+        QSKIP("References written.");
+    SKIP_REST_WITHOUT_CORPUS();
 }
 
 QTEST_MAIN(tst_Dump)

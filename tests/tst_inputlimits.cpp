@@ -522,6 +522,17 @@ void tst_InputLimits::aHugeTextFails()
     Read result = read(&spaces, limit);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.net->nodes.first()->name(), QStringLiteral("x"));
+    // So does white space after the text: only the text kept counts.
+    GeneratedDocument trailing(head + "x", QByteArray(" \n").repeated(512), 8 * 1024, tail);
+    result = read(&trailing, limit);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.net->nodes.first()->name(), QStringLiteral("x"));
+    // White space beyond the limit inside a text makes it too long.
+    GeneratedDocument inside(head + "x", QByteArray(" \n").repeated(512), limit / 1024 + 1, "y" + tail);
+    result = read(&inside, limit);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.endsWith(QLatin1String("\nA text is longer than 1 MiB (1,048,576 characters).")),
+             qPrintable(result.error));
 
     GeneratedDocument letters(head, QByteArray("abcdefgh").repeated(512), limit / 4096 + 1, tail);
     result = read(&letters, limit);
@@ -549,7 +560,7 @@ void tst_InputLimits::badInputThroughTheConverter_data()
                                   << 0 << "Wrote";
     QTest::newRow("empty file") << QByteArray() << 1 << "Parsing of input file";
     QTest::newRow("invalid UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + net("<place id=\"p\xff\xfe\"/>") << 1
-                                   << "Parsing of input file";
+                                   << "Bytes that are not valid in the file's encoding";
     // The decoder stops quietly at such bytes: the net read up to there must
     // not pass for the file.
     QTest::newRow("bytes outside a declared multi-byte encoding")
@@ -564,6 +575,12 @@ void tst_InputLimits::badInputThroughTheConverter_data()
                                                "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>")
             + net("<place id=\"p\"><name><text>&g;</text></name></place>")
                                  << 1 << "Parsing of input file";
+    QTest::newRow("a value longer than the XML parser takes")
+        << net("<place id=\"p\" note=\"" + QByteArray(11 * 1000 * 1000, 'a') + "\"/>") << 1
+        << "A single name, value or run of text is longer than the XML parser accepts.";
+    QTest::newRow("document type in another file")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE pnml SYSTEM \"http://example.org/pnml.dtd\">") + net("<place id=\"p\"/>")
+        << 0 << "The document type ``http://example.org/pnml.dtd'' is kept in another file and is not read";
     QTest::newRow("external entity") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE pnml [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>")
             + net("<place id=\"p\"><name><text>&x;</text></name></place>")
                                      << 0 << "Entity ``x'' is defined outside the file and is not read";
@@ -586,6 +603,9 @@ void tst_InputLimits::badInputThroughTheConverter()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(run.out).contains(message) || run.err.contains(message),
              qPrintable(QString::fromUtf8(run.out) + run.err));
+    // The XML parser's own words never reach the user.
+    for (const char *words : { "indicate encoding", "Huge input lookup" })
+        QVERIFY2(!run.out.contains(words) && !run.err.contains(QLatin1String(words)), qPrintable(run.err));
     const QStringList written = QDir(output).entryList(QDir::Files);
     QCOMPARE(written.size(), exitCode == 0 ? 1 : 0);
     if (exitCode == 0)

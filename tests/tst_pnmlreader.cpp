@@ -238,8 +238,11 @@ void tst_PnmlReader::reads_data()
         << QByteArray("{\"id\":\"a\",\"name\":null,\"source\":null,\"target\":\"\",\"count\":1,\"reverseCount\":0,"
                       "\"arcType\":3,\"accessFlags\":3,\"bendPoints\":[],\"inscription\":null}").replace("\"target\":\"\"", "\"target\":null")
         << none;
-    QTest::newRow("any word with an access letter")
-        << net("<arc id=\"a\"><type><text>normal</text></type></arc>") << "net.arcs[0].accessFlags" << QByteArray("2") << none;
+    // Only the access letters spell a store access: another word is a kind
+    // not known, drawn as an ordinary arc.
+    QTest::newRow("a word with an access letter is no access")
+        << net("<arc id=\"a\"><type><text>Queue</text></type></arc>") << "net.arcs[0].arcType" << QByteArray("0")
+        << QStringList{ "Arc kind ``queue'' is not known; the arc is drawn as an ordinary arc" };
     QTest::newRow("empty arc type")
         << net("<arc id=\"a\"><type><text></text></type></arc>") << "net.arcs[0].arcType" << QByteArray("0") << none;
     QTest::newRow("case-sensitive tokens")
@@ -499,8 +502,9 @@ void tst_PnmlReader::referencePlacesPropagateArcsUpward()
 
 void tst_PnmlReader::netInsidePageClosesAtItsEndTag()
 {
-    // What follows the inner net joins the page and the outer net again,
-    // and the page's arc finds its ends among the outer net's nodes.
+    // A net inside a page is the page's content; what follows the inner net
+    // joins the page and the outer net again, and the page's arc finds its
+    // ends among the page's nodes.
     QBuffer buffer;
     buffer.setData("<pnml><net id=\"o\"><page id=\"g\"><place id=\"a\"/><net id=\"i\"><place id=\"x\"/></net>"
                    "<place id=\"b\"/><arc id=\"e\" source=\"a\" target=\"b\"/></page><place id=\"c\"/></net>"
@@ -508,20 +512,18 @@ void tst_PnmlReader::netInsidePageClosesAtItsEndTag()
     buffer.open(QIODevice::ReadOnly);
     PnmlHandler handler;
     QVERIFY2(handler.parse(&buffer), qPrintable(handler.errorMessage()));
-    const std::unique_ptr<Net> inner = handler.takeNet();
-    const std::vector<std::unique_ptr<Net>> preceding = handler.takePrecedingNets();
-    QCOMPARE(preceding.size(), std::size_t(1));
-    const QJsonObject outer = netToJson(preceding[0].get(), QString());
+    const std::unique_ptr<Net> net = handler.takeNet();
+    QVERIFY(handler.takePrecedingNets().empty());
+    const QJsonObject outer = netToJson(net.get(), QString());
     const auto ids = [](const QJsonValue &nodes) {
         QStringList list;
         for (const QJsonValue &node : nodes.toArray())
             list.append(node.toObject().value(QStringLiteral("id")).toString());
         return list;
     };
-    QCOMPARE(ids(valueAt(netToJson(inner.get(), QString()), "net.nodes")), QStringList{ "x" });
     // Content after the outermost net's end tag still joins it.
     QCOMPARE(ids(valueAt(outer, "net.nodes")), (QStringList{ "g", "c", "z" }));
-    QCOMPARE(ids(valueAt(outer, "net.nodes[0].subNet.nodes")), (QStringList{ "a", "b" }));
+    QCOMPARE(ids(valueAt(outer, "net.nodes[0].subNet.nodes")), (QStringList{ "a", "x", "b" }));
     QCOMPARE(valueAt(outer, "net.nodes[0].subNet.arcs[0].target"), QJsonValue("b"));
 }
 

@@ -75,6 +75,43 @@ QByteArray standardNet(const QByteArray &content)
     return "<pnml><net id=\"n\"><page id=\"top\">" + content + "</page></net></pnml>";
 }
 
+// A high-level net: the sort Phil of constants p1 and p2, variables x and
+// y of it, an operator next, and on its page a place p, a transition t and
+// an arc from p to t; `label` goes into the element it names.
+QByteArray highLevelNet(const QByteArray &placeLabels, const QByteArray &transitionLabels, const QByteArray &arcLabels)
+{
+    return "<pnml><net id=\"n\"><declaration><structure><declarations>"
+           "<namedsort id=\"phil\" name=\"Phil\"><cyclicenumeration><feconstant id=\"c1\" name=\"p1\"/>"
+           "<feconstant id=\"c2\" name=\"p2\"/></cyclicenumeration></namedsort>"
+           "<variabledecl id=\"vx\" name=\"x\"><usersort declaration=\"phil\"/></variabledecl>"
+           "<variabledecl id=\"vy\" name=\"y\"><usersort declaration=\"phil\"/></variabledecl>"
+           "<namedoperator id=\"op\" name=\"next\"><parameter><variabledecl id=\"vz\" name=\"z\">"
+           "<usersort declaration=\"phil\"/></variabledecl></parameter><def><successor><subterm>"
+           "<variable refvariable=\"vz\"/></subterm></successor></def></namedoperator>"
+           "</declarations></structure></declaration><page id=\"top\"><place id=\"p\">"
+        + placeLabels + "</place><transition id=\"t\">" + transitionLabels
+        + "</transition><arc id=\"a\" source=\"p\" target=\"t\">" + arcLabels + "</arc></page></net></pnml>";
+}
+
+QByteArray arcTerm(const QByteArray &term)
+{
+    return highLevelNet(QByteArray(), QByteArray(), "<hlinscription><structure>" + term + "</structure></hlinscription>");
+}
+
+QByteArray subterm(const QByteArray &term)
+{
+    return "<subterm>" + term + "</subterm>";
+}
+
+const QByteArray varX = "<variable refvariable=\"vx\"/>";
+const QByteArray varY = "<variable refvariable=\"vy\"/>";
+
+QByteArray numberOf(const char *count, const QByteArray &term)
+{
+    return "<numberof>" + subterm("<numberconstant value=\"" + QByteArray(count) + "\"><positive/></numberconstant>")
+        + subterm(term) + "</numberof>";
+}
+
 QByteArray ourNet(const QByteArray &content)
 {
     return "<pnml><net id=\"n\">" + content + "</net></pnml>";
@@ -98,6 +135,9 @@ private slots:
     void forwardReferencesGiveTheModelOfAnOrderedFile();
     void finalMarkingsAreNoPlaces();
     void everyCorpusFileLoadsOrFailsForItsReason();
+    void whatIsReadPastIsToldFromWhatIsLost_data();
+    void whatIsReadPastIsToldFromWhatIsLost();
+    void corpusFilesShowTheirTerms();
 };
 
 void tst_PnmlStandard::reads_data()
@@ -197,6 +237,54 @@ void tst_PnmlStandard::reads_data()
         << standardNet("<place id=\"p\"><initialMarking><text>450</text></initialMarking></place>")
         << "net.nodes[0].subNet.nodes[0].initialMarking" << QByteArray("450");
 
+    // High-level terms given only as their tree.
+    const QString arcInscription = QStringLiteral("net.nodes[0].subNet.arcs[0].inscription");
+    QTest::newRow("numberof") << arcTerm(numberOf("2", varX)) << arcInscription << QByteArray("\"2'x\"");
+    QTest::newRow("tuple") << arcTerm("<tuple>" + subterm(varX) + subterm(varY) + "</tuple>") << arcInscription
+                           << QByteArray("\"(x, y)\"");
+    QTest::newRow("all of a sort") << arcTerm("<all><usersort declaration=\"phil\"/></all>") << arcInscription
+                                   << QByteArray("\"Phil.all\"");
+    QTest::newRow("dot") << arcTerm(numberOf("1", "<dotconstant/>")) << arcInscription << QByteArray("\"1'dot\"");
+    QTest::newRow("add and subtract")
+        << arcTerm("<subtract>" + subterm("<add>" + subterm(numberOf("1", varX)) + subterm(numberOf("2", varY)) + "</add>")
+                   + subterm("<all><usersort declaration=\"phil\"/></all>") + "</subtract>")
+        << arcInscription << QByteArray("\"(1'x ++ 2'y) -- Phil.all\"");
+    QTest::newRow("constants and user operators by their declared names")
+        << arcTerm("<tuple>" + subterm("<useroperator declaration=\"c2\"/>")
+                   + subterm("<useroperator declaration=\"op\">" + subterm(varX) + "</useroperator>") + "</tuple>")
+        << arcInscription << QByteArray("\"(p2, next(x))\"");
+    QTest::newRow("successor and predecessor")
+        << arcTerm("<tuple>" + subterm("<successor>" + subterm(varX) + "</successor>")
+                   + subterm("<predecessor>" + subterm(varY) + "</predecessor>") + "</tuple>")
+        << arcInscription << QByteArray("\"(succ(x), pred(y))\"");
+    QTest::newRow("an operator not known shows with its arguments")
+        << arcTerm("<cardinalityof>" + subterm(varX) + "</cardinalityof>") << arcInscription
+        << QByteArray("\"cardinalityof(x)\"");
+    QTest::newRow("a name never declared shows as its id")
+        << arcTerm("<variable refvariable=\"w9\"/>") << arcInscription << QByteArray("\"w9\"");
+    QTest::newRow("a term nested beyond reason is cut")
+        << arcTerm(QByteArray("<not><subterm>").repeated(110) + varX + QByteArray("</subterm></not>").repeated(110))
+        << arcInscription << QByteArray("\"" + QByteArray("not ").repeated(100) + "...\"");
+    QTest::newRow("the text wins over the tree")
+        << highLevelNet(QByteArray(), QByteArray(), "<hlinscription><structure>" + varX + "</structure><text>x'</text></hlinscription>")
+        << arcInscription << QByteArray("\"x'\"");
+    QTest::newRow("guard with comparisons, and, or, not")
+        << highLevelNet(QByteArray(), "<condition><structure><or>" + subterm("<and>" + subterm("<equality>" + subterm(varX) + subterm(varY) + "</equality>")
+                                     + subterm("<not>" + subterm("<lessthan>" + subterm(varX) + subterm(varY) + "</lessthan>") + "</not>") + "</and>")
+                            + subterm("<booleanconstant value=\"true\"><bool/></booleanconstant>") + "</or></structure></condition>",
+                        QByteArray())
+        << "net.nodes[0].subNet.nodes[1].condition" << QByteArray("\"((x = y) and not (x < y)) or true\"");
+    QTest::newRow("sort and marking of a place")
+        << highLevelNet("<type><structure><productsort><usersort declaration=\"phil\"/><dot/></productsort></structure></type>"
+                        "<hlinitialMarking><structure>" + numberOf("3", "<tuple>" + subterm("<useroperator declaration=\"c1\"/>")
+                        + subterm("<dotconstant/>") + "</tuple>") + "</structure></hlinitialMarking>",
+                        QByteArray(), QByteArray())
+        << "net.nodes[0].subNet.nodes[0]"
+        << QByteArray("{\"kind\":\"place\",\"id\":\"p\",\"name\":null,\"description\":null,\"x\":0,\"y\":0,"
+                      "\"width\":20,\"height\":20,\"placeType\":0,\"reference\":null,\"referenceUse\":0,"
+                      "\"initialMarking\":0,\"uncolored\":1,\"pathPoints\":null,\"referredId\":null,"
+                      "\"markingText\":\"3'(p1, dot)\",\"sortText\":\"Phil * dot\",\"finalMarking\":-1}");
+
     // Arcs named by their weight.
     const QByteArray numberedArcs("<place id=\"p\"/><transition id=\"t\"/><place id=\"q\"/><transition id=\"u\"/>"
                                   "<arc id=\"a\" source=\"p\" target=\"t\"><name><text>1</text></name></arc>"
@@ -205,13 +293,61 @@ void tst_PnmlStandard::reads_data()
         << standardNet(numberedArcs) << "net.nodes[0].subNet.arcs[1].inscription" << QByteArray("\"2\"");
     QTest::newRow("arcs named by numbers keep no name")
         << standardNet(numberedArcs) << "net.nodes[0].subNet.arcs[0].name" << QByteArray("null");
-    QTest::newRow("one arc named by a word keeps every name")
-        << standardNet(numberedArcs + "<arc id=\"c\" source=\"q\" target=\"u\"><name><text>go</text></name></arc>")
-        << "net.nodes[0].subNet.arcs[0].name" << QByteArray("\"1\"");
-    QTest::newRow("arcs named by numbers beside an inscription keep their names")
+    // Arc by arc, where most arcs are named so.
+    const QByteArray wordArc("<arc id=\"c\" source=\"q\" target=\"u\"><name><text>go</text></name></arc>");
+    QTest::newRow("beside an arc named by a word, numbers are weights")
+        << standardNet(numberedArcs + wordArc) << "net.nodes[0].subNet.arcs[0].inscription" << QByteArray("\"1\"");
+    QTest::newRow("an arc named by a word keeps its name")
+        << standardNet(numberedArcs + wordArc) << "net.nodes[0].subNet.arcs[2]"
+        << QByteArray("{\"id\":\"c\",\"name\":\"go\",\"source\":\"q\",\"target\":\"u\",\"count\":1,\"reverseCount\":0,"
+                      "\"arcType\":0,\"accessFlags\":0,\"bendPoints\":[],\"inscription\":null}");
+    QTest::newRow("where half the arcs are named by words, numbers stay names")
+        << standardNet(numberedArcs + wordArc + "<arc id=\"d\" source=\"u\" target=\"p\"><name><text>x</text></name></arc>")
+        << "net.nodes[0].subNet.arcs[1].name" << QByteArray("\"2\"");
+    QTest::newRow("an arc with an inscription keeps its name")
         << standardNet(numberedArcs + "<arc id=\"c\" source=\"q\" target=\"u\"><name><text>3</text></name>"
                                       "<inscription><text>4</text></inscription></arc>")
-        << "net.nodes[0].subNet.arcs[1].name" << QByteArray("\"2\"");
+        << "net.nodes[0].subNet.arcs[2].name" << QByteArray("\"3\"");
+
+    // Arc kinds in the forms other tools write.
+    const QByteArray arcEnds("<place id=\"p\"/><transition id=\"t\"/>");
+    QTest::newRow("inhibitor as an attribute of the arc")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\" type=\"inhibitor\"/>")
+        << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("2");
+    QTest::newRow("reset as an attribute of the arc")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\" type=\"Reset\"/>")
+        << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("1");
+    QTest::newRow("kind as the value of a type element")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\"><type value=\"inhibitor\"/></arc>")
+        << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("2");
+    QTest::newRow("kind as a process-mining export writes it")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\"><arctype><text>inhibitor</text></arctype></arc>")
+        << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("2");
+    QTest::newRow("an ordinary arc is no store access")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\"><type><text>ordinary</text></type></arc>")
+        << "net.nodes[0].subNet.arcs[0]"
+        << QByteArray("{\"id\":\"a\",\"name\":null,\"source\":\"p\",\"target\":\"t\",\"count\":1,\"reverseCount\":0,"
+                      "\"arcType\":0,\"accessFlags\":0,\"bendPoints\":[],\"inscription\":null}");
+    QTest::newRow("a kind not known gives an ordinary arc")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\" type=\"timed\"><type><text>Queue</text></type></arc>")
+        << "net.nodes[0].subNet.arcs[0].arcType" << QByteArray("0");
+    QTest::newRow("several inscriptions on one arc are all kept")
+        << standardNet(arcEnds + "<arc id=\"a\" source=\"p\" target=\"t\"><inscription><text>LWF2</text></inscription>"
+                                 "<inscription><text>AC</text></inscription><inscription><text>LWF1</text></inscription></arc>")
+        << "net.nodes[0].subNet.arcs[0].inscription" << QByteArray("\"LWF2, AC, LWF1\"");
+
+    // A net inside a page is the page's content.
+    const QByteArray subProcess("<pnml><net id=\"n\"><page id=\"top\"><transition id=\"s\"><name><text>Sub</text></name>"
+                                "<graphics><position x=\"50\" y=\"60\"/><dimension x=\"40\" y=\"30\"/></graphics>"
+                                "</transition><page id=\"s\"><net><place id=\"i\"/><page id=\"deeper\"><net>"
+                                "<transition id=\"u\"/></net></page></net></page></page></net></pnml>");
+    QTest::newRow("a net inside a page is no net of its own") << subProcess << "nets" << QByteArray("[{\"name\":null,\"id\":\"n\"}]");
+    QTest::newRow("a net inside a page fills the page")
+        << subProcess << "net.nodes[0].subNet.nodes[1].subNet.nodes[0].id" << QByteArray("\"i\"");
+    QTest::newRow("and so on, level by level")
+        << subProcess << "net.nodes[0].subNet.nodes[1].subNet.nodes[1].subNet.nodes[0].id" << QByteArray("\"u\"");
+    QTest::newRow("a page with its transition's id lies on the transition")
+        << subProcess << "net.nodes[0].subNet.nodes[1].x" << QByteArray("50");
 
     // Several nets, each with its own name.
     const QByteArray threeNets("<pnml><net id=\"n1\"><name><text>First</text></name><place id=\"a\"/></net>"
@@ -448,6 +584,10 @@ void tst_PnmlStandard::everyCorpusFileLoadsOrFailsForItsReason()
             continue;
         }
         QVERIFY2(read.status == PnmlReadResult::Ok, qPrintable(file + ": " + read.error));
+        // Valid model-checking files hold nothing whose meaning is lost:
+        // their offsets, graphics and tool blocks are read past on purpose.
+        if (file.startsWith(QLatin1String("mcc-")))
+            QVERIFY2(read.diagnosticCount == 0 && read.readPastCount > 0, qPrintable(file));
         // Files that break the standard and still open say so.
         if (file.startsWith(QLatin1String("epnk-bad-")))
             QVERIFY2(!read.notices.isEmpty(), qPrintable(file));
@@ -470,6 +610,157 @@ void tst_PnmlStandard::everyCorpusFileLoadsOrFailsForItsReason()
         QVERIFY2(unresolvedEnds == 0 || !read.notices.isEmpty(), qPrintable(file));
     }
     SKIP_REST_WITHOUT_CORPUS();
+}
+
+void tst_PnmlStandard::whatIsReadPastIsToldFromWhatIsLost_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("notUnderstood");
+    QTest::addColumn<int>("readPast");
+    QTest::addColumn<QString>("message"); // of the first diagnostic
+
+    QTest::newRow("label offsets, fill and line")
+        << standardNet("<place id=\"p\"><name><text>P</text><graphics><offset x=\"1\" y=\"2\"/></graphics></name>"
+                       "<graphics><position x=\"1\" y=\"1\"/><fill color=\"red\"/><line color=\"blue\"/></graphics></place>")
+        << 0 << 3 << "Graphics element ``offset'' read past: the drawing places and styles the net itself";
+    QTest::newRow("a known tool's block")
+        << standardNet("<toolspecific tool=\"nupn\" version=\"1.1\"><size places=\"1\"/><structure units=\"1\">"
+                       "<unit id=\"u\"/></structure></toolspecific>")
+        << 0 << 3 << "Element ``size'' of another tool's block read past: it holds that tool's settings";
+    QTest::newRow("a block of a tool not known")
+        << standardNet("<toolspecific tool=\"frobnicator\"><setting/></toolspecific>") << 1 << 0
+        << "Unhandled start-element: setting";
+    QTest::newRow("an element not known") << standardNet("<place id=\"p\"><capacity><text>3</text></capacity></place>")
+                                          << 1 << 0 << "Unhandled start-element: capacity";
+    QTest::newRow("an arc kind not known")
+        << standardNet("<place id=\"p\"/><transition id=\"t\"/><arc id=\"a\" source=\"p\" target=\"t\" type=\"Queue\"/>")
+        << 1 << 0 << "Arc kind ``queue'' is not known; the arc is drawn as an ordinary arc";
+    QTest::newRow("a page with the id of a transition")
+        << standardNet("<transition id=\"s\"/><page id=\"s\"><net><place id=\"i\"/></net></page>") << 1 << 0
+        << "Page ``s'' has the id of a transition; both are kept, the page lies on the transition";
+    QTest::newRow("declarations")
+        << QByteArray("<pnml><net id=\"n\"><declaration><structure><declarations><variabledecl id=\"v\" name=\"x\"/>"
+                      "</declarations></structure></declaration></net></pnml>")
+        << 0 << 1 << "Declarations are read for the names their terms use; the declarations themselves are not shown";
+    QTest::newRow("a document type in another file")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE pnml SYSTEM \"pnml.dtd\">") + standardNet("<place id=\"p\"/>")
+        << 0 << 1 << "The document type ``pnml.dtd'' is kept in another file and is not read";
+}
+
+void tst_PnmlStandard::whatIsReadPastIsToldFromWhatIsLost()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, notUnderstood);
+    QFETCH(int, readPast);
+    QFETCH(QString, message);
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly);
+    PnmlHandler handler;
+    QVERIFY2(handler.parse(&buffer), qPrintable(handler.errorMessage()));
+    QCOMPARE(handler.diagnosticCount(), notUnderstood);
+    QCOMPARE(handler.readPastCount(), readPast);
+    QCOMPARE(handler.diagnostics().size(), notUnderstood + readPast);
+    QCOMPARE(handler.diagnostics().first().message, message);
+    for (const PnmlDiagnostic &diagnostic : handler.diagnostics())
+        QCOMPARE(diagnostic.kind, readPast > 0 ? PnmlDiagnostic::ReadPast : PnmlDiagnostic::NotUnderstood);
+}
+
+// The writers' own files: every term, kind and sub-process as the file
+// means it.
+void tst_PnmlStandard::corpusFilesShowTheirTerms()
+{
+    SKIP_WITHOUT_CORPUS();
+    QLoggingCategory::setFilterRules(QStringLiteral("marula.pnml.warning=false\nmarula.pnml.debug=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const auto read = [](const char *name) {
+        PnmlReadResult result = readPnmlFile(corpusDir() + QLatin1Char('/') + QLatin1String(name));
+        return result;
+    };
+    // Every node and arc of all nets, depth first.
+    const auto everything = [](const Net *net, auto visit) {
+        std::vector<const Net *> nets{ net };
+        while (!nets.empty()) {
+            const Net *next = nets.back();
+            nets.pop_back();
+            visit(*next);
+            for (const Page *page : next->pages)
+                nets.push_back(page->subNet.get());
+        }
+    };
+
+    // High-level nets given as trees: no inscription, marking, sort or
+    // guard is left empty.
+    for (const char *name : { "fw-sharedmemory-sn.pnml", "fw-clientserver-macao.pnml", "epnk-sampleSNPrio.pnml",
+                              "mcc-philosophers-col50.pnml", "mcc-utilityroom-col.pnml", "mcc-vehicularwifi-col.pnml" }) {
+        const PnmlReadResult result = read(name);
+        QVERIFY2(result.status == PnmlReadResult::Ok, name);
+        int arcs = 0;
+        int places = 0;
+        everything(result.net.get(), [&](const Net &net) {
+            for (const Arc *arc : net.arcs) {
+                ++arcs;
+                QVERIFY2(!QString(arc->inscription).isEmpty(), qPrintable(QLatin1String(name) + arc->id()));
+            }
+            for (const Connectable *node : net.nodes) {
+                if (const Place *place = node->asPlace()) {
+                    ++places;
+                    QVERIFY2(!QString(place->sortText).isEmpty(), qPrintable(QLatin1String(name) + place->id()));
+                }
+            }
+        });
+        QVERIFY2(arcs > 0 && places > 0, name);
+        QCOMPARE(result.diagnosticCount, 0);
+    }
+    {
+        const PnmlReadResult result = read("epnk-sampleSNPrio.pnml");
+        const Net *page = result.net->pages.first()->subNet.get();
+        QCOMPARE(QString(page->nodes.at(0)->asPlace()->markingText), QStringLiteral("USERS.all"));
+        QCOMPARE(QString(page->nodes.at(1)->asPlace()->sortText), QStringLiteral("OwnedFiles"));
+        QCOMPARE(QString(page->nodes.at(1)->asPlace()->markingText),
+                 QStringLiteral("1'(index.html, apache) ++ 1'(emacs, chris) ++ 1'(article.tex, chris) ++ "
+                                "1'(etc/passwd, root)"));
+        QCOMPARE(QString(page->nodes.at(3)->asTransition()->condition),
+                 QStringLiteral("(u = v) or (partitionelementof(u) > partitionelementof(v))"));
+    }
+
+    // Inhibitor arcs given as an attribute.
+    {
+        const PnmlReadResult result = read("tapaal-inhibitor-division.pnml");
+        int inhibitors = 0;
+        everything(result.net.get(), [&](const Net &net) {
+            for (const Arc *arc : net.arcs)
+                inhibitors += arc->arcType == Arc::Inhibitor ? arc->count : 0;
+        });
+        QCOMPARE(inhibitors, 11);
+    }
+    // Ordinary arcs of a nested-net editor, one with three inscriptions.
+    {
+        const PnmlReadResult result = read("npn-workflow-sn.pnml");
+        QStringList inscriptions;
+        for (const Arc *arc : result.net->arcs) {
+            QCOMPARE(arc->arcType, Arc::Ordinary);
+            inscriptions.append(arc->inscription);
+        }
+        QVERIFY2(inscriptions.contains(QStringLiteral("LWF2, AC, LWF1")), qPrintable(inscriptions.join(QLatin1Char('|'))));
+    }
+    // Sub-processes: one net; each sub-process transition leads to its
+    // content.
+    {
+        const PnmlReadResult result = read("woped-subprocesses.pnml");
+        QVERIFY(result.precedingNets.empty());
+        const Net *net = result.net.get();
+        QCOMPARE(net->pages.size(), 1);
+        const Page *sub = net->pages.first();
+        const Connectable *transition = net->findById(QStringLiteral("sub1"));
+        QVERIFY(transition && transition->kind == Connectable::TransitionKind);
+        QCOMPARE(QPoint(sub->x, sub->y), QPoint(transition->x, transition->y));
+        QVERIFY(sub->subNet->findById(QStringLiteral("sub1_t1")));
+        QCOMPARE(sub->subNet->pages.size(), 1);
+        QVERIFY(sub->subNet->pages.first()->subNet->findById(QStringLiteral("sub1_sub1_t2")));
+    }
 }
 
 QTEST_MAIN(tst_PnmlStandard)
