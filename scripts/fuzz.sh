@@ -25,13 +25,23 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 findings="$build_dir/fuzz-findings"
 mkdir -p "$findings"
+launch=()
+if [[ $budget == runs=* ]]; then
+    # Everything that could make two runs of the same code differ is fixed:
+    # Qt's hash seed, the addresses (hashes of pointers follow them) and
+    # libFuzzer's timed rereading of its corpus.
+    export QT_HASH_SEED=0
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        launch=(setarch "$(uname -m)" -R)
+    fi
+fi
 for target in dump draw; do
     if [[ $budget == runs=* ]]; then
         # A corpus of its own for each run: one left by an earlier run would
         # change the inputs tried.
         corpus="$build_dir/fuzz-corpus-fixed/$target"
         rm -rf "$corpus"
-        limit=(-runs="${budget#runs=}" -seed=1)
+        limit=(-runs="${budget#runs=}" -seed=1 -reload=0)
         echo "Fuzzing $target for ${budget#runs=} runs from seed 1"
     else
         # The corpus grows in the build directory; the seeds stay as they are.
@@ -41,7 +51,7 @@ for target in dump draw; do
     fi
     mkdir -p "$corpus"
     cp -n examples/*.pnml tests/data/*.pnml "$corpus"/
-    "$build_dir/tests/fuzz/fuzz_$target" "${limit[@]}" -timeout=20 -rss_limit_mb=2560 \
+    "${launch[@]}" "$build_dir/tests/fuzz/fuzz_$target" "${limit[@]}" -timeout=20 -rss_limit_mb=2560 \
         -dict=tests/fuzz/pnml.dict -artifact_prefix="$findings/$target-" -print_final_stats=1 \
         "$@" "$corpus" tests/fuzz/crashes
 done
