@@ -40,7 +40,7 @@ public:
     // reader's message.
     virtual void parseFailed(const QString &path, const QString &message) { Q_UNUSED(path) Q_UNUSED(message) }
     // Some page of the file without positions could not be laid out (also
-    // logged); its nodes are drawn at the origin. `notice` says why.
+    // logged); its nodes are set out in rows. `notice` says why.
     virtual void layoutFailed(const QString &path, const QString &notice) { Q_UNUSED(path) Q_UNUSED(notice) }
 
     // An input file was read but gives nothing to draw (no net, or an empty
