@@ -97,12 +97,18 @@ bool boxesOverlap(const QRect &a, const QRect &b)
            && common.height() * 4 >= std::min(a.height(), b.height());
 }
 
-// Nodes of one kind, name and box: one element the file splits into
-// several, as workflow editors write an XOR operator as a transition per
-// branch, all on one spot. Drawn on top of each other they look as meant.
+// Nodes of one box that are one element to the file: a kind and a name
+// that the file splits into several, as workflow editors write an XOR
+// operator as a transition per branch, all on one spot; or one id, as they
+// write a sub-process as a transition and a page of the same id. Drawn on
+// top of each other they look as meant.
 bool drawnAsOne(const Connectable *a, const QRect &aBox, const Connectable *b, const QRect &bBox)
 {
-    return aBox == bBox && a->kind == b->kind && !a->name().isEmpty() && a->name() == b->name();
+    if (aBox != bBox)
+        return false;
+    if (!a->id().isEmpty() && a->id() == b->id())
+        return true;
+    return a->kind == b->kind && !a->name().isEmpty() && a->name() == b->name();
 }
 
 // Whether the page's nodes overlap: a tenth of them or more (two at

@@ -181,8 +181,10 @@ void tst_Layout::initTestCase()
 
 void tst_Layout::init()
 {
-    // The corpus files hold much the reader reports and skips.
-    if (qstrcmp(QTest::currentTestFunction(), "corpusWithoutPositions") != 0)
+    // The corpus files hold much the reader reports and skips, and so does
+    // a sub-process that shares its transition's id.
+    if (qstrcmp(QTest::currentTestFunction(), "corpusWithoutPositions") != 0
+        && !QByteArray(QTest::currentDataTag()).contains("sub-process"))
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".?")));
 }
 
@@ -248,6 +250,15 @@ void tst_Layout::pages_data()
                   "<graphics><position x=\"120\" y=\"40\"/></graphics></transition>"
                 + arc("a1", "p1", "t_op_1") + arc("a2", "p1", "t_op_2") + arc("a3", "t_op_1", "p2")
                 + arc("a4", "t_op_2", "p3"))
+        << QStringList();
+    // A workflow editor's sub-process: a transition and a page of one id,
+    // the page taking the transition's place, drawn as one.
+    QTest::newRow("a sub-process written as a transition and a page of its id left alone")
+        << pnml(place("p1", "x=\"40\" y=\"40\"") + place("p2", "x=\"200\" y=\"40\"")
+                + "<transition id=\"sub1\"><graphics><position x=\"120\" y=\"40\"/></graphics></transition>"
+                + "<page id=\"sub1\"><net id=\"inner\">" + place("q1", "x=\"10\" y=\"10\"")
+                + place("q2", "x=\"90\" y=\"10\"") + "</net></page>" + arc("a1", "p1", "sub1")
+                + arc("a2", "sub1", "p2"))
         << QStringList();
     QTest::newRow("sub-net without positions under a drawn page")
         << pnml(place("q1", "x=\"10\" y=\"10\"") + "<page id=\"pg\"><graphics><position x=\"90\" y=\"10\"/></graphics>"
