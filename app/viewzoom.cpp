@@ -20,7 +20,13 @@ double openingScale(const QSize &page, const QSize &room, bool fitLarge)
 {
     if (fits(page, room) || !fitLarge)
         return 1.0;
-    return std::min(fitScale(page, room, false, 0), 1.0);
+    const double whole = fitScale(page, room, false, 0);
+    const int shortSide = std::min(page.width(), page.height());
+    if (whole * shortSide >= MinFittedSide)
+        return std::min(whole, 1.0);
+    const double bySide = page.width() < page.height() ? double(room.width()) / page.width()
+                                                       : double(room.height()) / page.height();
+    return std::clamp(bySide, MinFit, 1.0);
 }
 
 } // namespace ViewZoom

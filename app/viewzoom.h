@@ -20,8 +20,14 @@ constexpr double MinFit = 1e-6;
 // vertical scroll bar. Between MinFit and Max; 1 for an empty page.
 double fitScale(const QSize &page, const QSize &room, bool widthOnly, int scrollBarWidth);
 
+// A page fitted whole is a line when its short side gets fewer pixels than
+// this: nothing of it can be seen.
+constexpr int MinFittedSide = 8;
+
 // The zoom a page opens at: 100% when it fits the room at 100%, else fitted
-// to the room when `fitLarge` (the preference), else 100%.
+// to the room when `fitLarge` (the preference), else 100%. A strip so long
+// that, fitted whole, it would be a line (a row of thousands of nodes)
+// opens with its short side fitted instead, so that its start is seen.
 double openingScale(const QSize &page, const QSize &room, bool fitLarge);
 
 // Whether a page of `page` pixels lies wholly in `room`.

@@ -149,6 +149,8 @@ void tst_FirstView::initTestCase()
     QVERIFY(writeFile(fixture(QStringLiteral("wide")), transitionsNet({ { 100, 100 }, { 3100, 100 } })));
     // Two million units across: fits only far below the steps' 10%.
     QVERIFY(writeFile(fixture(QStringLiteral("huge")), transitionsNet({ { 0, 0 }, { 2000000, 1000000 } })));
+    // Three million units across and 1500 high: fitted whole, a line.
+    QVERIFY(writeFile(fixture(QStringLiteral("strip")), transitionsNet({ { 0, 0 }, { 3000000, 1500 } })));
     // A top page larger than the window with a page box in its middle,
     // whose sub-page is small.
     QByteArray pages = "<pnml><net id=\"n\"><page id=\"top\">\n";
@@ -189,12 +191,14 @@ void tst_FirstView::openingZoom_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("fitLarge");
     QTest::addColumn<QSize>("pageAtFull");
-    // Whether the page opens fitted to the window (else at 100%).
+    // Whether the page opens fitted to the window (else at 100%, or for a
+    // strip too long to be seen whole, with its height fitted).
     QTest::addColumn<bool>("fitted");
 
     QTest::newRow("small page: 100%") << "small" << true << QSize(75, 75) << false;
     QTest::newRow("wide page: fitted by its width") << "wide" << true << QSize(3075, 75) << true;
     QTest::newRow("huge page: fitted far below 10%") << "huge" << true << QSize(2000075, 1000075) << true;
+    QTest::newRow("strip that fitted whole would be a line") << "strip" << true << QSize(3000075, 1575) << false;
     QTest::newRow("wide page, preference off: 100%") << "wide" << false << QSize(3075, 75) << false;
     QTest::newRow("small page, preference off: 100%") << "small" << false << QSize(75, 75) << false;
 }
@@ -220,6 +224,11 @@ void tst_FirstView::openingZoom()
                                          double(room.height()) / pageAtFull.height());
         QVERIFY2(qAbs(scale - expected) < 1e-9, qPrintable(QStringLiteral("%1, not %2").arg(scale).arg(expected)));
         QVERIFY(!scrollsAtAll(window));
+    } else if (pageAtFull.width() > 1000 * pageAtFull.height()) {
+        // Its start is seen, at the zoom that fills the room's height.
+        const double expected = double(room.height()) / pageAtFull.height();
+        QVERIFY2(qAbs(scale - expected) < 1e-9, qPrintable(QStringLiteral("%1, not %2").arg(scale).arg(expected)));
+        QCOMPARE(scroll(window), QPoint(0, 0));
     } else {
         QCOMPARE(scale, 1.0);
         QCOMPARE(drawWidget(window)->size(), pageAtFull);
@@ -574,9 +583,6 @@ void tst_FirstView::corpusFirstViews()
             }
         }
     }
-    if (QFileInfo(path).fileName() == QLatin1String("mcc-joinfree-pt5000.pnml"))
-        QEXPECT_FAIL("", "A row of 65,002 nodes 8,115,200 units long and 530 high: seen whole, they share "
-                         "the window's 500 pixels of width", Abort);
     QVERIFY2(crowded * 2 <= boxes.size(), qPrintable(QStringLiteral("%1 of %2 nodes seen lie on another")
                                                          .arg(crowded).arg(boxes.size())));
 }
