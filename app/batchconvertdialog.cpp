@@ -164,12 +164,9 @@ void BatchConvertDialog::loadSettings()
     for (const QString &label : rasterFormatLabels(QImageWriter::supportedImageFormats()))
         addFormatBox(ui->rasterGroupBox, rasterLayout, &rasterFormatBoxes, label,
                      settings.value(KeyExportRaster + label, false).toBool());
-    // PDF and EPS are checked until the user says otherwise.
-    for (const Export::Format &format : Export::vectorFormats()) {
-        const bool byDefault = format.name != QLatin1String("SVG");
+    for (const Export::Format &format : Export::vectorFormats())
         addFormatBox(ui->vectorGroupBox, vectorLayout, &vectorFormatBoxes, format.name,
-                     settings.value(KeyExportVector + format.name, byDefault).toBool());
-    }
+                     settings.value(KeyExportVector + format.name, format.batchDefault).toBool());
     vectorLayout->addStretch();
     rasterLayout->addStretch();
 

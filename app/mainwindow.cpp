@@ -114,6 +114,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_fileName = QLatin1String("");
     initResources();
     ui->setupUi(this);
+    addFormatActions();
     // Replaces (and deletes) the form's status bar.
     m_statusBar = new StatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("statusbar"));
@@ -207,8 +208,9 @@ void MainWindow::applyBackground()
 
 void MainWindow::setNetActionsEnabled(bool enabled)
 {
-    for (QAction *action : { ui->actionExportPDF, ui->actionExportEPS, ui->actionExportSVG,
-                             ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
+    for (QAction *action : std::as_const(m_formatActions))
+        action->setEnabled(enabled);
+    for (QAction *action : { ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
                              ui->actionZoomOut, ui->actionZoomFull, ui->actionFitToWindow,
                              ui->actionZoomFitWidth, ui->actionParentPage, ui->actionFind,
                              ui->actionReload })
@@ -585,19 +587,28 @@ void MainWindow::exportVector(const QString &caption, const QString &formatName)
     reportExport(ok, path, reason);
 }
 
-void MainWindow::on_actionExportPDF_triggered()
+void MainWindow::addFormatActions()
 {
-    exportVector(tr("Export PDF"), QStringLiteral("PDF"));
-}
-
-void MainWindow::on_actionExportEPS_triggered()
-{
-    exportVector(tr("Export EPS"), QStringLiteral("EPS"));
-}
-
-void MainWindow::on_actionExportSVG_triggered()
-{
-    exportVector(tr("Export SVG"), QStringLiteral("SVG"));
+    for (const Export::Format &format : Export::vectorFormats()) {
+        if (!format.viewerExport)
+            continue;
+        const QString caption = tr("Export %1").arg(format.name);
+        const QString objectName = QStringLiteral("actionExport") + format.name;
+        auto *action = findChild<QAction *>(objectName);
+        if (!action) {
+            // Drawings go with the other vector images; the net as text for
+            // other tools stands beside them.
+            action = new QAction(caption, this);
+            action->setObjectName(objectName);
+            if (format.kind == Export::FormatKind::Vector)
+                ui->menuVector->addAction(action);
+            else
+                ui->menuExport->insertAction(ui->actionExportRaster, action);
+        }
+        const QString name = format.name;
+        connect(action, &QAction::triggered, this, [this, caption, name] { exportVector(caption, name); });
+        m_formatActions.append(action);
+    }
 }
 
 void MainWindow::on_actionExportRaster_triggered()

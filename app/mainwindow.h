@@ -108,9 +108,6 @@ private slots:
     void on_actionOpen_triggered();
     void on_actionPreferences_triggered();
     void on_actionPrint_triggered();
-    void on_actionExportPDF_triggered();
-    void on_actionExportEPS_triggered();
-    void on_actionExportSVG_triggered();
     void on_actionExportRaster_triggered();
     void on_actionBatchConvert_triggered();
     void on_actionZoomIn_triggered();
@@ -221,6 +218,9 @@ private:
     // Asks for a file name and writes the shown net in the vector format
     // named `formatName` of Export::vectorFormats().
     void exportVector(const QString &caption, const QString &formatName);
+    // An export action for each row of Export::vectorFormats() offered in
+    // the viewer: the form's action of that name, or one made here.
+    void addFormatActions();
 
     DrawProps m_props;
     std::unique_ptr<Ui::MainWindow> ui;
@@ -280,6 +280,8 @@ private:
     QString m_lastPath;
     QString m_lastExportPath;
     QString m_lastImageFormat;
+    // The export actions of addFormatActions(), enabled while a net is shown.
+    QList<QAction *> m_formatActions;
     QString m_fileName;
     QDateTime m_lastModified;
 };

@@ -108,6 +108,8 @@ public:
 
     // The file's own copy, so that no two threads draw with one.
     DrawProps props;
+    // The file being converted, which no output may replace.
+    QString inputPath;
     // What became of the file's outputs, added to the run's on the run's thread.
     BatchSummary counts;
 
@@ -525,6 +527,7 @@ void BatchConverter::closeDocument()
 bool BatchConverter::convertFile(FileRun &file, const QString &path) const
 {
     file.log(BatchObserver::LogStyle::Heading, path);
+    file.inputPath = path;
     DrawableNets loaded = loadDrawableNets(path);
     PnmlReadResult &read = loaded.read;
     switch (read.status) {
@@ -596,7 +599,7 @@ void BatchConverter::exportNets(FileRun &file, const PnmlReadResult &read, const
                 file.outputRenamed(m_outputDir + wanted.at(next), step.name, m_outputDir + fileName);
             }
             ++next;
-            exportNet(file, step.net, step.name, fileName);
+            exportNet(file, step, fileName);
         }
     }
 }
@@ -631,13 +634,16 @@ std::vector<BatchConverter::Step> BatchConverter::walk(const PnmlReadResult &rea
         // the viewer opens on it. With its pages, the net inside keeps the
         // name of its page; without, it takes the name of the net.
         std::vector<Pending> pending{ { m_job.exportPages ? net : openingNet(net), names.at(i), heading } };
+        bool pictured = false;
         while (!pending.empty()) {
             Pending next = std::move(pending.back());
             pending.pop_back();
             // An empty net is only announced: no images, no block, no pages.
             const bool empty = next.net->isEmpty();
             const bool wrapper = isLonePageWrapper(next.net);
-            steps.push_back({ next.heading, empty || wrapper ? nullptr : next.net, next.name });
+            const bool picture = !empty && !wrapper;
+            steps.push_back({ next.heading, picture ? next.net : nullptr, next.name, picture && !pictured });
+            pictured = pictured || picture;
             if (empty || !m_job.exportPages)
                 continue;
             const QList<Page *> &pages = next.net->pages;
@@ -651,16 +657,30 @@ std::vector<BatchConverter::Step> BatchConverter::walk(const PnmlReadResult &rea
     return steps;
 }
 
-void BatchConverter::exportNet(FileRun &file, Net *net, const QString &name, const QString &fileName) const
+void BatchConverter::exportNet(FileRun &file, const Step &step, const QString &fileName) const
 {
-    writeImages(file, net, fileName);
-    file.writeDocumentBlock(net, name, fileName);
+    writeImages(file, step, fileName);
+    file.writeDocumentBlock(step.net, step.name, fileName);
 }
 
-void BatchConverter::writeImages(FileRun &file, Net *net, const QString &fileName) const
+void BatchConverter::writeImages(FileRun &file, const Step &step, const QString &fileName) const
 {
+    Net *net = step.net;
+    const QFileInfo input(file.inputPath);
     for (const QString &format : std::as_const(m_job.formats)) {
+        Export::Format known;
+        if (Export::findFormat(format, &known) && known.scope == Export::FormatScope::Net && !step.firstOfNet)
+            continue;
         const QString path = m_outputDir + fileName + QLatin1Char('.') + format.toLower();
+        // PNML written beside its input under the input's own name would
+        // replace the file being converted, whatever the overwrite policy.
+        if (QFileInfo::exists(path) && QFileInfo(path).canonicalFilePath() == input.canonicalFilePath()) {
+            const QString reason = QStringLiteral("it is the input file; choose another output directory");
+            ++file.counts.failed;
+            file.log(BatchObserver::LogStyle::Error, outputFailedText(path, reason));
+            file.outputFinished(path, BatchObserver::Outcome::Failed, reason);
+            continue;
+        }
         if (keepExisting(file, path)) {
             ++file.counts.kept;
             file.log(BatchObserver::LogStyle::Plain,

@@ -108,6 +108,9 @@ private:
         QString heading;
         Net *net = nullptr;
         QString name;
+        // The first picture of its top-level net: the whole-net formats
+        // (Export::FormatScope::Net) are written here, once for the net.
+        bool firstOfNet = false;
     };
 
     bool prepareOutputDirectory();
@@ -123,8 +126,8 @@ private:
     void exportNets(FileRun &file, const PnmlReadResult &read, const QString &fileNetName) const;
     std::vector<Step> walk(const PnmlReadResult &read, const QString &fileNetName) const;
     // `fileName` is the file-safe name the net's pictures are given.
-    void exportNet(FileRun &file, Net *net, const QString &name, const QString &fileName) const;
-    void writeImages(FileRun &file, Net *net, const QString &fileName) const;
+    void exportNet(FileRun &file, const Step &step, const QString &fileName) const;
+    void writeImages(FileRun &file, const Step &step, const QString &fileName) const;
     bool writeFormat(const FileRun &file, Net *net, const QString &path, const QString &format,
                      QString *error) const;
     bool keepExisting(FileRun &file, const QString &path) const;

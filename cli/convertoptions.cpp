@@ -50,15 +50,17 @@ bool parseFormats(const QStringList &values, QStringList *formats, QString *erro
 ConvertRequest parseConvertArguments(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    // The formats come from the table, so that a new one is named here too.
     parser.setApplicationDescription(QStringLiteral(
-        "Converts Petri nets in PNML files to PDF, EPS, SVG or raster images, one file\n"
-        "for each net, sub-net (page) and format, named after the input file and the\n"
-        "path of page names (and after the net, when a file holds several); a name an\n"
-        "earlier picture of the run has gets -2 (-3, ...) added. Needs no display.\n"
+        "Converts Petri nets in PNML files to %1:\n"
+        "one file for each net, sub-net (page) and format (PNML: one for each net),\n"
+        "named after the input file and the path of page names (and after the net,\n"
+        "when a file holds several); a name an earlier picture of the run has gets\n"
+        "-2 (-3, ...) added. Needs no display.\n"
         "--dump FILE prints the net model of FILE as JSON on stdout instead, on one\n"
         "line, or indented with --pretty.\n"
         "Exit status: 0 when every file was written, 1 when anything failed, 2 on a\n"
-        "usage error."));
+        "usage error.").arg(Export::formatListText()));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption outputDirOption({ QStringLiteral("o"), QStringLiteral("output-dir") },

@@ -1,8 +1,11 @@
 #include "export/exportformats.h"
 
+#include "export/dotwriter.h"
 #include "export/export.h"
+#include "export/pnmlwriter.h"
 
 #include <QImageWriter>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -23,6 +26,16 @@ bool writeSvg(Net *net, const DrawProps *props, const QString &path, const QStri
     return Export::writeSVG(net, props, path, error);
 }
 
+bool writeDot(Net *net, const DrawProps *, const QString &path, const QString &, QString *error)
+{
+    return marula::writeDot(net, path, error);
+}
+
+bool writePnml(Net *net, const DrawProps *, const QString &path, const QString &, QString *error)
+{
+    return marula::writePnmlNet(net, path, error);
+}
+
 Export::Format rasterFormat(const QString &lowerName)
 {
     return { lowerName.toUpper(), lowerName, QStringLiteral("%1 image (*.%2)").arg(lowerName.toUpper(), lowerName),
@@ -38,13 +51,19 @@ bool Export::Format::write(Net *net, const DrawProps *props, const QString &path
 
 QList<Export::Format> Export::vectorFormats()
 {
+    // PDF and EPS are what a batch run writes until the user says otherwise.
     return {
         { QStringLiteral("PDF"), QStringLiteral("pdf"), QStringLiteral("PDF file (*.pdf)"), FormatKind::Vector,
-          writePdf },
+          writePdf, /*batchDefault=*/true },
         { QStringLiteral("EPS"), QStringLiteral("eps"), QStringLiteral("Encapsulated PostScript (*.eps)"),
-          FormatKind::Vector, writeEps },
+          FormatKind::Vector, writeEps, /*batchDefault=*/true },
         { QStringLiteral("SVG"), QStringLiteral("svg"), QStringLiteral("Scalable Vector Graphics (*.svg)"),
           FormatKind::Vector, writeSvg },
+        { QStringLiteral("DOT"), QStringLiteral("dot"), QStringLiteral("Graphviz DOT graph (*.dot)"),
+          FormatKind::Model, writeDot },
+        // The whole net, saved rather than exported in the viewer.
+        { QStringLiteral("PNML"), QStringLiteral("pnml"), QStringLiteral("PNML file (*.pnml)"), FormatKind::Model,
+          writePnml, /*batchDefault=*/false, /*viewerExport=*/false, FormatScope::Net },
     };
 }
 
@@ -73,6 +92,14 @@ QList<Export::Format> Export::rasterFormats()
 QList<Export::Format> Export::formats()
 {
     return vectorFormats() + rasterFormats();
+}
+
+QString Export::formatListText()
+{
+    QStringList names;
+    for (const Format &format : vectorFormats())
+        names.append(format.name);
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or raster images");
 }
 
 bool Export::findFormat(const QString &name, Format *found)

@@ -129,6 +129,10 @@ public:
     // A top-level net's own name and id from the file (null when not given).
     QString name;
     QString id;
+    // A top-level net's type as the file gives it (the grammar's address,
+    // such as ".../grammar/ptnet"), so that it is written back as read;
+    // null when not given.
+    QString type;
     // True when the node positions of this page were computed by automatic
     // layout because the file gave none.
     bool laidOut = false;

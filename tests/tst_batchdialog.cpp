@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/batchconvertdialog.h"
+#include "export/exportformats.h"
 #include "prefs/listwidget.h"
 #include "render/drawprops.h"
 
@@ -154,10 +155,18 @@ void tst_BatchDialog::firstUse()
     QVERIFY(qobject_cast<ListWidget *>(child<QListWidget>(*d, "fileList")));
     QCOMPARE(child<QListWidget>(*d, "fileList")->count(), 0);
 
-    QCOMPARE(boxTexts(child<QGroupBox>(*d, "vectorGroupBox")),
-             (QStringList{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") }));
-    QCOMPARE(boxTexts(child<QGroupBox>(*d, "vectorGroupBox"), true),
-             (QStringList{ QStringLiteral("PDF"), QStringLiteral("EPS") }));
+    // Every format of the table, ticked as its row says: PDF and EPS.
+    QStringList vector;
+    QStringList ticked;
+    for (const Export::Format &format : Export::vectorFormats()) {
+        vector.append(format.name);
+        if (format.batchDefault)
+            ticked.append(format.name);
+    }
+    QCOMPARE(vector.mid(0, 3), (QStringList{ QStringLiteral("PDF"), QStringLiteral("EPS"), QStringLiteral("SVG") }));
+    QCOMPARE(boxTexts(child<QGroupBox>(*d, "vectorGroupBox")), vector);
+    QCOMPARE(boxTexts(child<QGroupBox>(*d, "vectorGroupBox"), true), ticked);
+    QVERIFY(ticked.startsWith(QStringLiteral("PDF")) && ticked.contains(QStringLiteral("EPS")));
     const QStringList raster = boxTexts(child<QGroupBox>(*d, "rasterGroupBox"));
     QCOMPARE(raster, BatchConvertDialog::rasterFormatLabels(QImageWriter::supportedImageFormats()));
     QVERIFY(raster.contains(QStringLiteral("PNG")));

@@ -546,9 +546,14 @@ void tst_Export::writersFailWithoutLeavingFiles_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("where");
-    for (const char *format : { "PDF", "EPS", "SVG", "PNG", "BMP" }) {
-        QTest::addRow("%s into a missing directory", format) << QString::fromLatin1(format) << QStringLiteral("missing");
-        QTest::addRow("%s below a plain file", format) << QString::fromLatin1(format) << QStringLiteral("file");
+    // Every writer of the table, and two raster ones.
+    QStringList names;
+    for (const Export::Format &format : Export::vectorFormats())
+        names.append(format.name);
+    names << QStringLiteral("PNG") << QStringLiteral("BMP");
+    for (const QString &format : std::as_const(names)) {
+        QTest::addRow("%s into a missing directory", qPrintable(format)) << format << QStringLiteral("missing");
+        QTest::addRow("%s below a plain file", qPrintable(format)) << format << QStringLiteral("file");
     }
     QTest::newRow("unknown raster format") << QStringLiteral("NOSUCHFORMAT") << QString();
 }
@@ -569,15 +574,9 @@ void tst_Export::writersFailWithoutLeavingFiles()
     auto net = makeNet();
     const DrawProps props = fixedFontProps(AntiAliasing::Off);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::write")));
-    bool written = false;
-    if (format == QLatin1String("PDF"))
-        written = Export::writePDF(net.get(), &props, path);
-    else if (format == QLatin1String("EPS"))
-        written = Export::writeEPS(net.get(), &props, path);
-    else if (format == QLatin1String("SVG"))
-        written = Export::writeSVG(net.get(), &props, path);
-    else
-        written = Export::writeImage(net.get(), &props, path, format);
+    Export::Format known;
+    const bool written = Export::findFormat(format, &known) ? known.write(net.get(), &props, path)
+                                                            : Export::writeImage(net.get(), &props, path, format);
     QVERIFY(!written);
     QVERIFY(!QFileInfo::exists(path));
     // No temporary file left beside the target either.

@@ -1,5 +1,6 @@
 #include "app/drawwidget.h"
 #include "app/mainwindow.h"
+#include "export/exportformats.h"
 #include "model/net.h"
 #include "render/netrenderstate.h"
 #include "model/page.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -771,12 +773,20 @@ void tst_MainWindow::exportVector_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QByteArray>("magic");
 
-    QTest::newRow("PDF") << "actionExportPDF" << "Export PDF" << "PDF file (*.pdf)" << ".pdf"
-                         << QByteArray("%PDF");
-    QTest::newRow("EPS") << "actionExportEPS" << "Export EPS" << "Encapsulated PostScript (*.eps)"
-                         << ".eps" << QByteArray("%!PS");
-    QTest::newRow("SVG") << "actionExportSVG" << "Export SVG" << "Scalable Vector Graphics (*.svg)"
-                         << ".svg" << QByteArray("<?xml");
+    // Every format the table offers in the viewer. A file starts as the
+    // format's writer starts it; the known ones are named here so that a
+    // writer that goes wrong is caught by its first bytes too.
+    const QHash<QString, QByteArray> magics{ { QStringLiteral("PDF"), QByteArray("%PDF") },
+                                             { QStringLiteral("EPS"), QByteArray("%!PS") },
+                                             { QStringLiteral("SVG"), QByteArray("<?xml") },
+                                             { QStringLiteral("DOT"), QByteArray("digraph") } };
+    for (const Export::Format &format : Export::vectorFormats()) {
+        if (!format.viewerExport)
+            continue;
+        QTest::newRow(qPrintable(format.name))
+            << QStringLiteral("actionExport") + format.name << QStringLiteral("Export ") + format.name << format.filter
+            << QLatin1Char('.') + format.suffix << magics.value(format.name);
+    }
 }
 
 void tst_MainWindow::exportVector()
@@ -808,6 +818,7 @@ void tst_MainWindow::exportVector()
     m_answerer.expect(saveAs(out));
     action(window, actionName)->trigger();
     QVERIFY(QFileInfo::exists(out));
+    QVERIFY(QFileInfo(out).size() > 0);
     QCOMPARE(fileStart(out, magic.size()), magic);
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Image exported"));
 
