@@ -105,6 +105,11 @@ void tst_ConvertOptions::conversions_data()
                                              << QStringLiteral("files=a.pnml out= formats=EPS zoom=100 pages=1 "
                                                                "delimiter=_ overwrite=always inscriptions=1 quiet=0 "
                                                                "latex=- jobs=0");
+    QTest::newRow("the net for other tools") << QStringList{ QStringLiteral("-f"), QStringLiteral("Dot,PNML,pdf"),
+                                                             QStringLiteral("a.pnml") }
+                                             << QStringLiteral("files=a.pnml out= formats=DOT,PNML,PDF zoom=100 "
+                                                               "pages=1 delimiter=_ overwrite=always inscriptions=1 "
+                                                               "quiet=0 latex=- jobs=0");
     QTest::newRow("latex alone") << QStringList{ QStringLiteral("--latex"), QStringLiteral("doc.tex"),
                                                  QStringLiteral("a.pnml") }
                                  << QStringLiteral("files=a.pnml out= formats=PDF zoom=100 pages=1 delimiter=_ "
