@@ -1,4 +1,4 @@
-// marula-convert: converts PNML files to PDF, EPS, SVG and raster images
+// marula-convert: converts PNML files to PDF, EPS, SVG, DOT, PNML and raster images
 // without a display, one file per net, sub-net and format, the way the
 // viewer's batch conversion does. `--dump FILE` prints the net model as JSON.
 
