@@ -119,7 +119,10 @@ std::unique_ptr<PageSketch> PageSketch::make(const Net &net, const QRect &extent
         drawn.setScale(scale);
         drawn.setUpdateRegion(QRegion());
         QPainter painter(&finest);
-        painter.setRenderHint(QPainter::Antialiasing, props.option(Resource::Option::AntiAlias));
+        // Hard edges: a hairline of a hub's arc crosses thousands of pixels,
+        // which anti-aliasing makes several times dearer, for a picture
+        // whose marks are a few pixels anyway.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.scale(scale, scale);
         painter.translate(-area.left(), -area.top());
         // Arcs first, so that the marks of their ends stay on top.

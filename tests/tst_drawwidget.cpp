@@ -383,17 +383,17 @@ void tst_DrawWidget::farOutFramesComeFromTheSketch()
     QCOMPARE(PageSketch::simplifies(m_props), simplified);
     m_widget->setNetOwner(std::make_shared<int>(0));
     m_widget->setNet(net);
-    m_widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
     const NetRenderState &state = net->renderState();
 
-    // Until the sketch and the labels are there, a far-out frame shows the
-    // background and draws nothing.
+    // Until the sketch is there (its answer needs the event loop), a
+    // far-out frame shows the background and draws nothing.
     if (simplified) {
         QVERIFY(m_widget->drawingPending());
         m_widget->grab();
         QCOMPARE(state.elementsDrawnOnScreen, quint64(0));
     }
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
     QVERIFY(QTest::qWaitFor([this] { return !m_widget->drawingPending() && !m_widget->labelsPending(); }));
     QVERIFY(state.sketch);
     // No labels: the page starts at the first place's corner.
