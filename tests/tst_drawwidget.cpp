@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QPointingDevice>
 #include <QTextDocument>
 #include <QToolTip>
@@ -40,6 +41,7 @@ private slots:
     void wheelAndDragAskTheOwner();
     void farOutFramesComeFromTheSketch_data();
     void farOutFramesComeFromTheSketch();
+    void sketchKeepsHairlinesAtEveryResolution();
 
 private:
     Net *load(const char *name);
@@ -394,11 +396,13 @@ void tst_DrawWidget::farOutFramesComeFromTheSketch()
     }
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
-    QVERIFY(QTest::qWaitFor([this] { return !m_widget->drawingPending() && !m_widget->labelsPending(); }));
-    QVERIFY(state.sketch);
+    QVERIFY(QTest::qWaitFor(
+        [this, &state] { return !m_widget->drawingPending() && !m_widget->labelsPending() && state.sketch; }));
     // No labels: the page starts at the first place's corner.
     QCOMPARE(net->bounds.topLeft(), QPoint(-10, -10));
 
+    // With no picture of the page kept, as after a change of zoom.
+    net->setDirty(Net::PictureStale);
     const quint64 before = state.elementsDrawnOnScreen;
     const QImage image = m_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(state.elementsDrawnOnScreen == before, simplified);
@@ -426,4 +430,41 @@ void tst_DrawWidget::farOutFramesComeFromTheSketch()
     m_widget->scroll(-5, -5);
     m_widget->repaint(QRect(0, 0, 40, 40));
     QCOMPARE(state.elementsDrawnOnScreen, before);
+}
+
+// A hairline one pixel wide in the finest picture of a sketch is still seen
+// in every coarser one: each halving keeps the darker pixels, where an
+// average would fade the line to the background.
+void tst_DrawWidget::sketchKeepsHairlinesAtEveryResolution()
+{
+    Net net;
+    net.addNode(makePlace(0, 0));
+    net.addNode(makePlace(40000, 0));
+    auto arc = std::make_unique<Arc>();
+    arc->source = net.nodes.first();
+    arc->target = net.nodes.last();
+    net.addArc(std::move(arc));
+    const QRect extent(-10, -10, 40020, 20);
+    const std::unique_ptr<PageSketch> sketch = PageSketch::make(net, extent, m_props, 0.15);
+    QVERIFY(sketch);
+    const std::vector<double> scales = sketch->scales();
+    // 40,040 units with the paint's reach: 6006 pixels across at 15 %,
+    // then 3003, 1502, 751, 376 and 188.
+    QCOMPARE(int(scales.size()), 6);
+    QCOMPARE(scales.front(), 0.15);
+    const QColor background = m_props.brush(QStringLiteral("Background")).color();
+    for (double scale : scales) {
+        // The middle of the arc, at the sketch's own resolution.
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        painter.translate(-20000 + 32 / scale, -0 + 32 / scale);
+        sketch->draw(&painter, scale);
+        painter.end();
+        int darkest = 255;
+        for (int y = 30; y <= 34; ++y)
+            darkest = std::min(darkest, qGray(image.pixel(32, y)));
+        QVERIFY2(darkest < qGray(background.rgb()) - 60, qPrintable(QStringLiteral("%1 at %2").arg(darkest).arg(scale)));
+    }
 }
