@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/pagesketch.h"
+
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
@@ -17,9 +19,6 @@ class DrawProps;
 class Net;
 class QWheelEvent;
 struct PlacedLabels;
-namespace marula {
-class PageSketch;
-}
 using marula::PageSketch;
 
 // Shows one page of a net at the zoom factor of the drawing properties,
