@@ -7,6 +7,7 @@
 #include "render/drawprops.h"
 #include "render/drawindex.h"
 #include "render/netrenderstate.h"
+#include "render/pagesketch.h"
 
 #include <QApplication>
 #include <QGestureEvent>
@@ -98,6 +99,7 @@ void DrawWidget::showNet(Net *net)
 void DrawWidget::updateSize()
 {
     setCursor(Qt::ArrowCursor);
+    sketchElsewhere();
     placeLabelsElsewhere();
     // A page fitted to the window from far out may be less than a pixel
     // high (a long row of nodes): a few pixels keep its marks in sight.
@@ -113,7 +115,71 @@ bool DrawWidget::labelsPending() const
 
 bool DrawWidget::drawingPending() const
 {
-    return m_net && indexPending(*m_net);
+    if (!m_net)
+        return false;
+    if (framesFromSketch())
+        return sketchAwaited(*m_net, *m_props);
+    return indexPending(*m_net);
+}
+
+bool DrawWidget::framesFromSketch() const
+{
+    if (!m_net || !PageSketch::simplifies(*m_props))
+        return false;
+    const NetRenderState &state = m_net->renderState();
+    return (state.sketch && state.sketch->serves(m_props->scale() * devicePixelRatioF()))
+        || sketchAwaited(*m_net, *m_props);
+}
+
+void DrawWidget::sketchElsewhere()
+{
+    if (!m_net || !m_netOwner || labelWork(*m_net) <= LabelWorkElsewhere)
+        return;
+    NetRenderState &state = m_net->renderState();
+    if (state.sketchPending || (state.sketch && !state.sketchStale && state.sketch->madeWith(*m_props)))
+        return;
+    Net *net = m_net;
+    const quint64 ticket = ++state.sketchTicket;
+    state.sketchPending = true;
+    const auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_placing.push_back(cancel);
+    const QRect extent = elementExtent(net);
+    DrawProps props = *m_props;
+    props.setUpdateRegion(QRegion());
+    // As fine as the zoom below which the page is drawn simplified.
+    const double finest = PageSketch::MinNodePixels / PageSketch::TypicalNodeSize * devicePixelRatioF();
+    const std::shared_ptr<const void> owner = m_netOwner;
+    const QPointer<DrawWidget> self(this);
+    QCoreApplication *app = QCoreApplication::instance();
+    // Before the labels: the far-out frames, the page's first as a rule,
+    // wait for it.
+    QThreadPool::globalInstance()->start(
+        [net, ticket, extent, props, finest, owner, self, app, cancel] {
+            const std::shared_ptr<PageSketch> sketch(PageSketch::make(*net, extent, props, finest, cancel.get()));
+            QMetaObject::invokeMethod(
+                app,
+                [net, ticket, sketch, owner, self, cancel] {
+                    if (self)
+                        self->sketchArrived(net, ticket, sketch, cancel);
+                },
+                Qt::QueuedConnection);
+        },
+        1);
+}
+
+void DrawWidget::sketchArrived(Net *net, quint64 ticket, const std::shared_ptr<PageSketch> &sketch,
+                               const std::shared_ptr<std::atomic_bool> &cancel)
+{
+    m_placing.erase(std::remove(m_placing.begin(), m_placing.end(), cancel), m_placing.end());
+    // The job's pointer goes with the job; the page owns its sketch.
+    std::unique_ptr<PageSketch> own;
+    if (sketch && !*cancel)
+        own.reset(new PageSketch(std::move(*sketch)));
+    const bool given = own != nullptr;
+    if (!attachSketch(net, std::move(own), ticket) && given)
+        return;
+    if (net == m_net)
+        update();
 }
 
 void DrawWidget::placeLabelsElsewhere() const
@@ -451,6 +517,7 @@ void DrawWidget::paintEvent(QPaintEvent *event)
 {
     if (!m_net)
         return;
+    sketchElsewhere();
     placeLabelsElsewhere();
     m_props->setUpdateRegion(event->region());
     m_net->draw(this, *m_props, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/pagesketch.h"
+
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
@@ -17,6 +19,7 @@ class DrawProps;
 class Net;
 class QWheelEvent;
 struct PlacedLabels;
+using marula::PageSketch;
 
 // Shows one page of a net at the zoom factor of the drawing properties,
 // sized so that the surrounding scroll area can scroll. A click on a page
@@ -125,6 +128,14 @@ private:
     void labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed,
                        const std::shared_ptr<std::atomic_bool> &cancel);
     void indexArrived(Net *net, quint64 ticket, const std::shared_ptr<DrawIndex> &index);
+    // Sends the shown page to a worker to be sketched for the far-out zooms
+    // when it is large and has no sketch of its present look.
+    void sketchElsewhere();
+    void sketchArrived(Net *net, quint64 ticket, const std::shared_ptr<PageSketch> &sketch,
+                       const std::shared_ptr<std::atomic_bool> &cancel);
+    // Whether the shown page's frames at the present zoom come from its
+    // sketch (present or awaited).
+    bool framesFromSketch() const;
 
     Net *m_net = nullptr;
     DrawProps *m_props;

@@ -8,6 +8,7 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
+#include "render/pagesketch.h"
 #include "render/renderlog.h"
 #include "render/resourcenames.h"
 
@@ -177,12 +178,6 @@ QTransform beginPage(QPainter *painter, const DrawProps &props, const QRect &bou
     return transform;
 }
 
-// Below this many pixels across, text cannot be read and a node's shape
-// cannot be made out.
-constexpr qreal MinNodePixels = 3.0;
-// The size of a place, the smallest node as a rule.
-constexpr int TypicalNodeSize = 20;
-
 // How much of a page the screen shows at a zoom. Far out, labels would be
 // specks and shapes blurs that cost most of the drawing: the labels are left
 // out, nodes become marks and arcs hairlines.
@@ -199,35 +194,24 @@ Detail screenDetail(const QPaintDevice *device, const DrawProps &props, bool dir
     if (direct || device->devType() != QInternal::Widget)
         return detail;
     detail.labels = labelsLegible(props);
-    detail.simplified = TypicalNodeSize * props.scale() < MinNodePixels;
+    detail.simplified = PageSketch::simplifies(props);
     return detail;
 }
 
 void drawNode(QPainter *painter, const Connectable *node, const DrawProps &props, const Detail &detail)
 {
-    if (!detail.simplified || std::max(node->width, node->height) * props.scale() >= MinNodePixels) {
+    if (detail.simplified)
+        PageSketch::drawNode(painter, *node, props);
+    else
         node->draw(painter, props);
-        return;
-    }
-    const qreal mark = MinNodePixels / props.scale();
-    painter->fillRect(QRectF(node->x - mark / 2, node->y - mark / 2, mark, mark),
-                      props.pen(Resource::Pen::Default).color());
 }
 
 void drawArc(QPainter *painter, const Arc *arc, const DrawProps &props, const Detail &detail)
 {
-    if (!detail.simplified) {
+    if (detail.simplified)
+        PageSketch::drawArc(painter, *arc);
+    else
         arc->draw(painter, props);
-        return;
-    }
-    const QList<QPointF> line = arc->points();
-    if (line.size() < 2)
-        return;
-    // A hairline, lighter than the nodes' marks, without heads.
-    QPen hairline(QColor(153, 153, 153), 1);
-    hairline.setCosmetic(true);
-    painter->setPen(hairline);
-    painter->drawPolyline(QPolygonF(line));
 }
 
 } // namespace
@@ -547,6 +531,7 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props, const Det
                 const QRect area =
                     transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
                 const DrawIndex::Hits hits = state.drawIndex->find(QRegion(area));
+                state.elementsDrawnOnScreen += quint64(hits.nodes.size() + hits.arcs.size());
                 for (int index : hits.nodes)
                     drawNode(&tilePainter, net->nodes.at(index), props, detail);
                 for (int index : hits.arcs)
@@ -566,6 +551,47 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props, const Det
 }
 
 } // namespace
+
+// A frame of the simplified page copied from its sketch, or the background
+// alone while the sketch is on its way: false when the page has no sketch
+// for this zoom (it is drawn element by element then).
+static bool drawFromSketch(Net *net, QPaintDevice *device, const DrawProps &props, const DeviceGeometry &geometry)
+{
+    const NetRenderState &state = net->renderState();
+    const double pixelsPerUnit = props.scale() * geometry.ratio;
+    const bool copied = state.sketch && state.sketch->serves(pixelsPerUnit);
+    if (!copied && !(state.sketchPending && !state.sketch))
+        return false;
+    const QRect whole = QRectF(QPointF(0, 0), geometry.logical).toAlignedRect();
+    const QRegion region = props.updateRegion().isEmpty() ? QRegion(whole) : props.updateRegion();
+    QPainter painter;
+    if (!painter.begin(device))
+        return true;
+    painter.setClipRegion(region);
+    beginPage(&painter, props, net->bounds, region.boundingRect(), QPointF(0, 0));
+    if (copied)
+        state.sketch->draw(&painter, pixelsPerUnit);
+    return true;
+}
+
+bool sketchAwaited(const Net &net, const DrawProps &props)
+{
+    const NetRenderState &state = net.renderState();
+    return state.sketchPending && !state.sketch && PageSketch::simplifies(props);
+}
+
+bool attachSketch(Net *net, std::unique_ptr<PageSketch> sketch, quint64 ticket)
+{
+    NetRenderState &state = net->renderState();
+    if (!state.sketchPending || ticket != state.sketchTicket)
+        return false;
+    state.sketchPending = false;
+    if (!sketch)
+        return false;
+    state.sketch = std::move(sketch);
+    state.sketchStale = false;
+    return true;
+}
 
 // The screen path keeps one picture of the whole page and copies from it.
 // A page too large for that picture is kept as tiles instead, made as they
@@ -590,6 +616,8 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
     const Detail detail = screenDetail(device, props, direct);
     const bool bare = !detail.labels || detail.simplified;
     const DeviceGeometry geometry = deviceGeometry(device);
+    if (detail.simplified && drawFromSketch(this, device, props, geometry))
+        return;
     const qint64 pictureKiB = qint64(geometry.pixels.width()) * geometry.pixels.height() * 4 / 1024;
     if (!direct && pictureKiB > MaxPictureKiB) {
         drawTiles(this, device, props, detail);
@@ -626,6 +654,8 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
             painter.begin(&picture);
         }
         beginPage(&painter, props, bounds, target, QPointF(0, 0));
+        if (!direct)
+            renderState().elementsDrawnOnScreen += quint64(nodes.size() + arcs.size());
         for (const Connectable *node : std::as_const(nodes))
             drawNode(&painter, node, props, detail);
         for (const Arc *arc : std::as_const(arcs))

@@ -56,8 +56,10 @@ NetRenderState &Net::renderState() const
 static void markDirty(NetRenderState &state, int flags)
 {
     state.dirtyFlags |= flags;
-    if ((flags & Net::AllStale) == Net::AllStale)
+    if ((flags & Net::AllStale) == Net::AllStale) {
         state.elementBoundsKnown = false;
+        state.sketchStale = true;
+    }
 }
 
 void Net::setDirty(int flags, bool recursive)

@@ -2,6 +2,7 @@
 
 #include "render/drawindex.h"
 #include "render/labelplacer.h"
+#include "render/pagesketch.h"
 
 #include <QRect>
 #include <QString>
@@ -11,6 +12,7 @@
 
 class DrawProps;
 class Net;
+using marula::PageSketch;
 
 // What the drawing code keeps for one page between drawings: its labels and
 // their placement, what must be redone before the next drawing, where each
@@ -58,6 +60,20 @@ public:
     QRect elementBounds;
     bool elementBoundsKnown = false;
     qsizetype elementBoundsCount = 0;
+    // The page far out, drawn once on a worker (see PageSketch): screen
+    // frames below the zoom that simplifies are copied from it. Kept until
+    // its successor arrives when the elements move or the colours change
+    // (stale), so that the view never goes blank meanwhile.
+    std::unique_ptr<PageSketch> sketch;
+    bool sketchStale = false;
+    // A sketch is being made elsewhere: until it arrives, a frame that
+    // would be copied from it shows the background instead of drawing every
+    // element on the GUI thread.
+    bool sketchPending = false;
+    quint64 sketchTicket = 0;
+    // Nodes and arcs the screen drew one by one, summed over every frame
+    // and tile: the work a frame copied from pictures does not do.
+    quint64 elementsDrawnOnScreen = 0;
 
 private:
     quint64 m_serial;
@@ -119,5 +135,11 @@ void recallLabels(Net *net);
 // Whether the page's labels must be (collected and) placed before it can
 // be drawn with them, and no placement elsewhere is awaited for that.
 bool labelsStale(const Net &net);
+// Whether a screen frame at the props' zoom waits for the page's sketch
+// (made elsewhere) and shows the background meanwhile.
+bool sketchAwaited(const Net &net, const DrawProps &props);
+// Installs a sketch made elsewhere under `ticket` (the page's sketchTicket
+// when it was asked for); false when another was asked for since.
+bool attachSketch(Net *net, std::unique_ptr<PageSketch> sketch, quint64 ticket);
 // What the placement of a page costs, roughly: its elements.
 qsizetype labelWork(const Net &net);

@@ -5,9 +5,13 @@
 #include "model/place.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
+#include "render/netrenderstate.h"
+#include "render/pagesketch.h"
+#include "modelutil.h"
 
 #include <QLabel>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QPointingDevice>
 #include <QTextDocument>
 #include <QToolTip>
@@ -35,6 +39,9 @@ private slots:
     void noToolTipsWhenOff();
     void arcToolTipShowsTheIdItself();
     void wheelAndDragAskTheOwner();
+    void farOutFramesComeFromTheSketch_data();
+    void farOutFramesComeFromTheSketch();
+    void sketchKeepsHairlinesAtEveryResolution();
 
 private:
     Net *load(const char *name);
@@ -345,3 +352,119 @@ void tst_DrawWidget::wheelAndDragAskTheOwner()
 
 QTEST_MAIN(tst_DrawWidget)
 #include "tst_drawwidget.moc"
+
+void tst_DrawWidget::farOutFramesComeFromTheSketch_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("simplified");
+
+    // Places are 20 units across: below 3 pixels they are marks.
+    QTest::newRow("20%: drawn as they are") << 0.2 << false;
+    QTest::newRow("15%, 3 pixels: drawn as they are") << 0.15 << false;
+    QTest::newRow("10%, 2 pixels: marks") << 0.1 << true;
+    QTest::newRow("5%, 1 pixel: marks") << 0.05 << true;
+}
+
+// A page large enough to be sketched on a worker (2,500 unnamed places, 100
+// units apart): far out, every frame is copied from the sketch, however the
+// view zooms or scrolls, and no element is drawn on the screen's thread;
+// the place at (400, 400) shows as a mark where the page puts it. Closer,
+// the page is drawn element by element as before.
+void tst_DrawWidget::farOutFramesComeFromTheSketch()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, simplified);
+
+    m_net = std::make_unique<Net>();
+    for (int row = 0; row < 50; ++row) {
+        for (int column = 0; column < 50; ++column)
+            m_net->addNode(makePlace(column * 100, row * 100));
+    }
+    Net *net = m_net.get();
+    m_props.setScale(scale);
+    QCOMPARE(PageSketch::simplifies(m_props), simplified);
+    m_widget->setNetOwner(std::make_shared<int>(0));
+    m_widget->setNet(net);
+    const NetRenderState &state = net->renderState();
+
+    // Until the sketch is there (its answer needs the event loop), a
+    // far-out frame shows the background and draws nothing.
+    if (simplified) {
+        QVERIFY(m_widget->drawingPending());
+        m_widget->grab();
+        QCOMPARE(state.elementsDrawnOnScreen, quint64(0));
+    }
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QVERIFY(QTest::qWaitFor(
+        [this, &state] { return !m_widget->drawingPending() && !m_widget->labelsPending() && state.sketch; }));
+    // No labels: the page starts at the first place's corner.
+    QCOMPARE(net->bounds.topLeft(), QPoint(-10, -10));
+
+    // With no picture of the page kept, as after a change of zoom.
+    net->setDirty(Net::PictureStale);
+    const quint64 before = state.elementsDrawnOnScreen;
+    const QImage image = m_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(state.elementsDrawnOnScreen == before, simplified);
+    if (!simplified)
+        return;
+    // The place's centre: 400 units, 10 to the page's edge and 20 of margin,
+    // and the half unit that puts lines on pixel centres.
+    const int centre = int(430.5 * scale);
+    const QColor background = m_props.brush(QStringLiteral("Background")).color();
+    int darkest = 255;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx)
+            darkest = std::min(darkest, qGray(image.pixel(centre + dx, centre + dy)));
+    }
+    QVERIFY2(darkest < 160, qPrintable(QString::number(darkest)));
+    // Halfway to the next place along the diagonal: nothing.
+    const int between = int(480.5 * scale);
+    QCOMPARE(image.pixelColor(between, between), background);
+
+    // Zooming within the far-out range and scrolling copy too.
+    m_props.setScale(scale * 0.7);
+    net->setDirty(Net::PictureStale);
+    m_widget->updateSize();
+    m_widget->repaint();
+    m_widget->scroll(-5, -5);
+    m_widget->repaint(QRect(0, 0, 40, 40));
+    QCOMPARE(state.elementsDrawnOnScreen, before);
+}
+
+// A hairline one pixel wide in the finest picture of a sketch is still seen
+// in every coarser one: each halving keeps the darker pixels, where an
+// average would fade the line to the background.
+void tst_DrawWidget::sketchKeepsHairlinesAtEveryResolution()
+{
+    Net net;
+    net.addNode(makePlace(0, 0));
+    net.addNode(makePlace(40000, 0));
+    auto arc = std::make_unique<Arc>();
+    arc->source = net.nodes.first();
+    arc->target = net.nodes.last();
+    net.addArc(std::move(arc));
+    const QRect extent(-10, -10, 40020, 20);
+    const std::unique_ptr<PageSketch> sketch = PageSketch::make(net, extent, m_props, 0.15);
+    QVERIFY(sketch);
+    const std::vector<double> scales = sketch->scales();
+    // 40,040 units with the paint's reach: 6006 pixels across at 15 %,
+    // then 3003, 1502, 751, 376 and 188.
+    QCOMPARE(int(scales.size()), 6);
+    QCOMPARE(scales.front(), 0.15);
+    const QColor background = m_props.brush(QStringLiteral("Background")).color();
+    for (double scale : scales) {
+        // The middle of the arc, at the sketch's own resolution.
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        painter.translate(-20000 + 32 / scale, -0 + 32 / scale);
+        sketch->draw(&painter, scale);
+        painter.end();
+        int darkest = 255;
+        for (int y = 30; y <= 34; ++y)
+            darkest = std::min(darkest, qGray(image.pixel(32, y)));
+        QVERIFY2(darkest < qGray(background.rgb()) - 60, qPrintable(QStringLiteral("%1 at %2").arg(darkest).arg(scale)));
+    }
+}

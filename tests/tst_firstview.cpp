@@ -120,6 +120,8 @@ private slots:
     void fitGoesBelowTheStepLimit();
     void steppingOutShowsWhereYouCameFrom();
     void labelsArrivingKeepTheWholePage();
+    void labelsArrivingMoveNothing_data();
+    void labelsArrivingMoveNothing();
     void placingNoticeGoesWithItsPage();
     void blankAroundThePageZoomsAndPans();
     void farOutTheScreenLeavesLabelsOut_data();
@@ -399,6 +401,46 @@ void tst_FirstView::labelsArrivingKeepTheWholePage()
     QVERIFY(qAbs(window.drawProps().scale()
                  - std::min(double(room.width()) / page.width(), double(room.height()) / page.height()))
             < 1e-9);
+}
+
+void tst_FirstView::labelsArrivingMoveNothing_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QPoint>("scrolled");
+
+    QTest::newRow("100%, at the start") << 1.0 << QPoint(0, 0);
+    QTest::newRow("100%, scrolled") << 1.0 << QPoint(300, 200);
+    QTest::newRow("67%, scrolled") << 1.0 / 1.5 << QPoint(150, 100);
+}
+
+// The labels of a page larger than the window arrive from their worker
+// and widen the page to the left and above (names stick out of the first
+// column and row): the nodes stay where the user sees them.
+void tst_FirstView::labelsArrivingMoveNothing()
+{
+    QFETCH(double, scale);
+    QFETCH(QPoint, scrolled);
+
+    QSettings().setValue(QStringLiteral("Option/FitLargePages"), false);
+    MainWindow window;
+    showWindow(&window);
+    QVERIFY(loadAndWait(window, fixture(QStringLiteral("named"))));
+    DrawWidget *widget = drawWidget(window);
+    if (scale != 1.0)
+        action(window, QStringLiteral("actionZoomOut"))->trigger();
+    QCOMPARE(window.drawProps().scale(), scale);
+    scrollArea(window)->horizontalScrollBar()->setValue(scrolled.x());
+    scrollArea(window)->verticalScrollBar()->setValue(scrolled.y());
+    QVERIFY(widget->labelsPending());
+    QWidget *viewport = scrollArea(window)->viewport();
+    const QPointF node(400, 300);
+    const QPointF before = widget->mapTo(viewport, widget->toWidget(node));
+    const QRect boundsBefore = widget->net()->bounds;
+    QVERIFY(settled(window));
+    QVERIFY(widget->net()->bounds.left() < boundsBefore.left());
+    const QPointF after = widget->mapTo(viewport, widget->toWidget(node));
+    QVERIFY2(std::abs(after.x() - before.x()) < 1 && std::abs(after.y() - before.y()) < 1,
+             qPrintable(QStringLiteral("(%1, %2) to (%3, %4)").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
 }
 
 // The notice of a placement goes with its page: another file whose page is
