@@ -58,6 +58,10 @@ static void markDirty(NetRenderState &state, int flags)
     state.dirtyFlags |= flags;
     if ((flags & Net::AllStale) == Net::AllStale)
         state.elementBoundsKnown = false;
+    // Elements came or moved: a placement kept for other options no longer
+    // fits them.
+    if (flags & Net::LabelsStale)
+        state.keptLabels = {};
 }
 
 void Net::setDirty(int flags, bool recursive)
