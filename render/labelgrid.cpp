@@ -203,6 +203,9 @@ bool LabelGrid::sortCell(const LinePart *begin, const LinePart *end, SortedCell 
     std::sort(cell->flat.begin(), cell->flat.end(), [](const LinePart &p, const LinePart &q) { return p.top < q.top; });
     std::sort(cell->steep.begin(), cell->steep.end(),
               [](const LinePart &p, const LinePart &q) { return p.left < q.left; });
+    // The pieces stay as long as the index: without the room they grew by.
+    cell->flat.shrink_to_fit();
+    cell->steep.shrink_to_fit();
     return true;
 }
 
