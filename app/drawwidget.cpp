@@ -184,6 +184,9 @@ void DrawWidget::sketchArrived(Net *net, quint64 ticket, const std::shared_ptr<P
 
 void DrawWidget::placeLabelsElsewhere() const
 {
+    // A switch of options back to a placement still kept costs nothing.
+    if (m_net && m_netOwner && takeKeptLabels(m_net, *m_props))
+        return;
     if (!m_net || !m_netOwner || !labelsStale(*m_net) || labelWork(*m_net) <= LabelWorkElsewhere)
         return;
     Net *net = m_net;

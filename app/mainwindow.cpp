@@ -742,23 +742,25 @@ void MainWindow::on_actionAboutQt_triggered()
 void MainWindow::on_namesCheckBox_toggled(bool checked)
 {
     m_props.setOption(Resource::Option::ShowNames, checked);
-    setNetsDirty(Net::PlacementStale);
-    // Labels take part in the page's extent, so the size may change too.
+    // Hidden names keep their places (the others do not move), so only the
+    // picture changes.
+    setNetsDirty(Net::PictureStale);
     m_drawWidget->updateSize();
 }
 
 void MainWindow::on_rolesCheckBox_toggled(bool checked)
 {
     m_props.setOption(Resource::Option::ShowRoles, checked);
-    setNetsDirty(Net::PlacementStale);
+    setNetsDirty(Net::PictureStale);
     m_drawWidget->updateSize();
 }
 
 void MainWindow::on_inscriptionsCheckBox_toggled(bool checked)
 {
     m_props.setOption(Resource::Option::ShowInscriptions, checked);
-    // The inscriptions are labels of their own: they come and go.
-    setNetsDirty(Net::LabelsStale | Net::PlacementStale);
+    // The inscriptions are labels of their own: they come and go, and the
+    // placement with them or without is kept for switching back.
+    setNetsDirty(Net::LabelOptionsStale);
     m_drawWidget->updateSize();
 }
 

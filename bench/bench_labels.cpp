@@ -4,10 +4,15 @@
 // places the largest page of REF (a generated page of about the same size)
 // in the same run and prints the cost per label of FILE against REF's.
 //
-//   bench_labels FILE.pnml [--scan | --no-scan] [--reference REF.pnml]
+//   bench_labels FILE.pnml [--scan | --no-scan] [--reference REF.pnml] [--rounds N]
 //
-// The scan costs labels times obstacles, so by default it runs only for
-// pages of up to 20,000 nodes. Make a page with
+// Times are the CPU time of the placing thread, so that other work on a
+// shared machine does not count; against a reference the two pages are
+// placed in turns (A B A B ...) and the medians are compared, with the
+// lowest and highest of each as its spread. The memory figure is what the
+// placer holds once placed (its labels and its search index), as malloc
+// counts it. The scan costs labels times obstacles, so by default it runs
+// only for pages of up to 20,000 nodes. Make a page with
 //   bench/gen_net.py 10000 -o /tmp/net10k
 
 #include "model/arc.h"
@@ -19,11 +24,14 @@
 #include "render/labelplacer.h"
 #include "tests/labelfeed.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <vector>
 
 namespace {
 
@@ -51,14 +59,29 @@ QString feed(const Net &net, LabelPlacer *placer, const DrawProps &props)
     return QStringLiteral("the bench's own feed (element code registers nothing)");
 }
 
+// Milliseconds of CPU time this thread has used.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double placeOnce(const Net &net, LabelPlacer *placer, const DrawProps &props, LabelPlacer::Search search)
 {
     feed(net, placer, props);
     placer->setSearch(search);
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadCpuMs();
     placer->place(props, nullptr);
-    return timer.nsecsElapsed() / 1e6;
+    return threadCpuMs() - start;
+}
+
+double placeAgain(LabelPlacer *placer, const DrawProps &props)
+{
+    placer->setNeedsPlacement();
+    const double start = threadCpuMs();
+    placer->place(props, nullptr);
+    return threadCpuMs() - start;
 }
 
 bool samePlacement(const LabelPlacer &a, const LabelPlacer &b)
@@ -75,11 +98,27 @@ bool samePlacement(const LabelPlacer &a, const LabelPlacer &b)
     return same(a.placedNameLabels(), b.placedNameLabels()) && same(a.placedRoleLabels(), b.placedRoleLabels());
 }
 
+// The figures of one page over the rounds.
 struct Timing {
     qsizetype labels = 0;
-    double first = 0;   // ms, measuring the text included
-    double again = 0;   // ms, the search alone
+    std::vector<double> first;   // ms, measuring the text included
+    std::vector<double> again;   // ms, the search alone
+    std::vector<double> heldMB;  // what the placer holds once placed
 };
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return { median, values.front(), values.back() };
+}
 
 const Net *largestPage(const Net *top)
 {
@@ -91,25 +130,19 @@ const Net *largestPage(const Net *top)
     return net;
 }
 
-// The best of three placements of each kind: the machine is shared.
-Timing timePlacements(const Net &net, const DrawProps &props)
+// One round for one page: a fresh placer's first placement, then the same
+// labels once more.
+void timeRound(const Net &net, const DrawProps &props, Timing *timing)
 {
-    Timing timing;
-    timing.first = timing.again = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        LabelPlacer placer;
-        timing.first = qMin(timing.first, placeOnce(net, &placer, props, LabelPlacer::Search::Indexed));
-        timing.labels = placer.pendingNameLabels().size() + placer.pendingRoleLabels().size();
-        placer.setNeedsPlacement();
-        QElapsedTimer timer;
-        timer.start();
-        placer.place(props, nullptr);
-        timing.again = qMin(timing.again, timer.nsecsElapsed() / 1e6);
-    }
-    return timing;
+    const size_t before = mallinfo2().uordblks;
+    LabelPlacer placer;
+    timing->first.push_back(placeOnce(net, &placer, props, LabelPlacer::Search::Indexed));
+    timing->heldMB.push_back(double(mallinfo2().uordblks - qMin(before, mallinfo2().uordblks)) / 1e6);
+    timing->labels = placer.pendingNameLabels().size() + placer.pendingRoleLabels().size();
+    timing->again.push_back(placeAgain(&placer, props));
 }
 
-int compareWithReference(const Net &net, const QString &referencePath, const DrawProps &props)
+int compareWithReference(const Net &net, const QString &referencePath, const DrawProps &props, int rounds)
 {
     const PnmlReadResult reference = readPnmlFile(referencePath);
     if (!reference.net) {
@@ -117,17 +150,29 @@ int compareWithReference(const Net &net, const QString &referencePath, const Dra
         return 1;
     }
     const Net *referenceNet = largestPage(reference.net.get());
-    const Timing page = timePlacements(net, props);
-    const Timing generated = timePlacements(*referenceNet, props);
-    const auto perLabel = [](double ms, qsizetype labels) { return labels > 0 ? 1000.0 * ms / labels : 0.0; };
-    std::printf("per label (best of 3), this page against %s (%lld nodes, %lld labels):\n",
-                qPrintable(referencePath), qlonglong(referenceNet->nodes.size()), qlonglong(generated.labels));
-    std::printf("  first placement: %.2f us against %.2f us, ratio %.2f\n", perLabel(page.first, page.labels),
-                perLabel(generated.first, generated.labels),
-                perLabel(page.first, page.labels) / perLabel(generated.first, generated.labels));
-    std::printf("  placing again:   %.2f us against %.2f us, ratio %.2f\n", perLabel(page.again, page.labels),
-                perLabel(generated.again, generated.labels),
-                perLabel(page.again, page.labels) / perLabel(generated.again, generated.labels));
+    Timing page;
+    Timing generated;
+    for (int round = 0; round < rounds; ++round) {
+        timeRound(net, props, &page);
+        timeRound(*referenceNet, props, &generated);
+    }
+    const auto perLabel = [](const std::vector<double> &ms, qsizetype labels) {
+        std::vector<double> us;
+        for (double value : ms)
+            us.push_back(labels > 0 ? 1000.0 * value / double(labels) : 0.0);
+        return spreadOf(us);
+    };
+    std::printf("CPU time per label, median (lowest-highest) of %d rounds in turns, this page against %s "
+                "(%lld nodes, %lld labels):\n",
+                rounds, qPrintable(referencePath), qlonglong(referenceNet->nodes.size()),
+                qlonglong(generated.labels));
+    const auto row = [](const char *what, const Spread &a, const Spread &b, const char *unit) {
+        std::printf("  %-18s %8.2f (%.2f-%.2f) %s against %8.2f (%.2f-%.2f) %s, ratio %.2f\n", what, a.median,
+                    a.low, a.high, unit, b.median, b.low, b.high, unit, b.median > 0 ? a.median / b.median : 0.0);
+    };
+    row("first placement:", perLabel(page.first, page.labels), perLabel(generated.first, generated.labels), "us");
+    row("placing again:", perLabel(page.again, page.labels), perLabel(generated.again, generated.labels), "us");
+    row("held once placed:", spreadOf(page.heldMB), spreadOf(generated.heldMB), "MB");
     return 0;
 }
 
@@ -144,6 +189,7 @@ int main(int argc, char **argv)
     QString path;
     QString referencePath;
     int scanWanted = -1;
+    int rounds = 5;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--scan"))
@@ -152,24 +198,25 @@ int main(int argc, char **argv)
             scanWanted = 0;
         else if (arg == QLatin1String("--reference") && i + 1 < args.size())
             referencePath = args.at(++i);
+        else if (arg == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = qMax(1, args.at(++i).toInt());
         else
             path = arg;
     }
     if (path.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_labels FILE.pnml [--scan | --no-scan] [--reference REF.pnml]\n");
+        std::fprintf(stderr, "usage: bench_labels FILE.pnml [--scan | --no-scan] [--reference REF.pnml] [--rounds N]\n");
         return 2;
     }
 
-    QElapsedTimer timer;
-    timer.start();
+    const double readStart = threadCpuMs();
     PnmlReadResult result = readPnmlFile(path);
     if (!result.net) {
         std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), qPrintable(result.error));
         return 1;
     }
     const Net *net = largestPage(result.net.get());
-    std::printf("read %s in %.0f ms; largest page: %lld nodes, %lld arcs\n", qPrintable(path),
-                timer.nsecsElapsed() / 1e6, qlonglong(net->nodes.size()), qlonglong(net->arcs.size()));
+    std::printf("read %s in %.0f ms CPU; largest page: %lld nodes, %lld arcs\n", qPrintable(path),
+                threadCpuMs() - readStart, qlonglong(net->nodes.size()), qlonglong(net->arcs.size()));
 
     DrawProps props;
     props.setDefaults();
@@ -180,17 +227,14 @@ int main(int argc, char **argv)
                 qlonglong(indexed.obstacles().size()), qlonglong(indexed.lines().size()));
 
     const double indexedMs = placeOnce(*net, &indexed, props, LabelPlacer::Search::Indexed);
-    std::printf("grid index: %10.1f ms\n", indexedMs);
+    std::printf("grid index: %10.1f ms CPU\n", indexedMs);
     // A placement of the same labels with the same font, as after a switch
     // of options: the labels keep their measured sizes, so this is the
     // search alone.
-    indexed.setNeedsPlacement();
-    timer.restart();
-    indexed.place(props, nullptr);
-    std::printf("grid index, placing again: %.1f ms (search without measuring the text)\n",
-                timer.nsecsElapsed() / 1e6);
+    std::printf("grid index, placing again: %.1f ms CPU (search without measuring the text)\n",
+                placeAgain(&indexed, props));
 
-    if (!referencePath.isEmpty() && compareWithReference(*net, referencePath, props) != 0)
+    if (!referencePath.isEmpty() && compareWithReference(*net, referencePath, props, rounds) != 0)
         return 1;
 
     const bool scan = scanWanted == 1 || (scanWanted == -1 && net->nodes.size() <= 20000);
@@ -200,7 +244,7 @@ int main(int argc, char **argv)
     }
     LabelPlacer scanned;
     const double scanMs = placeOnce(*net, &scanned, props, LabelPlacer::Search::Scan);
-    std::printf("plain scan: %10.1f ms\n", scanMs);
+    std::printf("plain scan: %10.1f ms CPU\n", scanMs);
     std::printf("scan / grid: %.1f\n", indexedMs > 0 ? scanMs / indexedMs : 0.0);
     const bool agree = samePlacement(indexed, scanned);
     std::printf("placements %s\n", agree ? "agree" : "DIFFER");

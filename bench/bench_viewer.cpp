@@ -182,10 +182,17 @@ int main(int argc, char *argv[])
             report("to the parent page", timeStep(widget, &watch, &probe, [&] { widget->setNet(page->parent); }));
             report("into the page again (labels kept)", timeStep(widget, &watch, &probe, [&] { widget->setNet(page); }));
         }
-        // Names off and on: every label is placed anew.
+        // Names off and on: hidden names keep their places, only the picture
+        // changes. Inscriptions off places the labels without them; on and
+        // off again take back the placements kept for each setting.
         QAction *names = main.findChild<QAction *>(QStringLiteral("actionShowNames"));
-        report("names off (labels placed anew)", timeStep(widget, &watch, &probe, [&] { names->trigger(); }));
-        report("names on (labels placed anew)", timeStep(widget, &watch, &probe, [&] { names->trigger(); }));
+        report("names off (redrawn)", timeStep(widget, &watch, &probe, [&] { names->trigger(); }));
+        report("names on (redrawn)", timeStep(widget, &watch, &probe, [&] { names->trigger(); }));
+        QAction *inscriptions = main.findChild<QAction *>(QStringLiteral("actionShowInscriptions"));
+        const auto switchInscriptions = [&] { inscriptions->trigger(); };
+        report("inscriptions off (labels placed anew)", timeStep(widget, &watch, &probe, switchInscriptions));
+        report("inscriptions on (placement kept)", timeStep(widget, &watch, &probe, switchInscriptions));
+        report("inscriptions off (placement kept)", timeStep(widget, &watch, &probe, switchInscriptions));
         main.close();
     }
     QThreadPool::globalInstance()->waitForDone();

@@ -186,7 +186,7 @@ bool Export::checkImageSize(Net *net, const DrawProps &props, const QString &zoo
     unscaled.setScale(1.0);
     recallLabels(net);
     // Placed labels give the exact size at no cost (a page on screen).
-    if (net->renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale)) {
+    if (labelsStale(*net)) {
         const QSize lower = net->minimumPageSize(props);
         if (!pictureFits(lower, net->minimumPageSize(unscaled), true, lowerFormat, zoomText, error))
             return false;

@@ -60,6 +60,12 @@ public:
         PictureStale = 0x1,
         LabelsStale = 0x4,
         PlacementStale = 0x8,
+        // An option that decides which labels there are (inscriptions,
+        // ids) changed: the labels are collected anew, unless a placement
+        // made with these options is still kept (switching back and forth
+        // places once for each setting). LabelsStale means the elements
+        // changed, and drops what is kept.
+        LabelOptionsStale = 0x10,
         AllStale = 0xFFFF
     };
 

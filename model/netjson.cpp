@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <charconv>
 #include <vector>
 
 namespace {
@@ -19,14 +20,6 @@ namespace {
 QJsonValue stringValue(const QString &text)
 {
     return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
-}
-
-QJsonArray pointsValue(const QList<QPoint> &points)
-{
-    QJsonArray result;
-    for (const QPoint &point : points)
-        result.append(QJsonArray{ point.x(), point.y() });
-    return result;
 }
 
 // Every object below is small and flat but for its holes: keys whose value
@@ -42,10 +35,10 @@ const QLatin1String commentsKey("comments");
 const QLatin1String nodesKey("nodes");
 const QLatin1String subNetKey("subNet");
 
-// The id of the node at the end of a chain of reference nodes; null for a
-// node that refers to nothing. The reader refuses cycles; the walk stops at
-// one all the same.
-QJsonValue referredId(const Connectable &node)
+// The node at the end of a chain of reference nodes; null for a node that
+// refers to nothing. The reader refuses cycles; the walk stops at one all
+// the same.
+const Connectable *referredNode(const Connectable &node)
 {
     const Connectable *current = &node;
     for (int steps = 0; steps < 100000; ++steps) {
@@ -64,98 +57,7 @@ QJsonValue referredId(const Connectable &node)
             break;
         current = next;
     }
-    return current == &node ? QJsonValue(QJsonValue::Null) : stringValue(current->id());
-}
-
-void insertPlaceKeys(QJsonObject *result, const Place &place)
-{
-    result->insert(QStringLiteral("kind"), QStringLiteral("place"));
-    result->insert(QStringLiteral("placeType"), place.placeType);
-    result->insert(QStringLiteral("reference"),
-                   place.reference ? stringValue(place.reference->id()) : QJsonValue(QJsonValue::Null));
-    result->insert(QStringLiteral("referenceUse"), place.referenceUse);
-    result->insert(QStringLiteral("initialMarking"), place.initialMarking);
-    result->insert(QStringLiteral("uncolored"), place.uncolored);
-    result->insert(QStringLiteral("pathPoints"),
-                   place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
-    result->insert(QStringLiteral("referredId"), referredId(place));
-    result->insert(QStringLiteral("markingText"), stringValue(place.markingText));
-    result->insert(QStringLiteral("sortText"), stringValue(place.sortText));
-    result->insert(QStringLiteral("finalMarking"), place.finalMarking);
-}
-
-// Transitions and pages; a page's "subNet" is a hole.
-void insertTransitionKeys(QJsonObject *result, const Transition &transition, const Page *page)
-{
-    result->insert(QStringLiteral("kind"), page ? QStringLiteral("page") : QStringLiteral("transition"));
-    result->insert(QStringLiteral("transitionType"), transition.transitionType);
-    result->insert(QStringLiteral("roles"), QJsonArray::fromStringList(transition.roles()));
-    result->insert(QStringLiteral("preQuery"), stringValue(transition.preQuery));
-    result->insert(QStringLiteral("postQuery"), stringValue(transition.postQuery));
-    result->insert(QStringLiteral("emitter"), transition.emitter);
-    result->insert(QStringLiteral("collector"), transition.collector);
-    result->insert(QStringLiteral("meanTime"), transition.meanTime);
-    result->insert(QStringLiteral("timeDeviation"), transition.timeDeviation);
-    result->insert(QStringLiteral("fixedCost"), transition.fixedCost);
-    result->insert(QStringLiteral("variableCost"), transition.variableCost);
-    result->insert(QStringLiteral("condition"), stringValue(transition.condition));
-    result->insert(QStringLiteral("reference"),
-                   transition.reference ? stringValue(transition.reference->id()) : QJsonValue(QJsonValue::Null));
-    result->insert(QStringLiteral("referredId"), referredId(transition));
-    if (page)
-        result->insert(subNetKey, QJsonValue::Null);
-}
-
-// A node's keys: the common ones, then those of its kind.
-QJsonObject nodeValue(const Connectable &node)
-{
-    QJsonObject result{
-        { QStringLiteral("id"), stringValue(node.id()) },
-        { QStringLiteral("name"), stringValue(node.name()) },
-        { QStringLiteral("description"), stringValue(node.description()) },
-        { QStringLiteral("x"), node.x },
-        { QStringLiteral("y"), node.y },
-        { QStringLiteral("width"), node.width },
-        { QStringLiteral("height"), node.height },
-    };
-    switch (node.kind) {
-    case Connectable::PlaceKind:
-        insertPlaceKeys(&result, *node.asPlace());
-        break;
-    case Connectable::TransitionKind:
-    case Connectable::PageKind:
-        insertTransitionKeys(&result, *node.asTransition(), node.asPage());
-        break;
-    }
-    return result;
-}
-
-QJsonObject arcValue(const Arc &arc)
-{
-    return QJsonObject{
-        { QStringLiteral("id"), stringValue(arc.id()) },
-        { QStringLiteral("name"), stringValue(arc.name()) },
-        { QStringLiteral("source"), arc.source ? stringValue(arc.source->id()) : QJsonValue(QJsonValue::Null) },
-        { QStringLiteral("target"), arc.target ? stringValue(arc.target->id()) : QJsonValue(QJsonValue::Null) },
-        { QStringLiteral("count"), arc.count },
-        { QStringLiteral("reverseCount"), arc.reverseCount },
-        { QStringLiteral("arcType"), arc.arcType },
-        { QStringLiteral("accessFlags"), arc.accessFlags },
-        { QStringLiteral("bendPoints"), pointsValue(arc.bendPoints()) },
-        { QStringLiteral("inscription"), stringValue(arc.inscription) },
-    };
-}
-
-QJsonObject commentValue(const Comment &comment)
-{
-    return QJsonObject{
-        { QStringLiteral("id"), stringValue(comment.id()) },
-        { QStringLiteral("text"), stringValue(comment.text()) },
-        { QStringLiteral("x"), comment.x },
-        { QStringLiteral("y"), comment.y },
-        { QStringLiteral("width"), comment.width },
-        { QStringLiteral("height"), comment.height },
-    };
+    return current == &node ? nullptr : current;
 }
 
 // A net's keys; "arcs", "comments" and "nodes" are holes.
@@ -204,12 +106,28 @@ public:
     {
         nextItem();
         string(name);
+        separateKey();
+    }
+    // A key of our own: plain ASCII, nothing to escape.
+    void key(QLatin1StringView name)
+    {
+        nextItem();
+        m_buffer.append('"');
+        m_buffer.append(name.data(), name.size());
+        m_buffer.append('"');
+        separateKey();
+    }
+
+private:
+    void separateKey()
+    {
         if (m_indented)
             m_buffer.append(": ", 2);
         else
             m_buffer.append(':');
     }
 
+public:
     // Starts the next element of the array being written.
     void element() { nextItem(); }
 
@@ -257,6 +175,61 @@ public:
         flushIfFull();
     }
 
+    // Values written straight from the model, without a QJsonValue between.
+    void null() { m_buffer.append("null", 4); }
+    void boolean(bool value)
+    {
+        if (value)
+            m_buffer.append("true", 4);
+        else
+            m_buffer.append("false", 5);
+    }
+    void integer(qint64 value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        m_buffer.append(digits, end - digits);
+    }
+    // A null string as null.
+    void text(const QString &value)
+    {
+        if (value.isNull())
+            null();
+        else
+            string(value);
+    }
+    // [[x, y], ...]
+    void points(const QList<QPoint> &points)
+    {
+        beginArray();
+        for (const QPoint &point : points) {
+            element();
+            beginArray();
+            element();
+            integer(point.x());
+            element();
+            integer(point.y());
+            endArray();
+        }
+        endArray();
+    }
+    // The next member with its value.
+    void member(QLatin1StringView name, qint64 value)
+    {
+        key(name);
+        integer(value);
+    }
+    void member(QLatin1StringView name, const QString &value)
+    {
+        key(name);
+        text(value);
+    }
+    void booleanMember(QLatin1StringView name, bool value)
+    {
+        key(name);
+        boolean(value);
+    }
+
     // Ends the document with a newline and hands over what is left.
     bool finish(QString *error)
     {
@@ -268,7 +241,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype BufferSize = 64 * 1024;
+    // Large enough that a pipe or file takes few writes, small beside the
+    // model the dump walks.
+    static constexpr qsizetype BufferSize = 1024 * 1024;
 
     void open(char bracket)
     {
@@ -321,7 +296,7 @@ private:
         const double d = value.toDouble();
         const qint64 integer = value.toInteger(0);
         if (double(integer) == d)
-            m_buffer.append(QByteArray::number(integer));
+            this->integer(integer);
         else if (qIsFinite(d))
             m_buffer.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
         else
@@ -336,8 +311,25 @@ private:
         static const char hex[] = "0123456789abcdef";
         m_buffer.append('"');
         const qsizetype size = text.size();
+        const char16_t *units = text.utf16();
         for (qsizetype i = 0; i < size; ++i) {
-            const char16_t u = text[i].unicode();
+            // Runs of plain characters, the bulk of every name and id, go
+            // in at once.
+            qsizetype run = i;
+            while (run < size && units[run] >= 0x20 && units[run] < 0x80 && units[run] != '"' && units[run] != '\\')
+                ++run;
+            if (run > i) {
+                const qsizetype at = m_buffer.size();
+                m_buffer.resize(at + (run - i));
+                char *out = m_buffer.data() + at;
+                for (qsizetype k = i; k < run; ++k)
+                    *out++ = char(units[k]);
+                i = run - 1;
+                if (m_buffer.size() >= BufferSize)
+                    flush();
+                continue;
+            }
+            const char16_t u = units[i];
             if (u < 0x80) {
                 if (u >= 0x20 && u != '"' && u != '\\') {
                     m_buffer.append(char(u));
@@ -404,6 +396,117 @@ private:
     std::vector<bool> m_hasItems;
 };
 
+// The elements, written member by member in alphabetical order of their
+// keys: a dump of a large net writes hundreds of thousands of them, and
+// building an object for each cost more than reading the file.
+
+void writeReference(JsonStream &out, QLatin1StringView name, const Connectable *node)
+{
+    out.key(name);
+    if (node)
+        out.text(node->id());
+    else
+        out.null();
+}
+
+void writePlace(JsonStream &out, const Place &place)
+{
+    out.beginObject();
+    out.member(QLatin1StringView("description"), place.description());
+    out.member(QLatin1StringView("finalMarking"), place.finalMarking);
+    out.member(QLatin1StringView("height"), place.height);
+    out.member(QLatin1StringView("id"), place.id());
+    out.member(QLatin1StringView("initialMarking"), place.initialMarking);
+    out.member(QLatin1StringView("kind"), QStringLiteral("place"));
+    out.member(QLatin1StringView("markingText"), place.markingText);
+    out.member(QLatin1StringView("name"), place.name());
+    out.key(QLatin1StringView("pathPoints"));
+    if (place.pathPoints)
+        out.points(*place.pathPoints);
+    else
+        out.null();
+    out.member(QLatin1StringView("placeType"), place.placeType);
+    writeReference(out, QLatin1StringView("reference"), place.reference);
+    out.member(QLatin1StringView("referenceUse"), place.referenceUse);
+    writeReference(out, QLatin1StringView("referredId"), referredNode(place));
+    out.member(QLatin1StringView("sortText"), place.sortText);
+    out.member(QLatin1StringView("uncolored"), place.uncolored);
+    out.member(QLatin1StringView("width"), place.width);
+    out.member(QLatin1StringView("x"), place.x);
+    out.member(QLatin1StringView("y"), place.y);
+    out.endObject();
+}
+
+// A transition's or page's members up to "subNet" (its key written for a
+// page), then those after it; a page's sub-net goes between.
+void writeTransitionHead(JsonStream &out, const Transition &transition, const Page *page)
+{
+    out.beginObject();
+    out.booleanMember(QLatin1StringView("collector"), transition.collector);
+    out.member(QLatin1StringView("condition"), transition.condition);
+    out.member(QLatin1StringView("description"), transition.description());
+    out.booleanMember(QLatin1StringView("emitter"), transition.emitter);
+    out.member(QLatin1StringView("fixedCost"), transition.fixedCost);
+    out.member(QLatin1StringView("height"), transition.height);
+    out.member(QLatin1StringView("id"), transition.id());
+    out.member(QLatin1StringView("kind"), page ? QStringLiteral("page") : QStringLiteral("transition"));
+    out.member(QLatin1StringView("meanTime"), transition.meanTime);
+    out.member(QLatin1StringView("name"), transition.name());
+    out.member(QLatin1StringView("postQuery"), transition.postQuery);
+    out.member(QLatin1StringView("preQuery"), transition.preQuery);
+    writeReference(out, QLatin1StringView("reference"), transition.reference);
+    writeReference(out, QLatin1StringView("referredId"), referredNode(transition));
+    out.key(QLatin1StringView("roles"));
+    out.beginArray();
+    for (const QString &role : transition.roles()) {
+        out.element();
+        out.text(role);
+    }
+    out.endArray();
+    if (page)
+        out.key(subNetKey);
+}
+
+void writeTransitionTail(JsonStream &out, const Transition &transition)
+{
+    out.member(QLatin1StringView("timeDeviation"), transition.timeDeviation);
+    out.member(QLatin1StringView("transitionType"), transition.transitionType);
+    out.member(QLatin1StringView("variableCost"), transition.variableCost);
+    out.member(QLatin1StringView("width"), transition.width);
+    out.member(QLatin1StringView("x"), transition.x);
+    out.member(QLatin1StringView("y"), transition.y);
+    out.endObject();
+}
+
+void writeArc(JsonStream &out, const Arc &arc)
+{
+    out.beginObject();
+    out.member(QLatin1StringView("accessFlags"), arc.accessFlags);
+    out.member(QLatin1StringView("arcType"), arc.arcType);
+    out.key(QLatin1StringView("bendPoints"));
+    out.points(arc.bendPoints());
+    out.member(QLatin1StringView("count"), arc.count);
+    out.member(QLatin1StringView("id"), arc.id());
+    out.member(QLatin1StringView("inscription"), arc.inscription);
+    out.member(QLatin1StringView("name"), arc.name());
+    out.member(QLatin1StringView("reverseCount"), arc.reverseCount);
+    writeReference(out, QLatin1StringView("source"), arc.source);
+    writeReference(out, QLatin1StringView("target"), arc.target);
+    out.endObject();
+}
+
+void writeComment(JsonStream &out, const Comment &comment)
+{
+    out.beginObject();
+    out.member(QLatin1StringView("height"), comment.height);
+    out.member(QLatin1StringView("id"), comment.id());
+    out.member(QLatin1StringView("text"), comment.text());
+    out.member(QLatin1StringView("width"), comment.width);
+    out.member(QLatin1StringView("x"), comment.x);
+    out.member(QLatin1StringView("y"), comment.y);
+    out.endObject();
+}
+
 // One open object or node list of the walk. Pages nest without bound, so the
 // walk keeps these on a list of its own rather than on the call stack.
 struct Frame {
@@ -411,8 +514,8 @@ struct Frame {
     explicit Frame(Kind kind) : kind(kind) { }
     Kind kind;
     const Net *net = nullptr;     // NetObject, NodeList, NetEntry: the net
-    const Page *page = nullptr;   // Node: the page, or null for another node
-    QJsonObject object;           // Root, NetObject, Node: the keys
+    const Page *page = nullptr;   // Node: the page whose sub-net is being written
+    QJsonObject object;           // Root, NetObject, NetEntry: the keys
     qsizetype next = 0;           // the next key, or the next node of the list
 };
 
@@ -458,11 +561,32 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
                 continue;
             }
             const Connectable *node = top.net->nodes.at(top.next++);
-            Frame frame = objectFrame(Frame::Node, nodeValue(*node));
-            frame.page = node->asPage();
             out.element();
-            out.beginObject();
-            stack.push_back(std::move(frame));   // `top` is not used past here
+            if (node->kind == Connectable::PlaceKind) {
+                writePlace(out, *node->asPlace());
+                continue;
+            }
+            const Page *page = node->asPage();
+            writeTransitionHead(out, *node->asTransition(), page);
+            if (page && page->subNet) {
+                // The rest of the page's members once its sub-net is out.
+                Frame rest(Frame::Node);
+                rest.page = page;
+                Frame frame = objectFrame(Frame::NetObject, netValue(*page->subNet));
+                frame.net = page->subNet.get();
+                out.beginObject();
+                stack.push_back(std::move(rest));   // `top` is not used past here
+                stack.push_back(std::move(frame));
+                continue;
+            }
+            if (page)
+                out.null();
+            writeTransitionTail(out, *node->asTransition());
+            continue;
+        }
+        if (top.kind == Frame::Node) {
+            writeTransitionTail(out, *top.page);
+            stack.pop_back();
             continue;
         }
         if (top.kind == Frame::NetList) {
@@ -510,12 +634,6 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
             frame.net = entryNet;
             out.beginObject();
             stack.push_back(std::move(frame));
-        } else if (top.kind == Frame::Node && key == subNetKey && top.page && top.page->subNet) {
-            const Net *subNet = top.page->subNet.get();
-            Frame frame = objectFrame(Frame::NetObject, netValue(*subNet));
-            frame.net = subNet;
-            out.beginObject();
-            stack.push_back(std::move(frame));
         } else if (top.kind == Frame::NetObject && key == nodesKey) {
             Frame frame(Frame::NodeList);
             frame.net = top.net;
@@ -525,14 +643,14 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
             out.beginArray();
             for (const Arc *arc : top.net->arcs) {
                 out.element();
-                out.value(arcValue(*arc));
+                writeArc(out, *arc);
             }
             out.endArray();
         } else if (top.kind == Frame::NetObject && key == commentsKey) {
             out.beginArray();
             for (const Comment *comment : top.net->comments) {
                 out.element();
-                out.value(commentValue(*comment));
+                writeComment(out, *comment);
             }
             out.endArray();
         } else {

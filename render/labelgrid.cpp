@@ -69,8 +69,11 @@ bool LabelGeometry::lineTouches(const QLine &line, const QRect &rect)
 // A line cell with more parts than SpatialGrid::CrowdedCell is cut into
 // sorted pieces.
 // How far a piece of a cut line may run across the line's direction: about
-// a label's height, so that the pieces beside a candidate are few.
-constexpr double PieceThickness = 4;
+// a label's height, so that the pieces beside a candidate are few. Thinner
+// pieces find a little less beside a candidate but cost as many more to
+// make and sort: on a dense page of hub lines a thickness of 4 cut 6 million
+// pieces, most of the index's memory and of the first placement's time.
+constexpr double PieceThickness = 16;
 // A crowded cell is cut only while it gives at most this many pieces per
 // part (long diagonals in huge cells would give thousands).
 constexpr size_t MaxPiecesPerPart = 32;
@@ -200,6 +203,9 @@ bool LabelGrid::sortCell(const LinePart *begin, const LinePart *end, SortedCell 
     std::sort(cell->flat.begin(), cell->flat.end(), [](const LinePart &p, const LinePart &q) { return p.top < q.top; });
     std::sort(cell->steep.begin(), cell->steep.end(),
               [](const LinePart &p, const LinePart &q) { return p.left < q.left; });
+    // The pieces stay as long as the index: without the room they grew by.
+    cell->flat.shrink_to_fit();
+    cell->steep.shrink_to_fit();
     return true;
 }
 

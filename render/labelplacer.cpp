@@ -262,6 +262,13 @@ void LabelPlacer::place(const DrawProps &props, QPainter *painter)
     m_needsPlacement = false;
 }
 
+void LabelPlacer::releaseIndex()
+{
+    m_grid.reset();
+    m_gridObstacles.clear();
+    m_gridLines.clear();
+}
+
 bool LabelPlacer::placedFor(const DrawProps &props, const QPaintDevice *device) const
 {
     return !m_needsPlacement && m_placedNameFont == props.font(Resource::Font::Name)

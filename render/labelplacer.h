@@ -66,6 +66,9 @@ public:
     // place() measures on without a painter). Text measures differently on
     // another kind of device, so such a placement is no placement for it.
     bool placedFor(const DrawProps &props, const QPaintDevice *device) const;
+    // Frees the search index kept for placing the same labels again (a
+    // placement put aside until its options are chosen again).
+    void releaseIndex();
 
     // Places the pending labels when needed; without a painter the text is
     // measured on a one-pixel image.

@@ -285,9 +285,64 @@ void rememberElementExtents(Net *top)
     }
 }
 
+int labelSetOf(const DrawProps &props)
+{
+    return (showsInscriptions(props) ? 1 : 0) | (props.option(Resource::Option::ShowIdsPlaces) ? 2 : 0)
+        | (props.option(Resource::Option::ShowIdsTransitions) ? 4 : 0);
+}
+
+bool takeKeptLabels(Net *net, const DrawProps &props)
+{
+    NetRenderState &state = net->renderState();
+    if (!(state.dirtyFlags & Net::LabelOptionsStale))
+        return false;
+    state.dirtyFlags &= ~Net::LabelOptionsStale;
+    const int wanted = labelSetOf(props);
+    // A whole placement of other options, to switch back to.
+    const bool placed = !state.labelsDetached && !(state.dirtyFlags & Net::LabelsStale) && state.labelPlacer
+        && !state.labelPlacer->needsPlacement() && state.labelSet >= 0;
+    if (placed && state.labelSet == wanted) {
+        // Switched there and back before anything was placed anew: the
+        // labels are what they were.
+        state.dirtyFlags |= Net::PictureStale;
+        return true;
+    }
+    NetRenderState::KeptLabels current;
+    if (placed) {
+        // Its search index is only of use for placing these labels again.
+        state.labelPlacer->releaseIndex();
+        current = { std::move(state.labelPlacer), std::move(state.drawIndex), net->bounds, state.labelSet };
+    }
+    const bool fits = state.keptLabels.placer && state.keptLabels.labelSet == wanted
+        && state.keptLabels.placer->placedFor(props, nullptr);
+    if (!fits) {
+        if (placed)
+            state.keptLabels = std::move(current);
+        if (!state.labelPlacer)
+            state.labelPlacer = std::make_unique<LabelPlacer>();
+        state.labelSet = -1;
+        state.dirtyFlags |= Net::LabelsStale | Net::PlacementStale;
+        return false;
+    }
+    if (state.labelsDetached) {
+        // What is on its way was asked for with these options: of no use.
+        state.labelsDetached = false;
+        ++state.labelTicket;
+        stopLabels(std::exchange(state.labelCancel, nullptr));
+    }
+    NetRenderState::KeptLabels kept = std::exchange(state.keptLabels, std::move(current));
+    state.labelPlacer = std::move(kept.placer);
+    state.drawIndex = std::move(kept.drawIndex);
+    state.labelSet = kept.labelSet;
+    net->bounds = kept.bounds;
+    state.dirtyFlags = (state.dirtyFlags & ~(Net::LabelsStale | Net::PlacementStale)) | Net::PictureStale;
+    return true;
+}
+
 void Net::prepare(const DrawProps &props, QPainter *painter)
 {
     NetRenderState &state = renderState();
+    takeKeptLabels(this, props);
     LabelPlacer *labelPlacer = state.labelPlacer.get();
     int &dirtyFlags = state.dirtyFlags;
     // Labels are placed with the text metrics of the device they are drawn
@@ -310,6 +365,7 @@ void Net::prepare(const DrawProps &props, QPainter *painter)
     if (dirtyFlags & LabelsStale) {
         dirtyFlags |= PlacementStale;
         collectLabels(*this, labelPlacer, props);
+        state.labelSet = labelSetOf(props);
     }
     if (dirtyFlags & PlacementStale)
         labelPlacer->setNeedsPlacement();
@@ -331,6 +387,7 @@ quint64 detachLabels(Net *net)
 {
     NetRenderState &state = net->renderState();
     state.labelPlacer->clear();
+    state.labelSet = -1;
     state.labelsDetached = true;
     state.drawIndex.reset();
     // Known from the last placement or from the reading, as a rule: the
@@ -356,6 +413,7 @@ PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex,
     auto placer = std::make_unique<LabelPlacer>();
     placer->setCancel(cancel);
     collectLabels(net, placer.get(), props);
+    placed.labelSet = labelSetOf(props);
     placed.elementBounds = elementBounds(net);
     placed.bounds = placed.elementBounds.united(placer->genBoundingRect(props, nullptr));
     if (placer->cancelled())
@@ -402,6 +460,7 @@ bool attachLabels(Net *net, PlacedLabels placed, quint64 ticket)
         return false;
     }
     state.labelPlacer = std::move(placed.placer);
+    state.labelSet = placed.labelSet;
     state.drawIndex = std::move(placed.drawIndex);
     net->bounds = placed.bounds;
     noteElementBounds(net, placed.elementBounds);
@@ -418,7 +477,7 @@ void recallLabels(Net *net)
 
 bool labelsStale(const Net &net)
 {
-    return net.renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale);
+    return net.renderState().dirtyFlags & (Net::LabelsStale | Net::PlacementStale | Net::LabelOptionsStale);
 }
 
 qsizetype labelWork(const Net &net)

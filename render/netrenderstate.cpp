@@ -60,6 +60,10 @@ static void markDirty(NetRenderState &state, int flags)
         state.elementBoundsKnown = false;
         state.sketchStale = true;
     }
+    // Elements came or moved: a placement kept for other options no longer
+    // fits them.
+    if (flags & Net::LabelsStale)
+        state.keptLabels = {};
 }
 
 void Net::setDirty(int flags, bool recursive)

@@ -40,6 +40,19 @@ public:
     void dropPictures() const;
 
     std::unique_ptr<LabelPlacer> labelPlacer;
+    // The label options (labelSetOf()) labelPlacer's labels were collected
+    // with; -1 when unknown.
+    int labelSet = -1;
+    // The placement made with other label options before the last switch of
+    // them, to switch back to at no cost (see Net::LabelOptionsStale). It
+    // keeps its draw index but not its search index.
+    struct KeptLabels {
+        std::unique_ptr<LabelPlacer> placer;
+        std::unique_ptr<DrawIndex> drawIndex;
+        QRect bounds;
+        int labelSet = -1;
+    };
+    KeptLabels keptLabels;
     // Net::DirtyFlag values: what the next drawing must redo.
     int dirtyFlags;
     // Made by the drawing code when needed, dropped when the page is
@@ -98,6 +111,8 @@ bool onGuiThread();
 //   (stopLabels()) leaves the page to be placed anew when next needed.
 struct PlacedLabels {
     std::unique_ptr<LabelPlacer> placer;
+    // The label options they were collected with (labelSetOf()).
+    int labelSet = -1;
     // The page's bounds with these labels.
     QRect bounds;
     // Where the elements and these labels paint, when asked for.
@@ -141,5 +156,14 @@ bool sketchAwaited(const Net &net, const DrawProps &props);
 // Installs a sketch made elsewhere under `ticket` (the page's sketchTicket
 // when it was asked for); false when another was asked for since.
 bool attachSketch(Net *net, std::unique_ptr<PageSketch> sketch, quint64 ticket);
+// The options that decide which labels a page has (not which are drawn:
+// names and roles keep their places when hidden), as one number.
+int labelSetOf(const DrawProps &props);
+// After a switch of label options (Net::LabelOptionsStale): installs the
+// placement kept for the options of `props`, if there is one that fits,
+// and true; else keeps the current placement for switching back, leaves
+// the labels stale, and false. A placement awaited from elsewhere is given
+// up when a kept one serves. GUI thread, or the thread owning the page.
+bool takeKeptLabels(Net *net, const DrawProps &props);
 // What the placement of a page costs, roughly: its elements.
 qsizetype labelWork(const Net &net);

@@ -454,9 +454,10 @@ void tst_FirstView::placingNoticeGoesWithItsPage()
     QVERIFY(bar);
     QVERIFY(loadAndWait(window, fixture(QStringLiteral("named"))));
     QVERIFY(settled(window));
-    // Names off: the labels go to a worker again, and the notice comes up
-    // with the first events handled, long before 2,500 labels are placed.
-    window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    // Inscriptions off: the labels go to a worker again (hidden names would
+    // keep their places), and the notice comes up with the first events
+    // handled, long before 2,500 labels are placed.
+    window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
     QVERIFY(drawWidget(window)->labelsPending());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(bar->busyMessage(), QStringLiteral("Placing the labels of this page..."));

@@ -600,10 +600,14 @@ void tst_MainWindow::namesAndRoles_data()
     QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("viewAction");
+    // What every page must redo: hidden names and roles keep their places,
+    // inscriptions come and go among the labels.
+    QTest::addColumn<int>("stale");
 
-    QTest::newRow("names") << "namesCheckBox" << "ShowNames" << "actionShowNames";
-    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles" << "actionShowRoles";
-    QTest::newRow("inscriptions") << "inscriptionsCheckBox" << "ShowInscriptions" << "actionShowInscriptions";
+    QTest::newRow("names") << "namesCheckBox" << "ShowNames" << "actionShowNames" << int(Net::PictureStale);
+    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles" << "actionShowRoles" << int(Net::PictureStale);
+    QTest::newRow("inscriptions") << "inscriptionsCheckBox" << "ShowInscriptions" << "actionShowInscriptions"
+                                  << int(Net::LabelOptionsStale);
 }
 
 void tst_MainWindow::namesAndRoles()
@@ -611,6 +615,7 @@ void tst_MainWindow::namesAndRoles()
     QFETCH(QString, boxName);
     QFETCH(QString, option);
     QFETCH(QString, viewAction);
+    QFETCH(int, stale);
 
     {
         MainWindow window;
@@ -628,8 +633,8 @@ void tst_MainWindow::namesAndRoles()
         checkBox(window, boxName)->setChecked(false);
         QVERIFY(!toggle->isChecked());
         QVERIFY(!window.drawProps().option(option));
-        // Labels are placed again on every page.
-        QVERIFY(sub->renderState().dirtyFlags & Net::PlacementStale);
+        // Every page learns of the switch.
+        QVERIFY(sub->renderState().dirtyFlags & stale);
         QCOMPARE(drawWidget(window)->size(), window.rootNet()->pageSize(window.drawProps()));
         window.close();
     }

@@ -136,6 +136,7 @@ private slots:
     void pageSizeAndMapping();
     void emptyPage();
     void prepareCollectsInOrderAndBounds();
+    void switchingInscriptionsBackPlacesNothing();
     void flagsDecideWhatIsRedone();
     void transformationAndOrder_data();
     void transformationAndOrder();
@@ -254,6 +255,68 @@ void tst_NetDrawing::prepareCollectsInOrderAndBounds()
         expected |= label.rect;
     QCOMPARE(net.bounds, expected);
     QCOMPARE(net.bounds.bottomRight(), placed.at(2).rect.bottomRight());
+}
+
+// A switch of the inscriptions keeps the placement of the other setting:
+// switching back installs it as it was, without collecting or placing the
+// labels again, until the elements change.
+void tst_NetDrawing::switchingInscriptionsBackPlacesNothing()
+{
+    Net net;
+    ProbeNode *a = addProbe(&net, 100, 100, 20, 20, Red, QStringLiteral("node a"));
+    ProbeNode *b = addProbe(&net, 300, 100, 20, 20, Red, QStringLiteral("node b"));
+    auto arc = std::make_unique<Arc>();
+    arc->source = a;
+    arc->target = b;
+    arc->count = 1;
+    arc->inscription = QStringLiteral("inscription");
+    net.addArc(std::move(arc));
+    const auto texts = [&net] {
+        QStringList result;
+        for (const auto &label : net.renderState().labelPlacer->placedNameLabels())
+            result << label.text;
+        return result;
+    };
+    const auto switchTo = [&](bool shown) {
+        m_props.setOption(Resource::Option::ShowInscriptions, shown);
+        net.setDirty(Net::LabelOptionsStale);
+        net.prepare(m_props, nullptr);
+        QCOMPARE(net.renderState().dirtyFlags, 0);
+    };
+
+    net.prepare(m_props, nullptr);
+    const LabelPlacer *with = net.renderState().labelPlacer.get();
+    const QList<LabelPlacer::PlacedLabel> placedWith = with->placedNameLabels();
+    const QRect boundsWith = net.bounds;
+    QCOMPARE(texts(), QStringList({ "inscription", "node a", "node b" }));
+    QCOMPARE(a->labelCalls, 1);
+
+    switchTo(false);
+    const LabelPlacer *without = net.renderState().labelPlacer.get();
+    QVERIFY(without != with);
+    QCOMPARE(texts(), QStringList({ "node a", "node b" }));
+    QCOMPARE(a->labelCalls, 2);
+
+    switchTo(true);
+    QCOMPARE(net.renderState().labelPlacer.get(), with);
+    QCOMPARE(a->labelCalls, 2);
+    QCOMPARE(net.bounds, boundsWith);
+    const auto &again = with->placedNameLabels();
+    QCOMPARE(again.size(), placedWith.size());
+    for (qsizetype i = 0; i < again.size(); ++i)
+        QCOMPARE(again.at(i).rect, placedWith.at(i).rect);
+
+    switchTo(false);
+    QCOMPARE(net.renderState().labelPlacer.get(), without);
+    QCOMPARE(a->labelCalls, 2);
+
+    // A node moved: what was kept for the inscriptions no longer fits.
+    a->y = 400;
+    net.setDirty(Net::AllStale);
+    switchTo(true);
+    QCOMPARE(a->labelCalls, 3);
+    QCOMPARE(texts(), QStringList({ "inscription", "node a", "node b" }));
+    QVERIFY(net.renderState().labelPlacer->placedNameLabels().at(1).rect.center().y() > 300);
 }
 
 void tst_NetDrawing::flagsDecideWhatIsRedone()
