@@ -2,7 +2,10 @@
 
 #include "app/pagetree.h"
 
+#include <QAction>
 #include <QDockWidget>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -25,7 +28,10 @@ DockPanels::DockPanels(QMainWindow *window, QTreeWidget *tree, DrawWidget *drawW
     m_overviewDock = new QDockWidget(tr("Overview"), window);
     m_overviewDock->setObjectName(QStringLiteral("overviewDock"));
     m_overview = new OverviewWidget(m_overviewDock);
+    // Room for a picture one can find one's way in, from the first use on.
+    m_overview->setMinimumSize(160, 120);
     m_overviewDock->setWidget(m_overview);
+    m_overviewDock->toggleViewAction()->setText(tr("O&verview"));
     window->addDockWidget(Qt::RightDockWidgetArea, m_overviewDock);
     m_overviewDock->hide();
     connect(m_overview, &OverviewWidget::centreRequested, this, &DockPanels::centreRequested);
@@ -45,8 +51,17 @@ DockPanels::DockPanels(QMainWindow *window, QTreeWidget *tree, DrawWidget *drawW
     m_messagesView->setAccessibleName(tr("Messages of the reader"));
     m_messagesView->setToolTip(tr("What the reader skipped or could not use, with the file and line"));
     m_messagesDock->setWidget(m_messagesView);
+    m_messagesDock->toggleViewAction()->setText(tr("&Messages"));
     window->addDockWidget(Qt::BottomDockWidgetArea, m_messagesDock);
     m_messagesDock->hide();
+
+    // The drawing follows the tree's current item, as the arrow keys move
+    // it; Enter and Space step into the page.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (!m_following && item && pageOf(item))
+            emit pageChosen(pageOf(item), false);
+    });
+    m_tree->installEventFilter(this);
 
     for (QScrollBar *bar : { m_scrollArea->horizontalScrollBar(), m_scrollArea->verticalScrollBar() }) {
         connect(bar, &QScrollBar::valueChanged, this, &DockPanels::updateOverview);
@@ -54,8 +69,27 @@ DockPanels::DockPanels(QMainWindow *window, QTreeWidget *tree, DrawWidget *drawW
     }
 }
 
+Net *DockPanels::pageOf(const QTreeWidgetItem *item)
+{
+    return item ? static_cast<Net *>(item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+}
+
+bool DockPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_tree || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool stepIn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+    if (!stepIn || key->modifiers() != Qt::NoModifier)
+        return false;
+    if (Net *net = pageOf(m_tree->currentItem()))
+        emit pageChosen(net, true);
+    return true;
+}
+
 void DockPanels::fillTree(const QList<Net *> &tops, const std::function<QString(const Net *)> &title)
 {
+    const QScopedValueRollback following(m_following, true);
     m_tree->clear();
     for (Net *top : tops) {
         auto *item = new QTreeWidgetItem(m_tree);
@@ -79,6 +113,7 @@ QTreeWidgetItem *DockPanels::treeItemFor(const Net *net) const
 
 void DockPanels::selectPage(const Net *net)
 {
+    const QScopedValueRollback following(m_following, true);
     if (QTreeWidgetItem *item = treeItemFor(net))
         m_tree->setCurrentItem(item);
     else

@@ -46,9 +46,16 @@ public:
 signals:
     // The user asks for this net point in the middle of the main view.
     void centreRequested(const QPointF &netPos);
+    // The user chose a page in the tree: by moving its current item, or by
+    // Enter or Space there, which also asks for the view to take the keys.
+    void pageChosen(Net *net, bool focusView);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QTreeWidgetItem *treeItemFor(const Net *net) const;
+    static Net *pageOf(const QTreeWidgetItem *item);
     // Adds the next batch of the reader's messages to the Messages view: a
     // file's ten thousand lines at once would hold up the window.
     void appendMessages();
@@ -64,6 +71,8 @@ private:
     QStringList m_pendingMessages;
     qsizetype m_nextMessage = 0;
     QTimer *m_messagesTimer = nullptr;
+    // Set while the tree is filled or follows the view, not the user.
+    bool m_following = false;
 };
 
 } // namespace marula

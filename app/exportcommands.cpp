@@ -1,9 +1,11 @@
 #include "app/exportcommands.h"
 
+#include "batch/filesafename.h"
 #include "export/export.h"
 #include "export/exportformats.h"
 #include "export/temporaryfiles.h"
 #include "model/net.h"
+#include "model/page.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
 
@@ -56,8 +58,17 @@ QString ExportCommands::exportProposal(const QString &suffix) const
     QString path = m_lastExportPath;
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    // Named after the loaded file even while a sub-page is shown.
-    return path + QFileInfo(m_fileName).baseName() + suffix;
+    // A sub-page shown is named after the file and the page, as the batch
+    // run names its pictures.
+    QString name = QFileInfo(m_fileName).baseName();
+    const Net *shown = m_drawWidget->net();
+    if (shown && shown->parent) {
+        for (const Page *page : std::as_const(shown->parent->pages)) {
+            if (page->subNet.get() == shown)
+                name += QLatin1Char('-') + fileSafeName(page->treeName());
+        }
+    }
+    return path + name + suffix;
 }
 
 void ExportCommands::reportExport(bool ok, const QString &path, const QString &reason)

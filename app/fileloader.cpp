@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -150,7 +151,7 @@ void FileLoader::finish(const QString &fileName, PnmlReadResult *result, const Q
                              tr("Cannot read file %1:\n%2.").arg(fileName, result->error));
         break;
     case PnmlReadResult::ParseError:
-        QMessageBox::warning(m_window, tr("PNML parse error"), result->error);
+        QMessageBox::warning(m_window, tr("PNML parse error"), tr("Cannot open %1:\n%2").arg(fileName, result->error));
         break;
     }
     emit failed();
@@ -159,35 +160,71 @@ void FileLoader::finish(const QString &fileName, PnmlReadResult *result, const Q
 FileWatch::FileWatch(QWidget *window)
     : QObject(window)
     , m_window(window)
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_settle(new QTimer(this))
 {
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(150);
+    connect(m_settle, &QTimer::timeout, this, &FileWatch::check);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &FileWatch::fileChanged);
+    // A file saved by writing another and renaming it over the first
+    // leaves the watcher without its path: the folder tells.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &FileWatch::fileChanged);
+}
+
+FileWatch::Stamp FileWatch::stampOf(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return { info.lastModified(), info.size(), info.exists() };
 }
 
 void FileWatch::watch(const QString &fileName)
 {
-    m_fileName = fileName;
-    m_lastModified = fileName.isEmpty() ? QDateTime() : QFileInfo(fileName).lastModified();
+    m_settle->stop();
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    m_fileName = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    m_seen = m_fileName.isEmpty() ? Stamp() : stampOf(m_fileName);
+    if (m_fileName.isEmpty())
+        return;
+    m_watcher->addPath(m_fileName);
+    m_watcher->addPath(QFileInfo(m_fileName).absolutePath());
+}
+
+void FileWatch::fileChanged()
+{
+    // Watched anew when it was replaced.
+    if (!m_fileName.isEmpty() && !m_watcher->files().contains(m_fileName) && QFileInfo::exists(m_fileName))
+        m_watcher->addPath(m_fileName);
+    m_settle->start();
 }
 
 void FileWatch::check()
 {
-    if (m_fileName.isEmpty())
+    if (m_fileName.isEmpty() || m_asking)
         return;
-    const QDateTime modified = QFileInfo(m_fileName).lastModified();
-    if (modified == m_lastModified)
+    const Stamp now = stampOf(m_fileName);
+    if (now == m_seen)
         return;
-    // Remembered before asking: the pointer may leave and re-enter while the
+    // Remembered before asking: the file may change again while the
     // question is open, and the user is to be asked once per change.
-    m_lastModified = modified;
+    m_seen = now;
 
+    const QString asked = m_fileName;
     QMessageBox box(QMessageBox::Question, tr("File modified"),
-                    tr("%1 has been modified. Reload?").arg(QFileInfo(m_fileName).fileName()),
-                    QMessageBox::NoButton, m_window);
+                    tr("%1 has been modified. Reload?").arg(QFileInfo(asked).fileName()), QMessageBox::NoButton,
+                    m_window);
     QPushButton *reload = box.addButton(tr("Reload"), QMessageBox::AcceptRole);
     box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(reload);
+    m_asking = true;
     box.exec();
-    if (box.clickedButton() == reload)
-        emit reloadRequested();
+    m_asking = false;
+    // Another file opened meanwhile: the answer was about the one before.
+    if (box.clickedButton() == reload && asked == m_fileName)
+        emit reloadRequested(asked);
 }
 
 } // namespace marula

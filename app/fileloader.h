@@ -10,7 +10,9 @@
 #include <atomic>
 #include <memory>
 
+class QFileSystemWatcher;
 class QProgressDialog;
+class QTimer;
 class QWidget;
 
 namespace marula {
@@ -59,8 +61,10 @@ private:
     QPointer<QProgressDialog> m_layoutProgress;
 };
 
-// Notices that the file shown changed on disk and asks, once per change,
-// whether to read it again.
+// Notices that the file shown changed on disk, as it happens, and asks once
+// per change whether to read it again. Bound to one file at a time: opening
+// another rebinds it, and a question about a file no longer shown is not
+// acted on.
 class FileWatch : public QObject
 {
     Q_OBJECT
@@ -68,18 +72,38 @@ class FileWatch : public QObject
 public:
     explicit FileWatch(QWidget *window);
 
-    // Watches `fileName` (empty: nothing) from now on.
+    // Watches `fileName` (empty: nothing) from now on; its present state is
+    // the one seen.
     void watch(const QString &fileName);
+    QString watchedFile() const { return m_fileName; }
     // Asks whether to reload if the file changed since it was last seen.
     void check();
 
 signals:
-    void reloadRequested();
+    // The user asked to read `fileName` again.
+    void reloadRequested(const QString &fileName);
 
 private:
+    // What tells one version of the file from another.
+    struct Stamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool exists = false;
+        bool operator==(const Stamp &other) const
+        {
+            return modified == other.modified && size == other.size && exists == other.exists;
+        }
+    };
+    static Stamp stampOf(const QString &fileName);
+    void fileChanged();
+
     QWidget *m_window;
+    QFileSystemWatcher *m_watcher;
+    // Editors write a file in several steps: the question waits for them.
+    QTimer *m_settle;
     QString m_fileName;
-    QDateTime m_lastModified;
+    Stamp m_seen;
+    bool m_asking = false;
 };
 
 } // namespace marula

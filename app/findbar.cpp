@@ -2,6 +2,7 @@
 
 #include "model/page.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPair>
 
@@ -40,7 +41,7 @@ FindBar::FindBar(DrawWidget *drawWidget, ViewNavigator *navigator, ViewNavigator
     m_edit->setClearButtonEnabled(true);
     m_edit->setMaximumWidth(300);
     addWidget(m_edit);
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { findNext(m_edit->text()); });
+    m_edit->installEventFilter(this);
 }
 
 void FindBar::open()
@@ -50,7 +51,38 @@ void FindBar::open()
     m_edit->selectAll();
 }
 
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_edit || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        hide();
+        // The drawing's viewport sits in the scroll area, which scrolls by key.
+        if (QWidget *viewport = m_drawWidget->parentWidget())
+            (viewport->parentWidget() ? viewport->parentWidget() : viewport)->setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        find(m_edit->text(), key->modifiers() & Qt::ShiftModifier ? -1 : 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool FindBar::findNext(const QString &text)
+{
+    return find(text, 1);
+}
+
+bool FindBar::findPrevious(const QString &text)
+{
+    return find(text, -1);
+}
+
+bool FindBar::find(const QString &text, int step)
 {
     if (text.isEmpty())
         return false;
@@ -73,10 +105,12 @@ bool FindBar::findNext(const QString &text)
         emit message(tr("Nothing matches \"%1\"").arg(text), StatusTimeout);
         return false;
     }
-    int index = 0;
-    for (int i = 0; i < matches.size(); ++i) {
+    // The first match forwards, the last backwards, when none was found yet.
+    const qsizetype count = matches.size();
+    qsizetype index = step > 0 ? 0 : count - 1;
+    for (qsizetype i = 0; i < count; ++i) {
         if (matches.at(i).second == m_lastMatch) {
-            index = (i + 1) % matches.size();
+            index = (i + step + count) % count;
             break;
         }
     }

@@ -31,6 +31,8 @@ public:
     // across every page of every net, after the one found last; shows its
     // page, centres and marks it. Returns false when nothing matches.
     bool findNext(const QString &text);
+    // The same, backwards: the match before the one found last.
+    bool findPrevious(const QString &text);
     // Another file came: the last match is gone.
     void forgetMatch() { m_lastMatch = nullptr; }
 
@@ -38,7 +40,14 @@ signals:
     // What the search found, for the status bar.
     void message(const QString &text, int timeout);
 
+protected:
+    // Enter finds the next match, Shift+Enter the one before; Escape
+    // closes the bar and gives the keys back to the drawing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    bool find(const QString &text, int step);
+
     DrawWidget *m_drawWidget;
     ViewNavigator *m_navigator;
     ViewNavigator::TopNets m_topNets;

@@ -69,7 +69,10 @@ const int StatusTimeout = 2000;
 
 bool isPnmlFile(const QUrl &url)
 {
-    return url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".pnml"), Qt::CaseInsensitive);
+    if (!url.isLocalFile())
+        return false;
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return suffix == QLatin1String("pnml") || suffix == QLatin1String("apnml") || suffix == QLatin1String("xml");
 }
 
 } // namespace
@@ -112,6 +115,11 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
     m_docks = new DockPanels(this, ui->hierarchyTreeWidget, m_drawWidget, m_scrollArea);
     connect(m_docks, &DockPanels::centreRequested, m_navigator, &ViewNavigator::centreOn);
+    connect(m_docks, &DockPanels::pageChosen, this, [this](Net *net, bool focusView) {
+        m_drawWidget->setNet(net);
+        if (focusView)
+            m_scrollArea->setFocus(Qt::OtherFocusReason);
+    });
     m_findBar = new FindBar(m_drawWidget, m_navigator, topNets, this);
     connect(m_findBar, &FindBar::message, this, &MainWindow::showStatus);
     addToolBar(Qt::TopToolBarArea, m_findBar);
@@ -119,6 +127,9 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_export = new ExportCommands(&m_props, m_drawWidget, this);
     connect(m_export, &ExportCommands::message, this, &MainWindow::showStatus);
 
+    ui->dockWidget->toggleViewAction()->setText(tr("&Controls"));
+    ui->toolBar->toggleViewAction()->setText(tr("Main tool&bar"));
+    m_findBar->toggleViewAction()->setText(tr("Find b&ar"));
     ui->menuView->addAction(ui->dockWidget->toggleViewAction());
     ui->menuView->addAction(m_docks->overviewDock()->toggleViewAction());
     ui->menuView->addAction(m_docks->messagesDock()->toggleViewAction());
@@ -173,6 +184,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::loadFile(const QString &fileName)
 {
+    // The file shown is about to be replaced: a change to it asks nothing.
+    if (QFileInfo(fileName).absoluteFilePath() != QFileInfo(m_fileName).absoluteFilePath())
+        m_fileWatch->watch(QString());
     m_loadingPlace = std::move(m_pendingPlace);
     m_status->setLoading(true);
     statusBar()->showMessage(tr("Loading %1...").arg(QFileInfo(fileName).fileName()));
@@ -197,6 +211,8 @@ void MainWindow::loadStopped()
 void MainWindow::loadFailed()
 {
     m_loadingPlace.reset();
+    if (m_fileWatch->watchedFile().isEmpty())
+        m_fileWatch->watch(m_fileName);
     emit loadFinished(false);
 }
 
@@ -311,7 +327,7 @@ void MainWindow::showStatus(const QString &text, int timeout)
 void MainWindow::on_actionOpen_triggered()
 {
     const QString name = QFileDialog::getOpenFileName(this, tr("Choose a PNML file"), m_lastPath,
-                                                      tr("PNML files (*.pnml)"));
+                                                      tr("PNML files (*.pnml *.apnml *.xml);;All files (*)"));
     if (!name.isEmpty())
         loadFile(name);
 }
@@ -552,15 +568,19 @@ void MainWindow::mirrorCheckBoxes()
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (std::any_of(urls.cbegin(), urls.cend(), isPnmlFile))
-        event->acceptProposedAction();
+    // The file stays where it is: the window reads a copy of it.
+    if (std::any_of(urls.cbegin(), urls.cend(), isPnmlFile) && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
     for (const QUrl &url : event->mimeData()->urls()) {
         if (isPnmlFile(url)) {
-            event->acceptProposedAction();
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
             loadFile(url.toLocalFile());
             return;
         }

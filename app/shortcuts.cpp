@@ -4,7 +4,9 @@
 
 #include <QDockWidget>
 #include <QKeySequence>
+#include <QShortcut>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace marula {
 
@@ -33,6 +35,17 @@ void setUpShortcuts(Ui::MainWindow &ui, QDockWidget *overviewDock, QDockWidget *
     ui.actionFind->setShortcuts(standard(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
     overviewDock->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     messagesDock->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    // The Hierarchy tree takes the keys, so that pages are reached without
+    // the mouse: the arrows show them, Enter or Space steps in.
+    QTreeWidget *tree = ui.hierarchyTreeWidget;
+    auto *toTree = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), tree->window());
+    QObject::connect(toTree, &QShortcut::activated, tree, [&ui, tree] {
+        ui.dockWidget->show();
+        ui.dockWidget->raise();
+        tree->setFocus(Qt::ShortcutFocusReason);
+        if (!tree->currentItem() && tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
+    });
     // The tool bar's buttons name their keys too.
     for (QAction *action : ui.toolBar->actions()) {
         if (!action->shortcut().isEmpty())
