@@ -819,10 +819,11 @@ void tst_MainWindow::exportVector()
     QCOMPARE(fileStart(out, magic.size()), magic);
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Image exported"));
 
-    // The next export starts in the folder of the last one.
+    // The next export starts in the folder of the last one, named after
+    // the page still shown.
     m_answerer.expect(recordAndCancel(&proposed));
     action(window, actionName)->trigger();
-    QCOMPARE(proposed.selected, QStringList { outDir + QStringLiteral("/viewer-pages") + suffix });
+    QCOMPARE(proposed.selected, QStringList { outDir + QStringLiteral("/viewer-pages-Sub_page") + suffix });
 }
 
 void tst_MainWindow::exportProposalUsesBaseName()
