@@ -45,6 +45,26 @@ bool parseFormats(const QStringList &values, QStringList *formats, QString *erro
     return true;
 }
 
+// "--dump --pretty FILE" means the file, not a file named "--pretty": the
+// switches that take no value are moved before --dump, so that the parser
+// gives --dump the file that follows them.
+QStringList withDumpFileLast(QStringList arguments)
+{
+    const QStringList switches = { QStringLiteral("--pretty"), QStringLiteral("--verbose"),
+                                   QStringLiteral("--quiet"), QStringLiteral("-q") };
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--"))
+            break;
+        if (arguments.at(i) != QLatin1String("--dump"))
+            continue;
+        while (i + 1 < arguments.size() && switches.contains(arguments.at(i + 1))) {
+            arguments.move(i + 1, i);
+            ++i;
+        }
+    }
+    return arguments;
+}
+
 } // namespace
 
 ConvertRequest parseConvertArguments(const QStringList &arguments)
@@ -128,7 +148,7 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("PNML files."), QStringLiteral("FILE..."));
 
     ConvertRequest request;
-    if (!parser.parse(arguments))
+    if (!parser.parse(withDumpFileLast(arguments)))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         request.action = ConvertRequest::Action::Help;

@@ -165,6 +165,15 @@ void tst_ConvertOptions::otherActions_data()
     QTest::newRow("dump indented, conversion options ignored")
         << QStringList{ QStringLiteral("--pretty"), QStringLiteral("-z"), QStringLiteral("5"), QStringLiteral("--dump=b c.pnml") }
         << dump << QString() << QStringLiteral("b c.pnml") << true;
+    QTest::newRow("dump, then its switches, then the file")
+        << QStringList{ QStringLiteral("--dump"), QStringLiteral("--pretty"), QStringLiteral("d.pnml") } << dump
+        << QString() << QStringLiteral("d.pnml") << true;
+    QTest::newRow("dump, verbose and pretty before the file")
+        << QStringList{ QStringLiteral("--dump"), QStringLiteral("--verbose"), QStringLiteral("--pretty"),
+                        QStringLiteral("e.pnml") }
+        << dump << QString() << QStringLiteral("e.pnml") << true;
+    QTest::newRow("dump verbose") << QStringList{ QStringLiteral("--dump"), QStringLiteral("--verbose"), QStringLiteral("f.pnml") }
+                                  << dump << QString() << QStringLiteral("f.pnml") << false;
 }
 
 void tst_ConvertOptions::otherActions()

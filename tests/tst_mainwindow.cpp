@@ -157,6 +157,11 @@ private slots:
     void namesAndRoles();
     void reloadAskedOncePerChange();
     void reloadOfDeletedFile();
+    void changeNoticedWithPointerInside();
+    void reloadPromptFollowsShownFile();
+    void everyMenuItemHasAltLetter();
+    void exportProposesShownPage();
+    void keyboardWalk();
     void settingsRoundTrip();
     void exportVector_data();
     void exportVector();
@@ -255,7 +260,8 @@ void tst_MainWindow::firstStart()
     action(window, QStringLiteral("actionOpen"))->trigger();
     QCOMPARE(open.title, QStringLiteral("Choose a PNML file"));
     QCOMPARE(open.directory, QDir::currentPath());
-    QCOMPARE(open.filters, QStringList { QStringLiteral("PNML files (*.pnml)") });
+    QCOMPARE(open.filters, (QStringList { QStringLiteral("PNML files (*.pnml *.apnml *.xml)"),
+                                          QStringLiteral("All files (*)") }));
     QVERIFY(!window.rootNet());
 }
 
@@ -267,21 +273,21 @@ void tst_MainWindow::formStructure()
     QCOMPARE(entryTexts(menuBar->actions()),
              (QStringList { "&File", "&Export", "&View", "&Help" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuFile"))->actions()),
-             (QStringList { "&Open", "Open &Recent", "&Reload", "Preferences", "Print", "-", "&Quit" }));
+             (QStringList { "&Open", "Open &Recent", "Re&load", "Pr&eferences", "&Print", "-", "&Quit" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuExport"))->actions()),
-             (QStringList { "Vector image", "Raster image", "-", "Batch convert" }));
+             (QStringList { "&Vector image", "R&aster image", "-", "&Batch convert" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuVector"))->actions()),
-             (QStringList { "Export PDF", "Export EPS", "Export SVG" }));
+             (QStringList { "Export P&DF", "Export &EPS", "Export &SVG" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuView"))->actions()),
-             (QStringList { "Zoom In", "Zoom Out", "Zoom to 100%", "Fit to Window", "Zoom to Fit Width", "-",
-                            "Up to Parent Page", "&Find...", "-",
+             (QStringList { "&Zoom In", "Zoom &Out", "Zoom to &100%", "Fit to &Window", "Zoom to Fit Wi&dth", "-",
+                            "&Up to Parent Page", "&Find...", "-",
                             "Show &Names", "Show &Roles", "Show &Inscriptions", "Show &Tooltips", "-",
-                            "Controls", "Overview", "Messages", "-", "Main toolbar", "Find" }));
+                            "&Controls", "O&verview", "&Messages", "-", "Main tool&bar", "Find b&ar" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuHelp"))->actions()),
-             (QStringList { "About Marula", "About Qt" }));
+             (QStringList { "&About Marula", "About &Qt" }));
     const auto *toolBar = window.findChild<QToolBar *>(QStringLiteral("toolBar"));
     QCOMPARE(entryTexts(toolBar->actions()),
-             (QStringList { "&Open", "Export PDF", "Print", "-", "Zoom In", "Zoom Out", "Zoom to 100%" }));
+             (QStringList { "&Open", "Export P&DF", "&Print", "-", "&Zoom In", "Zoom &Out", "Zoom to &100%" }));
     QCOMPARE(window.toolBarArea(const_cast<QToolBar *>(toolBar)), Qt::TopToolBarArea);
 
     auto *dock = window.findChild<QDockWidget *>(QStringLiteral("dockWidget"));
@@ -456,7 +462,9 @@ void tst_MainWindow::failedLoadKeepsNet_data()
     QTest::newRow("missing file") << missing << "Marula"
                                   << QStringLiteral("Cannot read file %1:\n").arg(missing);
     QTest::newRow("broken XML") << dataFile(QStringLiteral("viewer-broken.pnml"))
-                                << "PNML parse error" << "Parse error at line 5";
+                                << "PNML parse error"
+                                << QStringLiteral("Cannot open %1:\nParse error at line 5")
+                                       .arg(dataFile(QStringLiteral("viewer-broken.pnml")));
 }
 
 void tst_MainWindow::failedLoadKeepsNet()
@@ -827,10 +835,11 @@ void tst_MainWindow::exportVector()
     QCOMPARE(fileStart(out, magic.size()), magic);
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Image exported"));
 
-    // The next export starts in the folder of the last one.
+    // The next export starts in the folder of the last one, named after
+    // the page still shown.
     m_answerer.expect(recordAndCancel(&proposed));
     action(window, actionName)->trigger();
-    QCOMPARE(proposed.selected, QStringList { outDir + QStringLiteral("/viewer-pages") + suffix });
+    QCOMPARE(proposed.selected, QStringList { outDir + QStringLiteral("/viewer-pages-Sub_page") + suffix });
 }
 
 void tst_MainWindow::exportProposalUsesBaseName()
@@ -1188,4 +1197,171 @@ void tst_MainWindow::unpositionedFileIsLaidOut()
 }
 
 QTEST_MAIN(tst_MainWindow)
+namespace {
+
+// Rewrites the file with a later time stamp, as an editor saving it does.
+void rewrite(const QString &path, int seconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray content = file.readAll();
+    QVERIFY(file.seek(0));
+    QVERIFY(file.write(content) == content.size());
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+void tst_MainWindow::changeNoticedWithPointerInside()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("inside.pnml"));
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, path));
+    Net *first = window.rootNet();
+
+    // No enter event: the window learns of the change from the file system.
+    m_answerer.expect(ModalAnswerer::click(QStringLiteral("Reload")));
+    rewrite(path, 60);
+    QTRY_COMPARE(m_answerer.seen().size(), 1);
+    QCOMPARE(m_answerer.seen().first().text, QStringLiteral("inside.pnml has been modified. Reload?"));
+    QVERIFY(waitForLoad(window));
+    QVERIFY(window.rootNet() != first);
+
+    // The reload watches the file again: the next change asks again.
+    m_answerer.clear();
+    m_answerer.expect(ModalAnswerer::click(QStringLiteral("Cancel")));
+    rewrite(path, 120);
+    QTRY_COMPARE(m_answerer.seen().size(), 1);
+}
+
+void tst_MainWindow::reloadPromptFollowsShownFile()
+{
+    const QString first = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("first.pnml"));
+    const QString second = scratchCopy(QStringLiteral("viewer-twonets.pnml"), QStringLiteral("second.pnml"));
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, first));
+    QVERIFY(loadAndWait(window, second));
+    const QSignalSpy loads(&window, &MainWindow::loadFinished);
+
+    // The file no longer shown changes first: only the shown one is asked
+    // about, and Reload reads that one.
+    m_answerer.expect(ModalAnswerer::click(QStringLiteral("Reload")));
+    rewrite(first, 60);
+    rewrite(second, 60);
+    QTRY_COMPARE(m_answerer.seen().size(), 1);
+    QCOMPARE(m_answerer.seen().first().text, QStringLiteral("second.pnml has been modified. Reload?"));
+    QTRY_COMPARE(loads.size(), 1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("second.pnml - Marula"));
+    QCOMPARE(window.topNets().size(), 2);
+}
+
+void tst_MainWindow::everyMenuItemHasAltLetter()
+{
+    MainWindow window;
+    for (const QMenu *menu : window.findChildren<QMenu *>()) {
+        QSet<QChar> letters;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            const qsizetype amp = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            QVERIFY2(amp >= 0, qPrintable(menu->objectName() + QLatin1String(": ") + text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(menu->objectName() + QLatin1String(": ") + text));
+            letters.insert(letter);
+        }
+    }
+}
+
+void tst_MainWindow::exportProposesShownPage()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("plan.pnml"))));
+    // Into "Sub page" by its box, as a user would.
+    Net *top = window.rootNet();
+    const Page *page = nullptr;
+    for (const Page *candidate : top->pages) {
+        if (candidate->id() == QLatin1String("pg1"))
+            page = candidate;
+    }
+    QVERIFY(page);
+    DrawWidget *widget = drawWidget(window);
+    const QPoint box = widget->toWidget(QPointF(page->x, page->y)).toPoint();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(widget->net(), page->subNet.get());
+
+    FileDialogState proposed;
+    m_answerer.expect(recordAndCancel(&proposed));
+    action(window, QStringLiteral("actionExportSVG"))->trigger();
+    QCOMPARE(proposed.selected, QStringList { QDir::currentPath() + QStringLiteral("/plan-Sub_page.svg") });
+}
+
+// The walk of the README's list of keys: open, into a page through the tree,
+// find, export, preferences, quit, without the mouse.
+void tst_MainWindow::keyboardWalk()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("walk.pnml"));
+    const QString pdf = m_workDir.filePath(QStringLiteral("walk.pdf"));
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    m_answerer.expect(saveAs(path));
+    QTest::keySequence(&window, QKeySequence::Open);
+    QTRY_VERIFY(window.rootNet());
+    QVERIFY(waitForLoad(window));
+    // A closed dialog gives the window back its activation, which the
+    // offscreen platform leaves to the test.
+    const auto activate = [&window] {
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    };
+    QVERIFY(activate());
+
+    QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    QTreeWidget *pages = tree(window);
+    QVERIFY(pages->hasFocus());
+    QTest::keyClick(pages, Qt::Key_Down);
+    QTest::keyClick(pages, Qt::Key_Return);
+    Net *page = drawWidget(window)->net();
+    QVERIFY(page && page->parent == window.rootNet());
+
+    QTest::keySequence(&window, QKeySequence::Find);
+    auto *edit = window.findChild<QLineEdit *>(QStringLiteral("findEdit"));
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("Inner"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(drawWidget(window)->highlight());
+    QCOMPARE(drawWidget(window)->highlight()->name(), QStringLiteral("Inner"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!edit->isVisible());
+
+    m_answerer.expect(saveAs(pdf));
+    QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QTest::keyClick(menu, Qt::Key_V);
+    auto *vector = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(vector && vector != menu);
+    QTest::keyClick(vector, Qt::Key_D);
+    QTRY_COMPARE(fileStart(pdf, 4), QByteArray("%PDF"));
+    QVERIFY(activate());
+
+    m_answerer.expect(ModalAnswerer::reject());
+    QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QTest::keyClick(menu, Qt::Key_E);
+    QTRY_COMPARE(m_answerer.seen().size(), 3);
+    QCOMPARE(m_answerer.seen().last().title, QStringLiteral("Marula Preferences"));
+    QVERIFY(activate());
+
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!window.isVisible());
+}
+
 #include "tst_mainwindow.moc"

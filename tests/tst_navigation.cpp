@@ -143,6 +143,10 @@ private slots:
     void everyNetInTree();
     void terminalQuietUnlessVerbose();
     void everyFieldIsNamed();
+    void findEscapeAndShiftEnter();
+    void treeFollowsKeys();
+    void dropTakesPnmlKindsAsCopy_data();
+    void dropTakesPnmlKindsAsCopy();
 
 private:
     QString dataFile(const QString &name) const;
@@ -701,7 +705,7 @@ void tst_Navigation::messagesListDiagnostics()
     auto *dock = window.findChild<QDockWidget *>(QStringLiteral("messagesDock"));
     QAction *toggle = nullptr;
     for (QAction *entry : window.findChild<QMenu *>(QStringLiteral("menuView"))->actions()) {
-        if (entry->text() == QLatin1String("Messages"))
+        if (entry->text() == QLatin1String("&Messages"))
             toggle = entry;
     }
     QVERIFY(toggle);
@@ -957,4 +961,108 @@ void tst_Navigation::everyFieldIsNamed()
 }
 
 QTEST_MAIN(tst_Navigation)
+void tst_Navigation::findEscapeAndShiftEnter()
+{
+    MainWindow window;
+    showWide(&window);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *edit = window.findChild<QLineEdit *>(QStringLiteral("findEdit"));
+    QTest::keySequence(&window, QKeySequence::Find);
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("north"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(drawWidget(window)->highlight(), window.rootNet()->findById(QStringLiteral("nw")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(drawWidget(window)->highlight(), window.rootNet()->findById(QStringLiteral("ne")));
+    // Shift+Enter steps back, and round from the first to the last.
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(drawWidget(window)->highlight(), window.rootNet()->findById(QStringLiteral("nw")));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(drawWidget(window)->highlight(), window.rootNet()->findById(QStringLiteral("ne")));
+
+    // Escape closes the bar; the keys go back to the view.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!edit->isVisible());
+    QVERIFY(scrollArea(window)->hasFocus());
+}
+
+void tst_Navigation::treeFollowsKeys()
+{
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(loadAndWait(window, dataFile(QStringLiteral("viewer-pages.pnml"))));
+    Net *top = window.rootNet();
+    QTreeWidget *pages = tree(window);
+    pages->setFocus();
+    QCOMPARE(pages->currentItem()->text(0), QStringLiteral("Viewer test"));
+
+    // The arrow keys move the current item, and the drawing follows.
+    QTest::keyClick(pages, Qt::Key_Down);
+    QCOMPARE(pages->currentItem()->text(0), QStringLiteral("Sub page"));
+    QCOMPARE(drawWidget(window)->net(), subNetOf(top, QStringLiteral("pg1")));
+    QVERIFY(pages->hasFocus());
+    QTest::keyClick(pages, Qt::Key_Up);
+    QCOMPARE(drawWidget(window)->net(), top);
+
+    // Enter and Space step in: the page is shown and the view takes the keys.
+    QTest::keyClick(pages, Qt::Key_Down);
+    QTest::keyClick(pages, Qt::Key_Return);
+    QCOMPARE(drawWidget(window)->net(), subNetOf(top, QStringLiteral("pg1")));
+    QVERIFY(scrollArea(window)->hasFocus());
+    // Back out with the key of Up to Parent Page, then Space from the tree.
+    QTest::keyClick(scrollArea(window), Qt::Key_Backspace);
+    QCOMPARE(drawWidget(window)->net(), top);
+    QCOMPARE(pages->currentItem()->text(0), QStringLiteral("Viewer test"));
+    pages->setFocus();
+    QTest::keyClick(pages, Qt::Key_Down);
+    QTest::keyClick(pages, Qt::Key_Space);
+    QCOMPARE(drawWidget(window)->net(), subNetOf(top, QStringLiteral("pg1")));
+    QVERIFY(scrollArea(window)->hasFocus());
+}
+
+void tst_Navigation::dropTakesPnmlKindsAsCopy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("pnml, move offered too") << "net.pnml" << int(Qt::CopyAction | Qt::MoveAction) << true;
+    QTest::newRow("apnml") << "net.apnml" << int(Qt::CopyAction | Qt::MoveAction) << true;
+    QTest::newRow("xml, upper case") << "NET.XML" << int(Qt::CopyAction) << true;
+    QTest::newRow("text") << "net.txt" << int(Qt::CopyAction) << false;
+    QTest::newRow("pnml, move only") << "only.pnml" << int(Qt::MoveAction) << false;
+}
+
+void tst_Navigation::dropTakesPnmlKindsAsCopy()
+{
+    QFETCH(QString, name);
+    QFETCH(int, offered);
+    QFETCH(bool, taken);
+
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), name);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint at = window.rect().center();
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(path) });
+    const auto actions = Qt::DropActions(offered);
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    if (!taken)
+        return;
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QVERIFY(waitForLoad(window));
+    QVERIFY(window.rootNet());
+    // Copied, not moved: the file is where it was.
+    QVERIFY(QFile::exists(path));
+}
+
 #include "tst_navigation.moc"
