@@ -504,7 +504,6 @@ void MainWindow::showLabels(const QString &option, bool show, int staleFlags)
 {
     m_props.setOption(option, show);
     setNetsDirty(staleFlags);
-    // Labels count in the page's extent (hidden ones too: they keep their place).
     m_drawWidget->updateSize();
 }
 
