@@ -286,7 +286,7 @@ void benchNet(const QString &path, const QString &workDir)
         return;
     }
     DrawProps transparent = raster;
-    transparent.setBrush(QStringLiteral("Background"), Qt::NoBrush);
+    transparent.setBrush(Resource::Brush::Background, Qt::NoBrush);
     QImage image;
     const double imageDrawing = best([&] {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
