@@ -399,7 +399,7 @@ void MainWindow::fillTree(const QString &firstNetName)
     for (Net *top : topNets()) {
         auto *item = new QTreeWidgetItem(ui->hierarchyTreeWidget);
         item->setText(0, netTitle(top));
-        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(top)));
+        setTreeItemNet(item, top);
         item->setExpanded(true);
         fillPageTree(*top, item);
     }
@@ -760,7 +760,8 @@ void MainWindow::on_hierarchyTreeWidget_itemClicked(QTreeWidgetItem *item, int c
 {
     if (!item)
         return;
-    auto *shown = static_cast<Net *>(item->data(column, Qt::UserRole).value<void *>());
+    Q_UNUSED(column)
+    Net *shown = treeItemNet(item);
     if (shown)
         m_drawWidget->setNet(shown);
 }
@@ -1164,7 +1165,7 @@ QTreeWidgetItem *MainWindow::treeItemFor(const Net *net) const
     if (!net)
         return nullptr;
     for (QTreeWidgetItemIterator it(ui->hierarchyTreeWidget); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).value<void *>() == net)
+        if (treeItemNet(*it) == net)
             return *it;
     }
     return nullptr;

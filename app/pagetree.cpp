@@ -23,8 +23,18 @@ void fillPageTree(const Net &net, QTreeWidgetItem *item)
                 continue;
             auto *child = new QTreeWidgetItem(parent);
             child->setText(0, page->treeName());
-            child->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(page->subNet.get())));
+            setTreeItemNet(child, page->subNet.get());
             pending.emplace_back(page->subNet.get(), child);
         }
     }
+}
+
+void setTreeItemNet(QTreeWidgetItem *item, Net *net)
+{
+    item->setData(0, Qt::UserRole, QVariant::fromValue(net));
+}
+
+Net *treeItemNet(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, Qt::UserRole).value<Net *>() : nullptr;
 }

@@ -4,6 +4,11 @@ class Net;
 class QTreeWidgetItem;
 
 // Adds the page hierarchy below `net` to `item`: one child per page with a
-// sub-net, in the file's order, each holding its sub-net as a pointer in
-// Qt::UserRole and the pages below it as its own children.
+// sub-net, in the file's order, each holding its sub-net (setTreeItemNet)
+// and the pages below it as its own children.
 void fillPageTree(const Net &net, QTreeWidgetItem *item);
+
+// The net a tree item shows, kept in its Qt::UserRole as a typed `Net *`
+// (a value of another type reads as null); null for an item without one.
+void setTreeItemNet(QTreeWidgetItem *item, Net *net);
+Net *treeItemNet(const QTreeWidgetItem *item);
