@@ -71,7 +71,7 @@ DockPanels::DockPanels(QMainWindow *window, QTreeWidget *tree, DrawWidget *drawW
 
 Net *DockPanels::pageOf(const QTreeWidgetItem *item)
 {
-    return item ? static_cast<Net *>(item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+    return treeItemNet(item);
 }
 
 bool DockPanels::eventFilter(QObject *watched, QEvent *event)
@@ -94,7 +94,7 @@ void DockPanels::fillTree(const QList<Net *> &tops, const std::function<QString(
     for (Net *top : tops) {
         auto *item = new QTreeWidgetItem(m_tree);
         item->setText(0, title(top));
-        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(top)));
+        setTreeItemNet(item, top);
         item->setExpanded(true);
         fillPageTree(*top, item);
     }
@@ -105,7 +105,7 @@ QTreeWidgetItem *DockPanels::treeItemFor(const Net *net) const
     if (!net)
         return nullptr;
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).value<void *>() == net)
+        if (treeItemNet(*it) == net)
             return *it;
     }
     return nullptr;

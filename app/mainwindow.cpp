@@ -528,11 +528,11 @@ void MainWindow::on_toolTipsCheckBox_toggled(bool checked)
     m_drawWidget->setShowToolTips(checked);
 }
 
-void MainWindow::on_hierarchyTreeWidget_itemClicked(QTreeWidgetItem *item, int column)
+void MainWindow::on_hierarchyTreeWidget_itemClicked(QTreeWidgetItem *item, int /*column*/)
 {
     if (!item)
         return;
-    auto *shown = static_cast<Net *>(item->data(column, Qt::UserRole).value<void *>());
+    Net *shown = treeItemNet(item);
     if (shown)
         m_drawWidget->setNet(shown);
 }

@@ -23,7 +23,7 @@ void fillPageTree(const Net &net, QTreeWidgetItem *item)
                 continue;
             auto *child = new QTreeWidgetItem(parent);
             child->setText(0, page->treeName());
-            child->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(page->subNet.get())));
+            setTreeItemNet(child, page->subNet.get());
             pending.emplace_back(page->subNet.get(), child);
         }
     }
@@ -45,4 +45,14 @@ QStringList pageTitles(const Net *net, const std::function<QString(const Net *)>
         }
     }
     return names;
+}
+
+void setTreeItemNet(QTreeWidgetItem *item, Net *net)
+{
+    item->setData(0, Qt::UserRole, QVariant::fromValue(net));
+}
+
+Net *treeItemNet(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, Qt::UserRole).value<Net *>() : nullptr;
 }

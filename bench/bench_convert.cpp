@@ -269,6 +269,10 @@ void benchNet(const QString &path, const QString &workDir)
     const double popplerWriters = convert(PostScript::Writers::Poppler);
     row("PDF to EPS, poppler's writers", popplerWriters);
     row("PDF to EPS, ours (against poppler's)", convert(PostScript::Writers::Direct), popplerWriters);
+    // The public converter, which takes over where poppler's private
+    // headers are missing or its release untested.
+    if (PostScript::isBuilt(PostScript::Writers::Public))
+        row("PDF to EPS, poppler-qt6's (against poppler's)", convert(PostScript::Writers::Public), popplerWriters);
 
     // PNG, at the largest zoom whose image the writer allocates.
     std::printf(" PNG\n");
@@ -286,7 +290,7 @@ void benchNet(const QString &path, const QString &workDir)
         return;
     }
     DrawProps transparent = raster;
-    transparent.setBrush(QStringLiteral("Background"), Qt::NoBrush);
+    transparent.setBrush(Resource::Brush::Background, Qt::NoBrush);
     QImage image;
     const double imageDrawing = best([&] {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

@@ -1,8 +1,13 @@
 #include "export/psconverter.h"
 
+#if MARULA_EPS_PUBLIC
+#include "export/psconverterpublic.h"
+#endif
+
 #include <QFile>
 #include <QtGlobal>
 
+#if MARULA_EPS_PRIVATE
 #include <Error.h>
 #include <GfxFont.h>
 #include <GfxState.h>
@@ -10,6 +15,7 @@
 #include <PDFDoc.h>
 #include <PSOutputDev.h>
 #include <goo/GooString.h>
+#endif
 
 #include <cmath>
 #include <memory>
@@ -17,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#if MARULA_EPS_PRIVATE
 namespace {
 
 void logPopplerError(ErrorCategory, Goffset position, const char *message)
@@ -28,15 +35,17 @@ void logPopplerError(ErrorCategory, Goffset position, const char *message)
 }
 
 // poppler's settings are one object for the whole process; it is made once
-// and kept, so that conversions in several threads share it.
+// and kept, so that conversions in several threads share it. Where
+// poppler-qt6 is linked too (for the tests' comparison), it drops the object
+// when its last document closes and puts in its own error callback, so both
+// are checked on every conversion.
 void ensureGlobalParams()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!globalParams)
-            globalParams = std::make_unique<GlobalParams>();
-        setErrorCallback(logPopplerError);
-    });
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!globalParams)
+        globalParams = std::make_unique<GlobalParams>();
+    setErrorCallback(logPopplerError);
 }
 
 void writeToSink(void *stream, const char *data, size_t length)
@@ -414,11 +423,10 @@ bool cannotBeTranslucent(PDFDoc *document)
     return true;
 }
 
-} // namespace
-
-bool PostScript::convertToEps(const QString &pdfPath, int width, int height, PostScriptSink *sink, QString *reason,
-                              Writers writers, Writers *used)
+bool convertPrivately(const QString &pdfPath, int width, int height, PostScriptSink *sink, QString *reason,
+                      PostScript::Writers writers, PostScript::Writers *used)
 {
+    using PostScript::Writers;
     ensureGlobalParams();
     PDFDoc document(std::make_unique<GooString>(QFile::encodeName(pdfPath).toStdString()));
     if (!document.isOk() || document.getNumPages() != 1) {
@@ -446,4 +454,43 @@ bool PostScript::convertToEps(const QString &pdfPath, int width, int height, Pos
                              sinkFailed, sink);
     }
     return !sink->failed();
+}
+
+} // namespace
+#endif
+
+bool PostScript::isBuilt(Writers writers)
+{
+    switch (writers) {
+    case Writers::Direct:
+    case Writers::Poppler:
+        return MARULA_EPS_PRIVATE;
+    case Writers::Public:
+        return MARULA_EPS_PUBLIC;
+    }
+    return false;
+}
+
+bool PostScript::convertToEps(const QString &pdfPath, int width, int height, PostScriptSink *sink, QString *reason,
+                              Writers writers, Writers *used)
+{
+#if MARULA_EPS_PRIVATE
+    if (writers != Writers::Public)
+        return convertPrivately(pdfPath, width, height, sink, reason, writers, used);
+#else
+    // Without the private converter the public one does all the work.
+    writers = Writers::Public;
+#endif
+    if (used)
+        *used = writers;
+#if MARULA_EPS_PUBLIC
+    return ::marula::PostScript::convertToEpsPublic(pdfPath, width, height, sink, reason);
+#else
+    Q_UNUSED(pdfPath)
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+    Q_UNUSED(sink)
+    *reason = QStringLiteral("this build has no poppler-qt6 converter");
+    return false;
+#endif
 }

@@ -7,6 +7,7 @@
 #include "model/place.h"
 #include "model/transition.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -246,9 +247,12 @@ Page *Net::addPage(std::unique_ptr<Page> page)
     if (!page->subNet)
         page->subNet = std::make_unique<Net>();
     page->subNet->parent = this;
-    pages.append(page.get());
+    // The net takes ownership before anything else can fail: should memory
+    // run out on the way, the page is either freed here or owned and freed
+    // with the net, never lost.
+    m_ownedElements.push_back(page.get());
     Page *added = page.release();
-    m_ownedElements.push_back(added);
+    pages.append(added);
     own(added);
     return added;
 }
@@ -382,6 +386,10 @@ Arc *Net::addArc(std::unique_ptr<Arc> arc)
 {
     if (!arc)
         return nullptr;
+    // Room in the owners' list first: once placed, the arc is listed at its
+    // nodes, so a failure after that could neither free it nor keep it.
+    if (m_ownedElements.size() == m_ownedElements.capacity())
+        m_ownedElements.reserve(std::max<std::size_t>(16, 2 * m_ownedElements.capacity()));
     bool merged = false;
     Arc *result = placeArc(arc.get(), &merged);
     if (!merged)

@@ -10,6 +10,15 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
+
+// Driver::line() and column() read the parser context's current input
+// (line, col, cur, end): libxml2's internal layout, checked with the
+// releases below. For another release, check those two functions against
+// it, then widen this range and the one in cmake/dependencies.cmake.
+#if LIBXML_VERSION < 20900 || LIBXML_VERSION >= 21400
+#error "libxml2 is not a release whose parser context the PNML reader was checked against (2.9 to 2.13): see Driver::line() and column()"
+#endif
 
 #include <algorithm>
 #include <cstring>

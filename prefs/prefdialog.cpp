@@ -45,12 +45,12 @@ void PrefDialog::loadFromProps()
     ui->colorListWidget->clear();
     for (const QString &name : props->brushNames()) {
         auto *item = new QListWidgetItem(name, ui->colorListWidget);
-        item->setData(Qt::UserRole, QVariant::fromValue(props->brush(name)));
+        item->setData(Qt::UserRole, QVariant::fromValue(props->brush(Resource::BrushKey(name))));
     }
     ui->fontListWidget->clear();
     for (const QString &name : props->fontNames()) {
         auto *item = new QListWidgetItem(name, ui->fontListWidget);
-        item->setData(Qt::UserRole, QVariant::fromValue(props->font(name)));
+        item->setData(Qt::UserRole, QVariant::fromValue(props->font(Resource::FontKey(name))));
     }
 
     ui->antiAliasCheckBox->setChecked(props->option(Resource::Option::AntiAlias));
@@ -83,11 +83,11 @@ void PrefDialog::storeToProps()
 
     for (int row = 0; row < ui->colorListWidget->count(); ++row) {
         const QListWidgetItem *item = ui->colorListWidget->item(row);
-        props->setBrush(item->text(), item->data(Qt::UserRole).value<QBrush>());
+        props->setBrush(Resource::BrushKey(item->text()), item->data(Qt::UserRole).value<QBrush>());
     }
     for (int row = 0; row < ui->fontListWidget->count(); ++row) {
         const QListWidgetItem *item = ui->fontListWidget->item(row);
-        props->setFont(item->text(), item->data(Qt::UserRole).value<QFont>());
+        props->setFont(Resource::FontKey(item->text()), item->data(Qt::UserRole).value<QFont>());
     }
 }
 

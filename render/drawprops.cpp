@@ -34,8 +34,9 @@ DrawProps::~DrawProps() = default;
 
 // A missing name is a programming slip, not a user error: warn and go on
 // with a harmless value, without adding the name, so every lookup warns.
-QPen DrawProps::pen(const QString &name) const
+QPen DrawProps::pen(const Resource::PenKey &key) const
 {
+    const QString &name = key.name();
     const auto it = m_pens.constFind(name);
     if (it != m_pens.constEnd())
         return *it;
@@ -43,8 +44,9 @@ QPen DrawProps::pen(const QString &name) const
     return QPen(QBrush(Qt::black), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
-QBrush DrawProps::brush(const QString &name) const
+QBrush DrawProps::brush(const Resource::BrushKey &key) const
 {
+    const QString &name = key.name();
     const auto it = m_brushes.constFind(name);
     if (it != m_brushes.constEnd())
         return *it;
@@ -52,8 +54,9 @@ QBrush DrawProps::brush(const QString &name) const
     return QBrush();
 }
 
-QFont DrawProps::font(const QString &name) const
+QFont DrawProps::font(const Resource::FontKey &key) const
 {
+    const QString &name = key.name();
     const auto it = m_fonts.constFind(name);
     if (it != m_fonts.constEnd())
         return *it;
@@ -61,8 +64,9 @@ QFont DrawProps::font(const QString &name) const
     return QFont();
 }
 
-bool DrawProps::option(const QString &name) const
+bool DrawProps::option(const Resource::OptionKey &key) const
 {
+    const QString &name = key.name();
     const auto it = m_options.constFind(name);
     if (it != m_options.constEnd())
         return *it;
@@ -70,8 +74,9 @@ bool DrawProps::option(const QString &name) const
     return false;
 }
 
-QString DrawProps::string(const QString &name) const
+QString DrawProps::string(const Resource::StringKey &key) const
 {
+    const QString &name = key.name();
     const auto it = m_strings.constFind(name);
     if (it != m_strings.constEnd())
         return *it;
@@ -79,8 +84,9 @@ QString DrawProps::string(const QString &name) const
     return QString(QLatin1String(""));
 }
 
-QPainterPath DrawProps::shape(const QString &name) const
+QPainterPath DrawProps::shape(const Resource::ShapeKey &key) const
 {
+    const QString &name = key.name();
     const auto it = m_shapes.constFind(name);
     if (it != m_shapes.constEnd())
         return *it;
@@ -88,12 +94,12 @@ QPainterPath DrawProps::shape(const QString &name) const
     return QPainterPath();
 }
 
-void DrawProps::setPen(const QString &name, const QPen &pen) { m_pens.insert(name, pen); }
-void DrawProps::setBrush(const QString &name, const QBrush &brush) { m_brushes.insert(name, brush); }
-void DrawProps::setFont(const QString &name, const QFont &font) { m_fonts.insert(name, font); }
-void DrawProps::setOption(const QString &name, bool value) { m_options.insert(name, value); }
-void DrawProps::setString(const QString &name, const QString &value) { m_strings.insert(name, value); }
-void DrawProps::setShape(const QString &name, const QPainterPath &path) { m_shapes.insert(name, path); }
+void DrawProps::setPen(const Resource::PenKey &key, const QPen &pen) { m_pens.insert(key.name(), pen); }
+void DrawProps::setBrush(const Resource::BrushKey &key, const QBrush &brush) { m_brushes.insert(key.name(), brush); }
+void DrawProps::setFont(const Resource::FontKey &key, const QFont &font) { m_fonts.insert(key.name(), font); }
+void DrawProps::setOption(const Resource::OptionKey &key, bool value) { m_options.insert(key.name(), value); }
+void DrawProps::setString(const Resource::StringKey &key, const QString &value) { m_strings.insert(key.name(), value); }
+void DrawProps::setShape(const Resource::ShapeKey &key, const QPainterPath &path) { m_shapes.insert(key.name(), path); }
 
 QStringList DrawProps::brushNames() const { return m_brushes.keys(); }
 QStringList DrawProps::fontNames() const { return m_fonts.keys(); }

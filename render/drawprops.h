@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "render/resourcenames.h"
+
 // Shadows sit this many pixels (at zoom 1) right of and below the shape
 // that casts them; an element's drawn extent grows by as much.
 constexpr int ShadowOffset = 3;
@@ -25,25 +27,28 @@ public:
     DrawProps &operator=(const DrawProps &) = default;
 
     // Lookups return a copy; an unknown name warns and returns a fallback.
-    QPen pen(const QString &name) const;
-    QBrush brush(const QString &name) const;
-    QFont font(const QString &name) const;
-    bool option(const QString &name) const;
-    QString string(const QString &name) const;
-    QPainterPath shape(const QString &name) const;
+    // Names are typed keys (render/resourcenames.h).
+    QPen pen(const Resource::PenKey &key) const;
+    QBrush brush(const Resource::BrushKey &key) const;
+    QFont font(const Resource::FontKey &key) const;
+    bool option(const Resource::OptionKey &key) const;
+    QString string(const Resource::StringKey &key) const;
+    QPainterPath shape(const Resource::ShapeKey &key) const;
 
-    void setPen(const QString &name, const QPen &pen);
-    void setBrush(const QString &name, const QBrush &brush);
-    void setFont(const QString &name, const QFont &font);
-    void setOption(const QString &name, bool value);
-    void setString(const QString &name, const QString &value);
-    void setShape(const QString &name, const QPainterPath &path);
+    void setPen(const Resource::PenKey &key, const QPen &pen);
+    void setBrush(const Resource::BrushKey &key, const QBrush &brush);
+    void setFont(const Resource::FontKey &key, const QFont &font);
+    void setOption(const Resource::OptionKey &key, bool value);
+    void setString(const Resource::StringKey &key, const QString &value);
+    void setShape(const Resource::ShapeKey &key, const QPainterPath &path);
 
     double scale() const { return m_scale; }
     void setScale(double scale) { m_scale = scale; }
     const QRegion &updateRegion() const { return m_updateRegion; }
     void setUpdateRegion(const QRegion &region) { m_updateRegion = region; }
 
+    // The names of the brushes and fonts there are, as stored in the
+    // settings and shown in the preferences.
     QStringList brushNames() const;
     QStringList fontNames() const;
 

@@ -2,62 +2,98 @@
 
 #include <QString>
 
+#include <utility>
+
 // The names of DrawProps' pens, brushes, fonts, options, strings and shapes,
-// spelt once: every lookup and every setting uses these, so a misspelt name
-// fails to compile instead of warning at run time. The same names key the
-// settings store ("Brush/Shadow", "Option/ShowNames").
+// spelt once. DrawProps takes a typed key, never a bare string, so a
+// misspelt name, or a brush's name given for a pen, fails to compile instead
+// of warning at run time. The keys' names key the settings store
+// ("Brush/Shadow", "Option/ShowNames"), so they never change once released.
+//
+// Adding a name is one line in its kind's namespace below, e.g.
+//     inline const BrushKey Selection{ QStringLiteral("Selection") };
+// plus its default value in DrawProps::setDefaults() (brushes, fonts,
+// options and strings then also appear in the settings and, for brushes and
+// fonts, in the preferences' lists).
 namespace Resource {
 
+// A name of one kind of resource (`Kind` is one of the tags below). Built
+// from a string only explicitly: by the constants here, and by the
+// preferences dialog for names DrawProps itself listed.
+template <typename Kind>
+class Key
+{
+public:
+    explicit Key(QString name) : m_name(std::move(name)) { }
+    const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+struct PenKind;
+struct BrushKind;
+struct FontKind;
+struct OptionKind;
+struct StringKind;
+struct ShapeKind;
+using PenKey = Key<PenKind>;
+using BrushKey = Key<BrushKind>;
+using FontKey = Key<FontKind>;
+using OptionKey = Key<OptionKind>;
+using StringKey = Key<StringKind>;
+using ShapeKey = Key<ShapeKind>;
+
 namespace Pen {
-inline const QString Default = QStringLiteral("Default");
-inline const QString Text = QStringLiteral("Text");
-inline const QString Reset = QStringLiteral("Reset");
-inline const QString InlinePage = QStringLiteral("InlinePage");
+inline const PenKey Default{ QStringLiteral("Default") };
+inline const PenKey Text{ QStringLiteral("Text") };
+inline const PenKey Reset{ QStringLiteral("Reset") };
+inline const PenKey InlinePage{ QStringLiteral("InlinePage") };
 } // namespace Pen
 
 namespace Brush {
-inline const QString Default = QStringLiteral("Default");
-inline const QString InlinePage = QStringLiteral("InlinePage");
-inline const QString Background = QStringLiteral("Background");
-inline const QString Arrow = QStringLiteral("Arrow");
-inline const QString Token = QStringLiteral("Token");
-inline const QString Shadow = QStringLiteral("Shadow");
-inline const QString Xor = QStringLiteral("Xor");
-inline const QString Page = QStringLiteral("Page");
-inline const QString Transition = QStringLiteral("Transition");
-inline const QString Emitter = QStringLiteral("Emitter");
-inline const QString Collector = QStringLiteral("Collector");
-inline const QString ColoredPlace = QStringLiteral("ColoredPlace");
-inline const QString ColoredStore = QStringLiteral("ColoredStore");
-inline const QString UncoloredPlace = QStringLiteral("UncoloredPlace");
-inline const QString UncoloredStore = QStringLiteral("UncoloredStore");
+inline const BrushKey Default{ QStringLiteral("Default") };
+inline const BrushKey InlinePage{ QStringLiteral("InlinePage") };
+inline const BrushKey Background{ QStringLiteral("Background") };
+inline const BrushKey Arrow{ QStringLiteral("Arrow") };
+inline const BrushKey Token{ QStringLiteral("Token") };
+inline const BrushKey Shadow{ QStringLiteral("Shadow") };
+inline const BrushKey Xor{ QStringLiteral("Xor") };
+inline const BrushKey Page{ QStringLiteral("Page") };
+inline const BrushKey Transition{ QStringLiteral("Transition") };
+inline const BrushKey Emitter{ QStringLiteral("Emitter") };
+inline const BrushKey Collector{ QStringLiteral("Collector") };
+inline const BrushKey ColoredPlace{ QStringLiteral("ColoredPlace") };
+inline const BrushKey ColoredStore{ QStringLiteral("ColoredStore") };
+inline const BrushKey UncoloredPlace{ QStringLiteral("UncoloredPlace") };
+inline const BrushKey UncoloredStore{ QStringLiteral("UncoloredStore") };
 } // namespace Brush
 
 namespace Font {
-inline const QString Name = QStringLiteral("Name");
-inline const QString Role = QStringLiteral("Role");
+inline const FontKey Name{ QStringLiteral("Name") };
+inline const FontKey Role{ QStringLiteral("Role") };
 } // namespace Font
 
 namespace Option {
-inline const QString AntiAlias = QStringLiteral("AntiAlias");
-inline const QString ShowNames = QStringLiteral("ShowNames");
-inline const QString ShowRoles = QStringLiteral("ShowRoles");
-inline const QString ShowInscriptions = QStringLiteral("ShowInscriptions");
-inline const QString ShowIdsTransitions = QStringLiteral("ShowIdsTransitions");
-inline const QString ShowIdsPlaces = QStringLiteral("ShowIdsPlaces");
-inline const QString ExportTransparency = QStringLiteral("ExportTransparency");
+inline const OptionKey AntiAlias{ QStringLiteral("AntiAlias") };
+inline const OptionKey ShowNames{ QStringLiteral("ShowNames") };
+inline const OptionKey ShowRoles{ QStringLiteral("ShowRoles") };
+inline const OptionKey ShowInscriptions{ QStringLiteral("ShowInscriptions") };
+inline const OptionKey ShowIdsTransitions{ QStringLiteral("ShowIdsTransitions") };
+inline const OptionKey ShowIdsPlaces{ QStringLiteral("ShowIdsPlaces") };
+inline const OptionKey ExportTransparency{ QStringLiteral("ExportTransparency") };
 // The viewer opens a page larger than its window fitted to the window.
-inline const QString FitLargePages = QStringLiteral("FitLargePages");
+inline const OptionKey FitLargePages{ QStringLiteral("FitLargePages") };
 } // namespace Option
 
 namespace String {
 // A comma-separated list of the roles not drawn, or "all".
-inline const QString HiddenRoles = QStringLiteral("HiddenRoles");
+inline const StringKey HiddenRoles{ QStringLiteral("HiddenRoles") };
 } // namespace String
 
 namespace Shape {
-inline const QString Inhibitor = QStringLiteral("Inhibitor");
-inline const QString Arrow = QStringLiteral("Arrow");
+inline const ShapeKey Inhibitor{ QStringLiteral("Inhibitor") };
+inline const ShapeKey Arrow{ QStringLiteral("Arrow") };
 } // namespace Shape
 
 } // namespace Resource

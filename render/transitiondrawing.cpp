@@ -20,7 +20,7 @@ namespace {
 // How far a diamond's corners lie inside the square it is made from.
 const qreal DiamondInset = 1.0 - 1.0 / std::sqrt(2.0);
 
-QString fillBrushName(const Transition &transition)
+const Resource::BrushKey &fillBrushName(const Transition &transition)
 {
     if (transition.collector)
         return Resource::Brush::Collector;

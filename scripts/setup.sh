@@ -11,8 +11,10 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     qt6-qpa-plugins libgl-dev libxkbcommon-dev
-    # EPS export: poppler's PostScript output, driven through its own headers.
-    libpoppler-private-dev
+    # EPS export: poppler's PostScript output, driven through its own
+    # headers where poppler is a release we checked (cmake/dependencies.cmake),
+    # else through poppler-qt6's public converter; CI builds and compares both.
+    libpoppler-private-dev libpoppler-qt6-dev
     # The PNML reader's XML parser.
     libxml2-dev
     fonts-dejavu-core

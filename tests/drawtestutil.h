@@ -14,13 +14,13 @@ inline DrawProps dejaVuProps(AntiAliasing antiAliasing)
 {
     DrawProps props;
     props.setDefaults();
-    for (const QString &name : { QStringLiteral("Name"), QStringLiteral("Role") }) {
+    for (const Resource::FontKey &name : { Resource::Font::Name, Resource::Font::Role }) {
         QFont font = props.font(name);
         font.setFamily(QStringLiteral("DejaVu Sans"));
         props.setFont(name, font);
     }
     if (antiAliasing == AntiAliasing::Off)
-        props.setOption(QStringLiteral("AntiAlias"), false);
+        props.setOption(Resource::Option::AntiAlias, false);
     return props;
 }
 
@@ -34,9 +34,9 @@ inline DrawProps fixedFontProps(AntiAliasing antiAliasing)
     name.setPixelSize(11);
     QFont role = name;
     role.setItalic(true);
-    props.setFont(QStringLiteral("Name"), name);
-    props.setFont(QStringLiteral("Role"), role);
+    props.setFont(Resource::Font::Name, name);
+    props.setFont(Resource::Font::Role, role);
     if (antiAliasing == AntiAliasing::Off)
-        props.setOption(QStringLiteral("AntiAlias"), false);
+        props.setOption(Resource::Option::AntiAlias, false);
     return props;
 }

@@ -42,6 +42,9 @@ private slots:
     void styleFromSettings_data();
     void styleFromSettings();
     void corpusConvertsCleanly();
+    void largeNetsConvertCleanly_data();
+    void largeNetsConvertCleanly();
+    void largeCorpusFilesConvertCleanly();
     void unpositionedNet();
     void jobsChangeNothing_data();
     void jobsChangeNothing();
@@ -321,46 +324,180 @@ void tst_Cli::styleFromSettings()
     QCOMPARE(image.pixelColor(centre), transition);
 }
 
+namespace {
+
+// Corpus files above this size take minutes each; they are converted only
+// when asked for (MARULA_LARGE_CORPUS=1), and smaller nets of their kinds
+// stand in for them in every run.
+constexpr qint64 LargeFileBytes = 2 * 1024 * 1024;
+
+// Converts `inputs` into every format in one run of the converter, as a
+// user converting a folder would, and checks that each file converts or
+// fails with a message, that the run neither crashes nor hangs and exits 1
+// only after a failure, and that whatever was written is complete.
+void convertsCleanly(const QStringList &inputs, const QString &outDir, int timeout)
+{
+    const QStringList formats{ QStringLiteral("pdf"), QStringLiteral("eps"), QStringLiteral("svg"),
+                               QStringLiteral("png") };
+    QStringList arguments{ QStringLiteral("-f"), formats.join(QLatin1Char(',')), QStringLiteral("-o"), outDir };
+    const ConvertRun run = runConvert(arguments + inputs, QString(), QProcessEnvironment::systemEnvironment(),
+                                      timeout);
+    qInfo("%lld files: exit %d in %lld ms", static_cast<long long>(inputs.size()), run.exitCode, run.milliseconds);
+    QVERIFY2(!run.timedOut, qPrintable(QStringLiteral("took more than %1 s: ").arg(timeout / 1000) + run.err.right(2000)));
+    QVERIFY2(!run.crashed, qPrintable(QStringLiteral("crashed: ") + run.err.right(2000)));
+    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(run.err.right(2000)));
+
+    const QFileInfoList outputs = QDir(outDir).entryInfoList(QDir::Files);
+    bool failed = false;
+    for (const QString &path : inputs) {
+        const QString base = QFileInfo(path).completeBaseName();
+        bool written = false;
+        for (const QFileInfo &output : outputs) {
+            const QString name = output.fileName();
+            written = written || name.startsWith(base + QLatin1Char('.')) || name.startsWith(base + QLatin1Char('_'));
+        }
+        // A file that gave no picture, or lost one, says why.
+        const bool explained = run.err.contains(QStringLiteral("Parsing of input file ") + path)
+                               || run.err.contains(QStringLiteral("Nothing to convert in ") + path)
+                               || (run.err.contains(QDir(outDir).filePath(base))
+                                   && run.err.contains(QStringLiteral("could not be written: ")));
+        failed = failed || explained;
+        QVERIFY2(written || explained, qPrintable(QFileInfo(path).fileName() + QStringLiteral(": ") + run.err.right(2000)));
+    }
+    QCOMPARE(run.exitCode == 1, failed);
+    for (const QFileInfo &output : outputs) {
+        QVERIFY2(output.size() > 0, qPrintable(output.filePath()));
+        if (output.suffix() == QLatin1String("png")) {
+            QImageReader reader(output.filePath());
+            // A page may be larger than the reader's default limit.
+            reader.setAllocationLimit(0);
+            QVERIFY2(!reader.read().isNull(), qPrintable(output.filePath() + QStringLiteral(": ") + reader.errorString()));
+        }
+    }
+}
+
+// A place/transition net of `places` places and `transitions` transitions,
+// each transition with four arcs in and four out, and no graphics at all,
+// with the tool-specific unit structure of the model-checking contest's
+// files: the kind of the largest corpus file, at a fraction of its size.
+QByteArray unpositionedPtNet(int places, int transitions)
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<pnml xmlns=\"http://www.pnml.org/version-2009/grammar/pnml\">\n"
+                      "<net id=\"big\" type=\"http://www.pnml.org/version-2009/grammar/ptnet\">\n"
+                      "<name><text>big</text></name>\n"
+                      "<toolspecific tool=\"nupn\" version=\"1.1\"><size places=\"" + QByteArray::number(places)
+                      + "\" transitions=\"" + QByteArray::number(transitions)
+                      + "\" arcs=\"0\"/><structure units=\"1\" root=\"u0\" safe=\"true\"><unit id=\"u0\">"
+                        "<places/><subunits/></unit></structure></toolspecific>\n<page id=\"page\">\n";
+    for (int i = 0; i < places; ++i) {
+        text += "<place id=\"p" + QByteArray::number(i) + "\"><name><text>p" + QByteArray::number(i) + "</text></name>";
+        if (i % 7 == 0)
+            text += "<initialMarking><text>1</text></initialMarking>";
+        text += "</place>\n";
+    }
+    quint32 random = 12345;
+    const auto next = [&random, places] {
+        random = random * 1103515245u + 12345u;
+        return QByteArray::number((random >> 8) % quint32(places));
+    };
+    int arcs = 0;
+    for (int i = 0; i < transitions; ++i) {
+        const QByteArray id = "t" + QByteArray::number(i);
+        text += "<transition id=\"" + id + "\"><name><text>" + id + "</text></name></transition>\n";
+        for (int j = 0; j < 4; ++j) {
+            text += "<arc id=\"a" + QByteArray::number(arcs++) + "\" source=\"p" + next() + "\" target=\"" + id
+                    + "\"/>\n";
+            text += "<arc id=\"a" + QByteArray::number(arcs++) + "\" source=\"" + id + "\" target=\"p" + next()
+                    + "\"/>\n";
+        }
+    }
+    return text + "</page>\n</net>\n</pnml>\n";
+}
+
+// Nodes spread over millions of units with bend points on every arc, so
+// that the page is far larger than any picture: the kind of the second
+// largest corpus file, whose PNG cannot be written.
+QByteArray farFlungNet(int nodes)
+{
+    QByteArray text = "<pnml xmlns=\"http://www.pnml.org/version-2009/grammar/pnml\">\n"
+                      "<net id=\"far\" type=\"http://www.pnml.org/version-2009/grammar/ptnet\"><page id=\"page\">\n";
+    const auto position = [](int i) {
+        return "<graphics><position x=\"" + QByteArray::number(20 + (i % 40) * 200000) + "\" y=\""
+               + QByteArray::number(20 + (i / 40) * 150000) + "\"/></graphics>";
+    };
+    for (int i = 0; i < nodes; ++i) {
+        const QByteArray kind = i % 2 ? "transition" : "place";
+        text += "<" + kind + " id=\"n" + QByteArray::number(i) + "\"><name><text>n" + QByteArray::number(i)
+                + "</text><graphics><offset x=\"0\" y=\"-10\"/></graphics></name>" + position(i) + "</" + kind + ">\n";
+    }
+    for (int i = 0; i + 1 < nodes; ++i) {
+        text += "<arc id=\"a" + QByteArray::number(i) + "\" source=\"n" + QByteArray::number(i) + "\" target=\"n"
+                + QByteArray::number(i + 1) + "\"><graphics><position x=\"" + QByteArray::number(100 + i * 190000)
+                + "\" y=\"5000000\"/></graphics><inscription><text>1</text></inscription></arc>\n";
+    }
+    return text + "</page></net></pnml>\n";
+}
+
+} // namespace
+
 void tst_Cli::corpusConvertsCleanly()
 {
     // Files from other tools: each converts, or fails with a message and
     // exit status 1, but never crashes or hangs.
-    const QStringList formats{ QStringLiteral("pdf"), QStringLiteral("eps"), QStringLiteral("svg"),
-                               QStringLiteral("png") };
-    for (const QString &path : realWorldAndCorpusFiles()) {
-        const QString outDir = m_dir->filePath(QFileInfo(path).completeBaseName());
-        const ConvertRun run = runConvert({ QStringLiteral("-f"), formats.join(QLatin1Char(',')), QStringLiteral("-o"), outDir,
-                                  path },
-                                QString(), QProcessEnvironment::systemEnvironment(), 10 * 60 * 1000);
-        const QString name = QFileInfo(path).fileName();
-        qInfo("%s: exit %d in %lld ms", qPrintable(name), run.exitCode, run.milliseconds);
-        QVERIFY2(!run.timedOut, qPrintable(name + QStringLiteral(" took more than ten minutes")));
-        QVERIFY2(!run.crashed, qPrintable(name + QStringLiteral(" crashed: ") + run.err.right(2000)));
-        QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(name));
-        if (run.exitCode == 1) {
-            const bool explained = run.err.contains(QStringLiteral("Parsing of input file "))
-                                   || run.err.contains(QStringLiteral("could not be written: "))
-                                   || run.err.contains(QStringLiteral("Nothing to convert in "));
-            QVERIFY2(explained, qPrintable(name + QStringLiteral(": ") + run.err.right(2000)));
-        }
-        // Whatever was written is complete.
-        for (const QFileInfo &output : QDir(outDir).entryInfoList(QDir::Files)) {
-            QVERIFY2(output.size() > 0, qPrintable(output.filePath()));
-            if (output.suffix() == QLatin1String("png")) {
-                QImageReader reader(output.filePath());
-                // A page may be larger than the reader's default limit.
-                reader.setAllocationLimit(0);
-                QVERIFY2(!reader.read().isNull(), qPrintable(output.filePath() + QStringLiteral(": ") + reader.errorString()));
-            }
-        }
-        QDir(outDir).removeRecursively();
-    }
+    QStringList inputs;
+    QStringList large;
+    for (const QString &path : realWorldAndCorpusFiles())
+        (QFileInfo(path).size() > LargeFileBytes ? large : inputs).append(path);
+    convertsCleanly(inputs, m_dir->filePath(QStringLiteral("out")), 10 * 60 * 1000);
+    if (QTest::currentTestFailed())
+        return;
+    if (!large.isEmpty())
+        qInfo("%lld files above %lld bytes are left to largeCorpusFilesConvertCleanly", static_cast<long long>(large.size()),
+              static_cast<long long>(LargeFileBytes));
     SKIP_REST_WITHOUT_CORPUS();
 }
 
-// Pages without positions are laid out before they are dumped or drawn;
-// without Graphviz the pictures are still written, and stderr says why their
-// nodes are set out in rows.
+void tst_Cli::largeNetsConvertCleanly_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("pngWritten");
+    QTest::newRow("thousands of nodes without positions") << unpositionedPtNet(300, 450) << true;
+    QTest::newRow("nodes millions of units apart") << farFlungNet(400) << false;
+}
+
+// Nets of the kinds of the largest corpus files, small enough for every run.
+void tst_Cli::largeNetsConvertCleanly()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, pngWritten);
+    const QString path = m_dir->filePath(QStringLiteral("large.pnml"));
+    QVERIFY(writeFile(path, document));
+    const QString outDir = m_dir->filePath(QStringLiteral("out"));
+    convertsCleanly({ path }, outDir, 10 * 60 * 1000);
+    if (QTest::currentTestFailed())
+        return;
+    // The pictures are named after the file and its page.
+    QCOMPARE(QDir(outDir).entryList({ QStringLiteral("large_*.pdf") }).size(), 1);
+    QCOMPARE(QDir(outDir).entryList({ QStringLiteral("large_*.png") }).size(), pngWritten ? 1 : 0);
+}
+
+void tst_Cli::largeCorpusFilesConvertCleanly()
+{
+    QStringList large;
+    for (const QString &path : corpusFiles()) {
+        if (QFileInfo(path).size() > LargeFileBytes)
+            large.append(path);
+    }
+    if (large.isEmpty())
+        QSKIP("No corpus file above 2 MB: the shared PNML corpus (../shared/corpus) is not beside this checkout.");
+    if (qEnvironmentVariableIntValue("MARULA_LARGE_CORPUS") != 1)
+        QSKIP(qPrintable(QStringLiteral("%1 corpus files above 2 MB take minutes each; set MARULA_LARGE_CORPUS=1 "
+                                        "to convert them (largeNetsConvertCleanly converts smaller nets of their "
+                                        "kinds).")
+                             .arg(large.size())));
+    convertsCleanly(large, m_dir->filePath(QStringLiteral("out")), 30 * 60 * 1000);
+}
+
 void tst_Cli::unpositionedNet()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())

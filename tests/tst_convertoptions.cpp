@@ -59,7 +59,7 @@ QString summary(const ConvertRequest &request)
         .arg(job.zoomPercent)
         .arg(int(job.exportPages))
         .arg(job.delimiter, overwriteName(job.overwrite))
-        .arg(int(job.props.option(QStringLiteral("ShowInscriptions"))))
+        .arg(int(job.props.option(Resource::Option::ShowInscriptions)))
         .arg(int(request.quiet))
         .arg(latex)
         .arg(job.jobs);

@@ -86,7 +86,7 @@ void tst_DrawProps::defaultPens()
 
     DrawProps props;
     props.setDefaults();
-    const QPen pen = props.pen(name);
+    const QPen pen = props.pen(Resource::PenKey(name));
     QCOMPARE(pen.color(), color);
     QCOMPARE(pen.widthF(), width);
     QCOMPARE(int(pen.style()), style);
@@ -126,7 +126,7 @@ void tst_DrawProps::defaultBrushes()
 
     DrawProps props;
     props.setDefaults();
-    QCOMPARE(props.brush(name), brush);
+    QCOMPARE(props.brush(Resource::BrushKey(name)), brush);
 }
 
 void tst_DrawProps::defaultFonts()
@@ -134,8 +134,8 @@ void tst_DrawProps::defaultFonts()
     DrawProps props;
     props.setDefaults();
     const QString family = QGuiApplication::font().family();
-    const QFont name = props.font(QStringLiteral("Name"));
-    const QFont role = props.font(QStringLiteral("Role"));
+    const QFont name = props.font(Resource::Font::Name);
+    const QFont role = props.font(Resource::Font::Role);
     QCOMPARE(name.family(), family);
     QCOMPARE(role.family(), family);
     QCOMPARE(name.pixelSize(), 11);
@@ -150,22 +150,22 @@ void tst_DrawProps::defaultOptionsStringsShapes()
 {
     DrawProps props;
     props.setDefaults();
-    QVERIFY(props.option(QStringLiteral("AntiAlias")));
-    QVERIFY(props.option(QStringLiteral("ShowNames")));
-    QVERIFY(props.option(QStringLiteral("ShowRoles")));
-    QVERIFY(props.option(QStringLiteral("ShowInscriptions")));
-    QVERIFY(!props.option(QStringLiteral("ShowIdsTransitions")));
-    QVERIFY(!props.option(QStringLiteral("ShowIdsPlaces")));
-    QVERIFY(props.option(QStringLiteral("ExportTransparency")));
-    QVERIFY(props.option(QStringLiteral("FitLargePages")));
-    QCOMPARE(props.string(QStringLiteral("HiddenRoles")), QStringLiteral("all"));
+    QVERIFY(props.option(Resource::Option::AntiAlias));
+    QVERIFY(props.option(Resource::Option::ShowNames));
+    QVERIFY(props.option(Resource::Option::ShowRoles));
+    QVERIFY(props.option(Resource::Option::ShowInscriptions));
+    QVERIFY(!props.option(Resource::Option::ShowIdsTransitions));
+    QVERIFY(!props.option(Resource::Option::ShowIdsPlaces));
+    QVERIFY(props.option(Resource::Option::ExportTransparency));
+    QVERIFY(props.option(Resource::Option::FitLargePages));
+    QCOMPARE(props.string(Resource::String::HiddenRoles), QStringLiteral("all"));
 
-    const QPainterPath inhibitor = props.shape(QStringLiteral("Inhibitor"));
+    const QPainterPath inhibitor = props.shape(Resource::Shape::Inhibitor);
     QCOMPARE(inhibitor.boundingRect(), QRectF(0, -4, 8, 8));
     QVERIFY(inhibitor.contains(QPointF(4, 0)));
     QVERIFY(!inhibitor.contains(QPointF(0.5, -3.5)));   // outside the circle, inside its box
 
-    const QPainterPath arrow = props.shape(QStringLiteral("Arrow"));
+    const QPainterPath arrow = props.shape(Resource::Shape::Arrow);
     QCOMPARE(arrow.boundingRect(), QRectF(0, -3, 9, 6));
     QCOMPARE(arrow.elementCount(), 4);   // move, two lines, and the line that closes it
     QCOMPARE(QPointF(arrow.elementAt(0)), QPointF(0, 0));
@@ -192,11 +192,11 @@ void tst_DrawProps::setDefaultsRestoresWithoutRemoving()
 {
     DrawProps props;
     props.setDefaults();
-    props.setBrush(QStringLiteral("Shadow"), QBrush(Qt::red));
-    props.setBrush(QStringLiteral("Extra"), QBrush(Qt::green));
+    props.setBrush(Resource::Brush::Shadow, QBrush(Qt::red));
+    props.setBrush(Resource::BrushKey(QStringLiteral("Extra")), QBrush(Qt::green));
     props.setDefaults();
-    QCOMPARE(props.brush(QStringLiteral("Shadow")), QBrush(QColor(0, 0, 0, 60)));
-    QCOMPARE(props.brush(QStringLiteral("Extra")), QBrush(Qt::green));
+    QCOMPARE(props.brush(Resource::Brush::Shadow), QBrush(QColor(0, 0, 0, 60)));
+    QCOMPARE(props.brush(Resource::BrushKey(QStringLiteral("Extra"))), QBrush(Qt::green));
 }
 
 void tst_DrawProps::freshStoreGivesDefaults()
@@ -206,12 +206,12 @@ void tst_DrawProps::freshStoreGivesDefaults()
     DrawProps defaults;
     defaults.setDefaults();
     for (const QString &name : defaults.brushNames())
-        QCOMPARE(loaded.brush(name), defaults.brush(name));
+        QCOMPARE(loaded.brush(Resource::BrushKey(name)), defaults.brush(Resource::BrushKey(name)));
     for (const QString &name : defaults.fontNames())
-        QCOMPARE(loaded.font(name), defaults.font(name));
+        QCOMPARE(loaded.font(Resource::FontKey(name)), defaults.font(Resource::FontKey(name)));
     QCOMPARE(loaded.brushNames(), defaults.brushNames());
-    QCOMPARE(loaded.string(QStringLiteral("HiddenRoles")), QStringLiteral("all"));
-    QVERIFY(loaded.option(QStringLiteral("ExportTransparency")));
+    QCOMPARE(loaded.string(Resource::String::HiddenRoles), QStringLiteral("all"));
+    QVERIFY(loaded.option(Resource::Option::ExportTransparency));
 }
 
 void tst_DrawProps::roundTrip()
@@ -221,12 +221,12 @@ void tst_DrawProps::roundTrip()
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(17);
     font.setWeight(QFont::Bold);
-    saved.setBrush(QStringLiteral("Transition"), QBrush(QColor(10, 20, 30)));
-    saved.setBrush(QStringLiteral("Background"), QBrush());
-    saved.setFont(QStringLiteral("Role"), font);
-    saved.setOption(QStringLiteral("ShowNames"), false);
-    saved.setOption(QStringLiteral("ShowIdsPlaces"), true);
-    saved.setString(QStringLiteral("HiddenRoles"), QStringLiteral("clerk, manager"));
+    saved.setBrush(Resource::Brush::Transition, QBrush(QColor(10, 20, 30)));
+    saved.setBrush(Resource::Brush::Background, QBrush());
+    saved.setFont(Resource::Font::Role, font);
+    saved.setOption(Resource::Option::ShowNames, false);
+    saved.setOption(Resource::Option::ShowIdsPlaces, true);
+    saved.setString(Resource::String::HiddenRoles, QStringLiteral("clerk, manager"));
     saved.saveSettings();
 
     {
@@ -239,14 +239,14 @@ void tst_DrawProps::roundTrip()
 
     DrawProps loaded;
     loaded.loadSettings();
-    QCOMPARE(loaded.brush(QStringLiteral("Transition")), QBrush(QColor(10, 20, 30)));
-    QCOMPARE(loaded.brush(QStringLiteral("Background")).style(), Qt::NoBrush);
-    QCOMPARE(loaded.font(QStringLiteral("Role")).pixelSize(), 17);
-    QCOMPARE(loaded.font(QStringLiteral("Role")).weight(), QFont::Bold);
-    QCOMPARE(loaded.font(QStringLiteral("Role")).family(), QStringLiteral("DejaVu Sans"));
-    QVERIFY(!loaded.option(QStringLiteral("ShowNames")));
-    QVERIFY(loaded.option(QStringLiteral("ShowIdsPlaces")));
-    QCOMPARE(loaded.string(QStringLiteral("HiddenRoles")), QStringLiteral("clerk, manager"));
+    QCOMPARE(loaded.brush(Resource::Brush::Transition), QBrush(QColor(10, 20, 30)));
+    QCOMPARE(loaded.brush(Resource::Brush::Background).style(), Qt::NoBrush);
+    QCOMPARE(loaded.font(Resource::Font::Role).pixelSize(), 17);
+    QCOMPARE(loaded.font(Resource::Font::Role).weight(), QFont::Bold);
+    QCOMPARE(loaded.font(Resource::Font::Role).family(), QStringLiteral("DejaVu Sans"));
+    QVERIFY(!loaded.option(Resource::Option::ShowNames));
+    QVERIFY(loaded.option(Resource::Option::ShowIdsPlaces));
+    QCOMPARE(loaded.string(Resource::String::HiddenRoles), QStringLiteral("clerk, manager"));
 }
 
 void tst_DrawProps::storedBrushReplacesOnlyItsEntry()
@@ -256,10 +256,10 @@ void tst_DrawProps::storedBrushReplacesOnlyItsEntry()
     loaded.loadSettings();
     DrawProps defaults;
     defaults.setDefaults();
-    QCOMPARE(loaded.brush(QStringLiteral("Shadow")), QBrush(QColor(255, 0, 0)));
+    QCOMPARE(loaded.brush(Resource::Brush::Shadow), QBrush(QColor(255, 0, 0)));
     for (const QString &name : defaults.brushNames()) {
         if (name != QLatin1String("Shadow"))
-            QCOMPARE(loaded.brush(name), defaults.brush(name));
+            QCOMPARE(loaded.brush(Resource::BrushKey(name)), defaults.brush(Resource::BrushKey(name)));
     }
 }
 
@@ -277,7 +277,7 @@ void tst_DrawProps::unknownStoredNamesAreIgnored()
     QVERIFY(!loaded.brushNames().contains(QStringLiteral("Mauve")));
     QCOMPARE(loaded.fontNames(), QStringList({ "Name", "Role" }));
     QTest::ignoreMessage(QtWarningMsg, "DrawProps::option() Unknown option: ``Sparkle''");
-    QVERIFY(!loaded.option(QStringLiteral("Sparkle")));
+    QVERIFY(!loaded.option(Resource::OptionKey(QStringLiteral("Sparkle"))));
 }
 
 // What the toolkit makes of a value of the wrong type, without a message.
@@ -290,19 +290,19 @@ void tst_DrawProps::unconvertibleValues()
     }
     DrawProps loaded;
     loaded.loadSettings();
-    QCOMPARE(loaded.brush(QStringLiteral("Shadow")).style(), Qt::NoBrush);
-    QVERIFY(!loaded.option(QStringLiteral("AntiAlias")));
-    QCOMPARE(loaded.brush(QStringLiteral("Arrow")), QBrush(QColor(0, 0, 0)));
+    QCOMPARE(loaded.brush(Resource::Brush::Shadow).style(), Qt::NoBrush);
+    QVERIFY(!loaded.option(Resource::Option::AntiAlias));
+    QCOMPARE(loaded.brush(Resource::Brush::Arrow), QBrush(QColor(0, 0, 0)));
 }
 
 void tst_DrawProps::pensAndShapesAreNeverStored()
 {
     DrawProps props;
     props.setDefaults();
-    props.setPen(QStringLiteral("Reset"), QPen(Qt::red, 7));
+    props.setPen(Resource::Pen::Reset, QPen(Qt::red, 7));
     QPainterPath square;
     square.addRect(0, 0, 3, 3);
-    props.setShape(QStringLiteral("Arrow"), square);
+    props.setShape(Resource::Shape::Arrow, square);
     props.saveSettings();
 
     const QStringList keys = QSettings().allKeys();
@@ -315,9 +315,9 @@ void tst_DrawProps::pensAndShapesAreNeverStored()
 
     DrawProps restarted;
     restarted.loadSettings();
-    QCOMPARE(restarted.pen(QStringLiteral("Reset")).color(), QColor(Qt::black));
-    QCOMPARE(restarted.pen(QStringLiteral("Reset")).widthF(), 1.0);
-    QCOMPARE(restarted.shape(QStringLiteral("Arrow")).boundingRect(), QRectF(0, -3, 9, 6));
+    QCOMPARE(restarted.pen(Resource::Pen::Reset).color(), QColor(Qt::black));
+    QCOMPARE(restarted.pen(Resource::Pen::Reset).widthF(), 1.0);
+    QCOMPARE(restarted.shape(Resource::Shape::Arrow).boundingRect(), QRectF(0, -3, 9, 6));
 }
 
 void tst_DrawProps::unknownNames_data()
@@ -344,17 +344,17 @@ void tst_DrawProps::unknownNames()
     for (int round = 0; round < 2; ++round) {
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         if (kind == QLatin1String("brush")) {
-            QCOMPARE(props.brush(name).style(), Qt::NoBrush);
+            QCOMPARE(props.brush(Resource::BrushKey(name)).style(), Qt::NoBrush);
         } else if (kind == QLatin1String("font")) {
-            QCOMPARE(props.font(name), QFont());
+            QCOMPARE(props.font(Resource::FontKey(name)), QFont());
         } else if (kind == QLatin1String("option")) {
-            QCOMPARE(props.option(name), false);
+            QCOMPARE(props.option(Resource::OptionKey(name)), false);
         } else if (kind == QLatin1String("string")) {
-            const QString value = props.string(name);
+            const QString value = props.string(Resource::StringKey(name));
             QVERIFY(value.isEmpty());
             QVERIFY(!value.isNull());
         } else {
-            QVERIFY(props.shape(name).isEmpty());
+            QVERIFY(props.shape(Resource::ShapeKey(name)).isEmpty());
         }
     }
     QVERIFY(!props.brushNames().contains(name));
@@ -365,7 +365,7 @@ void tst_DrawProps::unknownPenFallback()
 {
     DrawProps props;
     QTest::ignoreMessage(QtWarningMsg, "DrawProps::pen() Unknown pen: ``Default''");
-    const QPen pen = props.pen(QStringLiteral("Default"));
+    const QPen pen = props.pen(Resource::Pen::Default);
     QCOMPARE(pen.color(), QColor(Qt::black));
     QCOMPARE(pen.style(), Qt::SolidLine);
     QCOMPARE(pen.widthF(), 0.0);
@@ -384,11 +384,11 @@ void tst_DrawProps::vectorOutputAdjustsOnlyTheCopy()
     QCOMPARE(copy.updateRegion(), QRegion(0, 0, 10, 10));
 
     copy.prepareForVectorOutput();
-    QCOMPARE(copy.brush(QStringLiteral("Background")).style(), Qt::NoBrush);
-    QCOMPARE(copy.brush(QStringLiteral("Shadow")), QBrush(QColor(195, 195, 195)));
-    QCOMPARE(copy.brush(QStringLiteral("Shadow")).color().alpha(), 255);
-    QCOMPARE(original.brush(QStringLiteral("Background")), QBrush(QColor(255, 255, 255)));
-    QCOMPARE(original.brush(QStringLiteral("Shadow")), QBrush(QColor(0, 0, 0, 60)));
+    QCOMPARE(copy.brush(Resource::Brush::Background).style(), Qt::NoBrush);
+    QCOMPARE(copy.brush(Resource::Brush::Shadow), QBrush(QColor(195, 195, 195)));
+    QCOMPARE(copy.brush(Resource::Brush::Shadow).color().alpha(), 255);
+    QCOMPARE(original.brush(Resource::Brush::Background), QBrush(QColor(255, 255, 255)));
+    QCOMPARE(original.brush(Resource::Brush::Shadow), QBrush(QColor(0, 0, 0, 60)));
 }
 
 void tst_DrawProps::fitToPage_data()

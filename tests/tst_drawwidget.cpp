@@ -134,14 +134,14 @@ void tst_DrawWidget::sizedToThePage()
 void tst_DrawWidget::paintsThePage()
 {
     Net *net = load("viewer-pages.pnml");
-    m_props.setOption(QStringLiteral("AntiAlias"), false);
+    m_props.setOption(Resource::Option::AntiAlias, false);
     m_widget->setNet(net);
     const QImage image = m_widget->grab().toImage();
     QCOMPARE(image.size(), m_widget->size());
-    QCOMPARE(image.pixelColor(2, 2), m_props.brush(QStringLiteral("Background")).color());
+    QCOMPARE(image.pixelColor(2, 2), m_props.brush(Resource::Brush::Background).color());
     Connectable *transition = node(net, QStringLiteral("t1"));
     QCOMPARE(image.pixelColor(toWidget(net, QPoint(transition->x, transition->y + 5))),
-             m_props.brush(QStringLiteral("Transition")).color());
+             m_props.brush(Resource::Brush::Transition).color());
     // The region being painted is only lent to the drawing.
     QVERIFY(m_props.updateRegion().isEmpty());
 }

@@ -43,6 +43,22 @@ QJsonArray pointsValue(const QList<QPoint> &points)
 }
 
 QJsonObject netValue(const Net &net);
+QJsonObject transitionValue(const Connectable &node, QJsonObject result);
+
+// The keys of places on top of a node's common ones in `result`.
+QJsonObject placeValue(const Place &place, QJsonObject result)
+{
+    result.insert(QStringLiteral("kind"), QStringLiteral("place"));
+    result.insert(QStringLiteral("placeType"), place.placeType);
+    result.insert(QStringLiteral("reference"),
+                  place.reference ? stringValue(place.reference->id()) : QJsonValue(QJsonValue::Null));
+    result.insert(QStringLiteral("referenceUse"), place.referenceUse);
+    result.insert(QStringLiteral("initialMarking"), place.initialMarking);
+    result.insert(QStringLiteral("uncolored"), place.uncolored);
+    result.insert(QStringLiteral("pathPoints"),
+                  place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
+    return result;
+}
 
 QJsonObject nodeValue(const Connectable &node)
 {
@@ -55,19 +71,22 @@ QJsonObject nodeValue(const Connectable &node)
         { QStringLiteral("width"), node.width },
         { QStringLiteral("height"), node.height },
     };
-    if (node.asPlace()) {
-        const auto &place = *node.asPlace();
-        result.insert(QStringLiteral("kind"), QStringLiteral("place"));
-        result.insert(QStringLiteral("placeType"), place.placeType);
-        result.insert(QStringLiteral("reference"),
-                      place.reference ? stringValue(place.reference->id()) : QJsonValue(QJsonValue::Null));
-        result.insert(QStringLiteral("referenceUse"), place.referenceUse);
-        result.insert(QStringLiteral("initialMarking"), place.initialMarking);
-        result.insert(QStringLiteral("uncolored"), place.uncolored);
-        result.insert(QStringLiteral("pathPoints"),
-                      place.pathPoints ? QJsonValue(pointsValue(*place.pathPoints)) : QJsonValue(QJsonValue::Null));
-        return result;
+    // A switch without a default, so that a new kind of node warns here
+    // (-Wswitch) until the reference dump shows it.
+    switch (node.kind) {
+    case Connectable::PlaceKind:
+        return placeValue(*node.asPlace(), result);
+    case Connectable::TransitionKind:
+    case Connectable::PageKind:
+        return transitionValue(node, result);
     }
+    return result;
+}
+
+// The keys of transitions and of pages (which are transitions too) on top
+// of a node's common ones in `result`.
+QJsonObject transitionValue(const Connectable &node, QJsonObject result)
+{
     const auto &transition = *node.asTransition();
     const auto *page = node.asPage();
     result.insert(QStringLiteral("kind"), page ? QStringLiteral("page") : QStringLiteral("transition"));

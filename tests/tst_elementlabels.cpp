@@ -97,7 +97,7 @@ void tst_ElementLabels::placeLabels()
     place->placeType = Place::Type(placeType);
     place->initialMarking = marking;
     DrawProps props = dejaVuProps(AntiAliasing::On);
-    props.setOption(QStringLiteral("ShowIdsPlaces"), showIds);
+    props.setOption(Resource::Option::ShowIdsPlaces, showIds);
     LabelPlacer placer;
     place->addLabels(&placer, props);
 
@@ -169,8 +169,8 @@ void tst_ElementLabels::transitionLabels()
     for (const QString &role : roles)
         transition.addRole(role);
     DrawProps props = dejaVuProps(AntiAliasing::On);
-    props.setOption(QStringLiteral("ShowIdsTransitions"), showIds);
-    props.setString(QStringLiteral("HiddenRoles"), hiddenRoles);
+    props.setOption(Resource::Option::ShowIdsTransitions, showIds);
+    props.setString(Resource::String::HiddenRoles, hiddenRoles);
     LabelPlacer placer;
     transition.addLabels(&placer, props);
 
@@ -320,7 +320,7 @@ void tst_ElementLabels::inscriptionLabels()
     QFETCH(QStringList, labels);
 
     DrawProps props = dejaVuProps(AntiAliasing::On);
-    props.setOption(QStringLiteral("ShowInscriptions"), shown);
+    props.setOption(Resource::Option::ShowInscriptions, shown);
     LabelPlacer placer;
     const auto place = makePlace(100, 100);
     const auto transition = makeTransition(300, 100);
@@ -489,7 +489,7 @@ void tst_ElementLabels::ownLabelsKeepClearOfEachOther()
     QFETCH(QStringList, texts);
 
     DrawProps props = dejaVuProps(AntiAliasing::On);
-    props.setString(QStringLiteral("HiddenRoles"), QString());
+    props.setString(Resource::String::HiddenRoles, QString());
     LabelPlacer placer;
     for (int y = -200; y <= 400; y += 3)
         placer.addLine(QPoint(-300, y), QPoint(500, y));

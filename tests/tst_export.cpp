@@ -195,6 +195,8 @@ private slots:
     void epsBoxIsTheDrawing();
     void epsWritersAgree_data();
     void epsWritersAgree();
+    void epsConvertersDrawAlike_data();
+    void epsConvertersDrawAlike();
     void epsKeepsTranslucency();
     void writersFailWithoutLeavingFiles_data();
     void writersFailWithoutLeavingFiles();
@@ -324,7 +326,7 @@ void tst_Export::pngTransparency()
 
     auto net = makeNet();
     DrawProps props = fixedFontProps(AntiAliasing::Off);
-    props.setOption(QStringLiteral("ExportTransparency"), transparency);
+    props.setOption(Resource::Option::ExportTransparency, transparency);
     const QString path = m_dir->filePath(QStringLiteral("transparency.png"));
     QVERIFY(Export::writeImage(net.get(), &props, path, QStringLiteral("PNG")));
     const QImage image(path);
@@ -483,6 +485,8 @@ void tst_Export::epsWritersAgree()
 {
     QFETCH(Drawing, drawing);
     QFETCH(bool, direct);
+    if (!PostScript::isBuilt(PostScript::Writers::Direct))
+        QSKIP("This build converts through poppler-qt6 alone (MARULA_EPS_PRIVATE_POPPLER).");
 
     const QString pdf = m_dir->filePath(QStringLiteral("page.pdf"));
     const int width = 400;
@@ -517,6 +521,67 @@ void tst_Export::epsWritersAgree()
     }
 }
 
+void tst_Export::epsConvertersDrawAlike_data()
+{
+    epsWritersAgree_data();
+}
+
+// The public converter, used where poppler's private headers are missing or
+// its release untested, draws what the private one draws: the same box and,
+// rendered, the same pixels.
+void tst_Export::epsConvertersDrawAlike()
+{
+    QFETCH(Drawing, drawing);
+    if (!PostScript::isBuilt(PostScript::Writers::Direct) || !PostScript::isBuilt(PostScript::Writers::Public))
+        QSKIP("Only one EPS converter is built (poppler-qt6 or poppler's private headers are missing).");
+
+    const QString pdf = m_dir->filePath(QStringLiteral("page.pdf"));
+    const int width = 400;
+    const int height = 300;
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(96);
+        QVERIFY(writer.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(),
+                                                           QPageSize::ExactMatch),
+                                                 QPageLayout::Portrait, QMarginsF())));
+        paint(&writer, drawing);
+    }
+    QImage images[2];
+    const PostScript::Writers converters[2] = { PostScript::Writers::Direct, PostScript::Writers::Public };
+    for (int i = 0; i < 2; ++i) {
+        BufferSink sink;
+        QString reason;
+        PostScript::Writers used = PostScript::Writers::Poppler;
+        QVERIFY2(PostScript::convertToEps(pdf, width, height, &sink, &reason, converters[i], &used),
+                 qPrintable(reason));
+        QCOMPARE(used == PostScript::Writers::Public, i == 1);
+        QVERIFY(sink.bytes.startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+        QVERIFY2(sink.bytes.contains(QByteArrayLiteral("%%BoundingBox: 0 0 400 300\n")), sink.bytes.left(400).constData());
+        const QString eps = m_dir->filePath(QStringLiteral("page%1.eps").arg(i));
+        const QString png = m_dir->filePath(QStringLiteral("page%1.png").arg(i));
+        QVERIFY(writeFile(eps, sink.bytes));
+        QString why;
+        if (!renderEps(eps, png, &why))
+            QSKIP(qPrintable(why));
+        images[i] = QImage(png).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!images[i].isNull());
+    }
+    QCOMPARE(images[1].size(), images[0].size());
+    // Every pixel alike, within the rounding of a rasterized page.
+    qsizetype inked = 0;
+    for (int y = 0; y < images[0].height(); ++y) {
+        for (int x = 0; x < images[0].width(); ++x) {
+            const QColor a = images[0].pixelColor(x, y);
+            const QColor b = images[1].pixelColor(x, y);
+            if (!sameColour(a, b, 2))
+                QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4").arg(x).arg(y).arg(a.name(), b.name())));
+            if (a != QColor(Qt::white))
+                ++inked;
+        }
+    }
+    QVERIFY(inked > 0);
+}
+
 // A page with translucent colours is still rasterized, so the colour
 // blends with what lies below instead of covering it.
 void tst_Export::epsKeepsTranslucency()
@@ -524,7 +589,7 @@ void tst_Export::epsKeepsTranslucency()
     auto net = makeNet(QPoint(40, 60), QPoint(340, 160));
     DrawProps props = fixedFontProps(AntiAliasing::Off);
     const QColor translucentBlue(0, 0, 255, 96);
-    props.setBrush(QStringLiteral("Transition"), translucentBlue);
+    props.setBrush(Resource::Brush::Transition, translucentBlue);
     const QString path = m_dir->filePath(QStringLiteral("net.eps"));
     QVERIFY(Export::writeEPS(net.get(), &props, path));
 
@@ -677,15 +742,15 @@ void tst_Export::writersLeaveThePropsAlone()
     auto net = makeNet();
     DrawProps props = fixedFontProps(AntiAliasing::Off);
     props.setScale(1.5);
-    const QBrush background = props.brush(QStringLiteral("Background"));
-    const QBrush shadow = props.brush(QStringLiteral("Shadow"));
+    const QBrush background = props.brush(Resource::Brush::Background);
+    const QBrush shadow = props.brush(Resource::Brush::Shadow);
     QVERIFY(Export::writePDF(net.get(), &props, m_dir->filePath(QStringLiteral("a.pdf"))));
     QVERIFY(Export::writeEPS(net.get(), &props, m_dir->filePath(QStringLiteral("a.eps"))));
     QVERIFY(Export::writeSVG(net.get(), &props, m_dir->filePath(QStringLiteral("a.svg"))));
     QVERIFY(Export::writeImage(net.get(), &props, m_dir->filePath(QStringLiteral("a.png")), QStringLiteral("PNG")));
     QCOMPARE(props.scale(), 1.5);
-    QCOMPARE(props.brush(QStringLiteral("Background")), background);
-    QCOMPARE(props.brush(QStringLiteral("Shadow")), shadow);
+    QCOMPARE(props.brush(Resource::Brush::Background), background);
+    QCOMPARE(props.brush(Resource::Brush::Shadow), shadow);
 }
 
 // Every row of the format table writes a file that a reader of that format

@@ -547,10 +547,10 @@ void tst_FirstView::farOutTheScreenLeavesLabelsOut()
 void tst_FirstView::corpusFirstViews_data()
 {
     QTest::addColumn<QString>("path");
-    for (const QString &path : corpusFiles())
+    // The copies in tests/data/realworld in every checkout, the shared
+    // corpus where it is beside it.
+    for (const QString &path : realWorldAndCorpusFiles())
         QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
-    if (corpusFiles().isEmpty())
-        QTest::newRow("no corpus") << QString();
 }
 
 // Every file of the corpus that holds a net of at least two nodes opens on
@@ -560,8 +560,6 @@ void tst_FirstView::corpusFirstViews_data()
 void tst_FirstView::corpusFirstViews()
 {
     QFETCH(QString, path);
-    if (path.isEmpty())
-        QSKIP("The shared PNML corpus (../shared/corpus) is not beside this checkout.");
     const PnmlReadResult read = readPnmlFile(path);
     if (read.status != PnmlReadResult::Ok)
         QSKIP("Not a legal PNML file: it does not open");

@@ -476,8 +476,8 @@ void tst_InputLimits::anExtremeFileIsDrawnWhereItSays()
     image.fill(Qt::black);
     net.draw(&image, props, true);
     const auto device = [&net](int x, int y) { return QPoint(x - net.bounds.left() + 20, y - net.bounds.top() + 20); };
-    const QColor fill = props.brush(QStringLiteral("Transition")).color();
-    const QColor background = props.brush(QStringLiteral("Background")).color();
+    const QColor fill = props.brush(Resource::Brush::Transition).color();
+    const QColor background = props.brush(Resource::Brush::Background).color();
     QCOMPARE(image.pixelColor(device(-corner, corner)), fill);
     QCOMPARE(image.pixelColor(device(-corner + 100, corner)), fill);
     QCOMPARE(image.pixelColor(device(-corner + 50, corner)), background);

@@ -435,9 +435,9 @@ void tst_LabelPlacer::placingAgainFollowsTheFont()
     const QRect small = placer.placedNameLabels().at(0).rect;
 
     DrawProps larger = m_props;
-    QFont font = larger.font(QStringLiteral("Name"));
+    QFont font = larger.font(Resource::Font::Name);
     font.setPixelSize(30);
-    larger.setFont(QStringLiteral("Name"), font);
+    larger.setFont(Resource::Font::Name, font);
     placer.setNeedsPlacement();
     placer.place(larger, nullptr);
     const QRect large = placer.placedNameLabels().at(0).rect;
@@ -458,7 +458,7 @@ void tst_LabelPlacer::placingAgainFollowsTheFont()
     DrawProps points = m_props;
     QFont pointFont(QStringLiteral("DejaVu Sans"));
     pointFont.setPointSize(9);
-    points.setFont(QStringLiteral("Name"), pointFont);
+    points.setFont(Resource::Font::Name, pointFont);
     placer.setNeedsPlacement();
     placer.place(points, nullptr);
     const QRect onScreen = placer.placedNameLabels().at(0).rect;
@@ -474,8 +474,8 @@ void tst_LabelPlacer::placingAgainFollowsTheFont()
 void tst_LabelPlacer::hiddenLabelsStillCount()
 {
     DrawProps props = m_props;
-    props.setOption(QStringLiteral("ShowNames"), false);
-    props.setOption(QStringLiteral("ShowRoles"), false);
+    props.setOption(Resource::Option::ShowNames, false);
+    props.setOption(Resource::Option::ShowRoles, false);
     LabelPlacer placer;
     placer.addObstacle(QRect(90, 90, 20, 20));
     placer.addLabel(QPoint(100, 100), QStringLiteral("P"));
@@ -500,8 +500,8 @@ void tst_LabelPlacer::hiddenLabelsStillCount()
 void tst_LabelPlacer::drawsTextInItsRectangle()
 {
     DrawProps props = m_props;
-    props.setOption(QStringLiteral("AntiAlias"), false);
-    props.setPen(QStringLiteral("Text"), QPen(QColor(200, 0, 0)));
+    props.setOption(Resource::Option::AntiAlias, false);
+    props.setPen(Resource::Pen::Text, QPen(QColor(200, 0, 0)));
     LabelPlacer placer;
     placer.addLabel(QPoint(50, 50), QStringLiteral("WWW"));
     placer.addRoleLabel(QPoint(50, 150), QStringLiteral("MMM"));
@@ -533,7 +533,7 @@ void tst_LabelPlacer::drawsTextInItsRectangle()
     QVERIFY(penColour);
 
     // With only the roles shown, nothing is drawn where the names are.
-    props.setOption(QStringLiteral("ShowNames"), false);
+    props.setOption(Resource::Option::ShowNames, false);
     image.fill(Qt::white);
     painter.begin(&image);
     placer.drawLabels(&painter, props);

@@ -1,5 +1,6 @@
 #include "app/drawwidget.h"
 #include "app/mainwindow.h"
+#include "app/pagetree.h"
 #include "export/exportformats.h"
 #include "model/net.h"
 #include "render/netrenderstate.h"
@@ -311,7 +312,7 @@ void tst_MainWindow::formStructure()
     QVERIFY(scrollArea);
     QCOMPARE(scrollArea->widget(), drawWidget(window));
     QCOMPARE(scrollArea->palette().brush(QPalette::Base).color(),
-             window.drawProps().brush(QStringLiteral("Background")).color());
+             window.drawProps().brush(Resource::Brush::Background).color());
 }
 
 void tst_MainWindow::everyCommandHasItsSlot()
@@ -426,12 +427,12 @@ void tst_MainWindow::loadFile()
     QTreeWidgetItem *top = pages->topLevelItem(0);
     QCOMPARE(top->text(0), QStringLiteral("Viewer test"));
     QVERIFY(top->isExpanded());
-    QCOMPARE(top->data(0, Qt::UserRole).value<void *>(), static_cast<void *>(root));
+    QCOMPARE(treeItemNet(top), root);
     QCOMPARE(top->childCount(), 2);
     QCOMPARE(top->child(0)->text(0), QStringLiteral("Sub page"));
     QCOMPARE(top->child(1)->text(0), QStringLiteral("Inline"));
     Net *sub = root->pages.at(0)->subNet.get();
-    QCOMPARE(top->child(0)->data(0, Qt::UserRole).value<void *>(), static_cast<void *>(sub));
+    QCOMPARE(treeItemNet(top->child(0)), sub);
     QCOMPARE(top->child(0)->childCount(), 1);
     QCOMPARE(top->child(0)->child(0)->text(0), QStringLiteral("pg3"));
 
@@ -606,24 +607,27 @@ void tst_MainWindow::zoomSteps()
 void tst_MainWindow::namesAndRoles_data()
 {
     QTest::addColumn<QString>("boxName");
-    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("optionName");
     QTest::addColumn<QString>("viewAction");
     // What every page must redo: hidden names and roles keep their places,
     // inscriptions come and go among the labels.
     QTest::addColumn<int>("stale");
 
-    QTest::newRow("names") << "namesCheckBox" << "ShowNames" << "actionShowNames" << int(Net::PictureStale);
-    QTest::newRow("roles") << "rolesCheckBox" << "ShowRoles" << "actionShowRoles" << int(Net::PictureStale);
-    QTest::newRow("inscriptions") << "inscriptionsCheckBox" << "ShowInscriptions" << "actionShowInscriptions"
-                                  << int(Net::LabelOptionsStale);
+    QTest::newRow("names") << "namesCheckBox" << Resource::Option::ShowNames.name() << "actionShowNames"
+                           << int(Net::PictureStale);
+    QTest::newRow("roles") << "rolesCheckBox" << Resource::Option::ShowRoles.name() << "actionShowRoles"
+                           << int(Net::PictureStale);
+    QTest::newRow("inscriptions") << "inscriptionsCheckBox" << Resource::Option::ShowInscriptions.name()
+                                  << "actionShowInscriptions" << int(Net::LabelOptionsStale);
 }
 
 void tst_MainWindow::namesAndRoles()
 {
     QFETCH(QString, boxName);
-    QFETCH(QString, option);
+    QFETCH(QString, optionName);
     QFETCH(QString, viewAction);
     QFETCH(int, stale);
+    const Resource::OptionKey option(optionName);
 
     {
         MainWindow window;
@@ -1055,7 +1059,7 @@ void tst_MainWindow::corpusFilesOpen()
         // Show every page of the hierarchy, as clicks in the tree do.
         for (QTreeWidgetItemIterator it(tree(window)); *it; ++it) {
             emit tree(window)->itemClicked(*it, 0);
-            QCOMPARE(drawWidget(window)->net(), static_cast<Net *>((*it)->data(0, Qt::UserRole).value<void *>()));
+            QCOMPARE(drawWidget(window)->net(), treeItemNet(*it));
             // A page fitted from far out to less than a few pixels high keeps
             // a few.
             QCOMPARE(drawWidget(window)->size(),
@@ -1075,7 +1079,9 @@ void tst_MainWindow::corpusOpensOnSpreadNodes_data()
     const QHash<QString, QString> failures{
         { QStringLiteral("epnk-bad-ref-other-net.pnml"), QStringLiteral("a node of another net") },
     };
-    for (const QString &path : corpusFiles()) {
+    // The copies in tests/data/realworld in every checkout, the shared
+    // corpus where it is beside it.
+    for (const QString &path : realWorldAndCorpusFiles()) {
         const QString name = QFileInfo(path).fileName();
         QTest::newRow(qPrintable(name)) << path << failures.value(name);
     }
@@ -1087,7 +1093,6 @@ void tst_MainWindow::corpusOpensOnSpreadNodes_data()
 // the file cannot be shown.
 void tst_MainWindow::corpusOpensOnSpreadNodes()
 {
-    SKIP_WITHOUT_CORPUS();
     QFETCH(QString, path);
     QFETCH(QString, failure);
     MainWindow window;

@@ -4,6 +4,7 @@
 #include "app/statusbar.h"
 #include "app/marulaapplication.h"
 #include "app/overviewwidget.h"
+#include "app/pagetree.h"
 #include "app/batchconvertdialog.h"
 #include "model/connectable.h"
 #include "model/net.h"
@@ -880,7 +881,7 @@ void tst_Navigation::lonePageOpensOnContent()
     Net *content = subNetOf(top, QStringLiteral("page0"));
     QVERIFY(content);
     QCOMPARE(drawWidget(window)->net(), content);
-    QCOMPARE(tree(window)->currentItem()->data(0, Qt::UserRole).value<void *>(), static_cast<void *>(content));
+    QCOMPARE(treeItemNet(tree(window)->currentItem()), content);
     // Stepping out shows the net's own level.
     action(window, QStringLiteral("actionParentPage"))->trigger();
     QCOMPARE(drawWidget(window)->net(), top);

@@ -373,8 +373,8 @@ void tst_NetDrawing::transformationAndOrder()
     DrawProps props = m_props;
     props.setScale(scale);
     const QColor background(10, 200, 30);
-    props.setBrush(QStringLiteral("Background"), background);
-    props.setPen(QStringLiteral("Text"), QPen(Blue));
+    props.setBrush(Resource::Brush::Background, background);
+    props.setPen(Resource::Pen::Text, QPen(Blue));
 
     Net net;
     ProbeNode *first = addProbe(&net, 100, 100, 40, 40, Red);
@@ -417,7 +417,7 @@ void tst_NetDrawing::antiAliasOption()
     ProbeNode *node = addProbe(&net, 10, 10, 10, 10, Red);
     for (const bool on : { true, false }) {
         DrawProps props = m_props;
-        props.setOption(QStringLiteral("AntiAlias"), on);
+        props.setOption(Resource::Option::AntiAlias, on);
         QImage image = blankImage(80, 80);
         net.draw(&image, props, true);
         QCOMPARE(node->hints.testFlag(QPainter::Antialiasing), on);
@@ -641,7 +641,7 @@ void tst_NetDrawing::partialRepaintMatchesFullDrawing()
         net.addArc(std::move(arc));
     }
     DrawProps props = m_props;
-    props.setOption(QStringLiteral("AntiAlias"), antiAlias);
+    props.setOption(Resource::Option::AntiAlias, antiAlias);
     props.setScale(scale);
     QSize size = net.pageSize(props);
     QVERIFY(qint64(size.width()) * size.height() * 4 / 1024 > 5120);
@@ -740,9 +740,9 @@ void tst_NetDrawing::partialRepaintMatchesFullDrawing()
     // New preferences move the labels: the next partial repaint draws them
     // where they are now.
     DrawProps bigger = props;
-    QFont font = bigger.font(QStringLiteral("Name"));
+    QFont font = bigger.font(Resource::Font::Name);
     font.setPixelSize(24);
-    bigger.setFont(QStringLiteral("Name"), font);
+    bigger.setFont(Resource::Font::Name, font);
     net.setDirty(Net::AllStale, true);
     check(bigger);
 }
@@ -827,8 +827,8 @@ void tst_NetDrawing::markingAndWeightAsLabels()
 {
     QFETCH(bool, inscriptions);
     DrawProps props = m_props;
-    props.setPen(QStringLiteral("Text"), QPen(Blue));
-    props.setOption(QStringLiteral("ShowInscriptions"), inscriptions);
+    props.setPen(Resource::Pen::Text, QPen(Blue));
+    props.setOption(Resource::Option::ShowInscriptions, inscriptions);
 
     Net net;
     auto place = makePlace(100, 100);

@@ -26,7 +26,7 @@ Page *addPage(Net &net, const QString &id, const QString &name, bool withSubNet 
 
 Net *netOf(const QTreeWidgetItem *item)
 {
-    return static_cast<Net *>(item->data(0, Qt::UserRole).value<void *>());
+    return treeItemNet(item);
 }
 
 } // namespace

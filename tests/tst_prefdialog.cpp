@@ -30,13 +30,12 @@
 
 namespace {
 
-const QStringList OptionNames = {
-    QStringLiteral("AntiAlias"),          QStringLiteral("ShowNames"),
-    QStringLiteral("ShowRoles"),          QStringLiteral("ShowIdsTransitions"),
-    QStringLiteral("ShowIdsPlaces"),      QStringLiteral("ExportTransparency"),
-    QStringLiteral("FitLargePages"),
+const QList<Resource::OptionKey> OptionNames = {
+    Resource::Option::AntiAlias,     Resource::Option::ShowNames,          Resource::Option::ShowRoles,
+    Resource::Option::ShowIdsTransitions, Resource::Option::ShowIdsPlaces, Resource::Option::ExportTransparency,
+    Resource::Option::FitLargePages,
 };
-const QString HiddenRoles = QStringLiteral("HiddenRoles");
+const Resource::StringKey &HiddenRoles = Resource::String::HiddenRoles;
 
 QListWidgetItem *itemNamed(QListWidget *list, const QString &name)
 {
@@ -66,17 +65,17 @@ void compareProps(const DrawProps &actual, const DrawProps &expected)
 {
     QCOMPARE(actual.brushNames(), expected.brushNames());
     for (const QString &name : expected.brushNames()) {
-        if (actual.brush(name) != expected.brush(name))
+        if (actual.brush(Resource::BrushKey(name)) != expected.brush(Resource::BrushKey(name)))
             QFAIL(qPrintable(QStringLiteral("brush ") + name));
     }
     QCOMPARE(actual.fontNames(), expected.fontNames());
     for (const QString &name : expected.fontNames()) {
-        if (actual.font(name) != expected.font(name))
+        if (actual.font(Resource::FontKey(name)) != expected.font(Resource::FontKey(name)))
             QFAIL(qPrintable(QStringLiteral("font ") + name));
     }
-    for (const QString &name : OptionNames) {
+    for (const Resource::OptionKey &name : OptionNames) {
         if (actual.option(name) != expected.option(name))
-            QFAIL(qPrintable(QStringLiteral("option ") + name));
+            QFAIL(qPrintable(QStringLiteral("option ") + name.name()));
     }
     QCOMPARE(actual.string(HiddenRoles), expected.string(HiddenRoles));
 }
@@ -84,16 +83,16 @@ void compareProps(const DrawProps &actual, const DrawProps &expected)
 // Properties that differ from the defaults wherever the dialog can tell.
 void makeUnusual(DrawProps *props)
 {
-    props->setBrush(QStringLiteral("Token"), QBrush(QColor(0, 0, 255)));
-    props->setBrush(QStringLiteral("Shadow"), QBrush(QColor(255, 0, 0)));
-    props->setBrush(QStringLiteral("InlinePage"), QBrush(QColor(5, 6, 7), Qt::Dense4Pattern));
+    props->setBrush(Resource::Brush::Token, QBrush(QColor(0, 0, 255)));
+    props->setBrush(Resource::Brush::Shadow, QBrush(QColor(255, 0, 0)));
+    props->setBrush(Resource::Brush::InlinePage, QBrush(QColor(5, 6, 7), Qt::Dense4Pattern));
     QFont name(QStringLiteral("DejaVu Sans"));
     name.setPixelSize(30);
-    props->setFont(QStringLiteral("Name"), name);
-    QFont role = props->font(QStringLiteral("Role"));
+    props->setFont(Resource::Font::Name, name);
+    QFont role = props->font(Resource::Font::Role);
     role.setBold(true);
-    props->setFont(QStringLiteral("Role"), role);
-    for (const QString &option : OptionNames)
+    props->setFont(Resource::Font::Role, role);
+    for (const Resource::OptionKey &option : OptionNames)
         props->setOption(option, !props->option(option));
     props->setString(HiddenRoles, QStringLiteral(" boss , clerk"));
 }
@@ -205,11 +204,11 @@ void tst_PrefDialog::opensWithTheProps()
 
     QCOMPARE(texts(colors()), m_props.brushNames());
     for (const QString &name : m_props.brushNames())
-        QCOMPARE(itemNamed(colors(), name)->data(Qt::UserRole).value<QBrush>(), m_props.brush(name));
+        QCOMPARE(itemNamed(colors(), name)->data(Qt::UserRole).value<QBrush>(), m_props.brush(Resource::BrushKey(name)));
     auto *fonts = child<QListWidget>("fontListWidget");
     QCOMPARE(texts(fonts), (QStringList { "Name", "Role" }));
     for (const QString &name : m_props.fontNames())
-        QCOMPARE(itemNamed(fonts, name)->data(Qt::UserRole).value<QFont>(), m_props.font(name));
+        QCOMPARE(itemNamed(fonts, name)->data(Qt::UserRole).value<QFont>(), m_props.font(Resource::FontKey(name)));
     QCOMPARE(child<QCheckBox>("antiAliasCheckBox")->isChecked(), false);
     QCOMPARE(child<QCheckBox>("showIdTransitionCheckBox")->isChecked(), true);
     QCOMPARE(child<QCheckBox>("showIdPlaceCheckBox")->isChecked(), true);
@@ -274,7 +273,7 @@ void tst_PrefDialog::editedColour()
         button("applyButton")->click();
         QCOMPARE(applied.count(), 1);
         QVERIFY(!button("applyButton")->isEnabled());
-        QCOMPARE(m_props.brush(QStringLiteral("Token")), QBrush(QColor(255, 0, 0)));
+        QCOMPARE(m_props.brush(Resource::Brush::Token), QBrush(QColor(255, 0, 0)));
     }
     if (selectOther)
         colors()->setCurrentItem(itemNamed(colors(), QStringLiteral("Arrow")));
@@ -283,18 +282,18 @@ void tst_PrefDialog::editedColour()
     QCOMPARE(applied.count(), apply ? 1 : 0);
 
     DrawProps expected = before;
-    expected.setBrush(QStringLiteral("Token"), QBrush(token));
+    expected.setBrush(Resource::Brush::Token, QBrush(token));
     compareProps(m_props, expected);
 }
 
 void tst_PrefDialog::noBrushStaysNoBrush()
 {
     open();
-    QCOMPARE(m_props.brush(QStringLiteral("InlinePage")).style(), Qt::NoBrush);
+    QCOMPARE(m_props.brush(Resource::Brush::InlinePage).style(), Qt::NoBrush);
     changeColour(QStringLiteral("InlinePage"), QColor(255, 0, 0));
     colors()->setCurrentItem(itemNamed(colors(), QStringLiteral("Token")));
     button("okButton")->click();
-    const QBrush brush = m_props.brush(QStringLiteral("InlinePage"));
+    const QBrush brush = m_props.brush(Resource::Brush::InlinePage);
     QCOMPARE(brush.style(), Qt::NoBrush);
     QCOMPARE(brush.color(), QColor(255, 0, 0));
 }
@@ -318,7 +317,7 @@ void tst_PrefDialog::resetToDefaults()
     button("applyButton")->click();
     compareProps(m_props, [&] {
         DrawProps p = before;
-        p.setBrush(QStringLiteral("Arrow"), QBrush(QColor(0, 255, 0)));
+        p.setBrush(Resource::Brush::Arrow, QBrush(QColor(0, 255, 0)));
         return p;
     }());
     changeColour(QStringLiteral("Token"), QColor(0, 255, 0));
@@ -335,7 +334,7 @@ void tst_PrefDialog::resetToDefaults()
     QCOMPARE(itemBrushes(colors()), [&] {
         QList<QBrush> brushes;
         for (const QString &name : defaults.brushNames())
-            brushes.append(defaults.brush(name));
+            brushes.append(defaults.brush(Resource::BrushKey(name)));
         return brushes;
     }());
     QCOMPARE(child<QLineEdit>("hideRoleLineEdit")->text(), QStringLiteral("all"));
@@ -348,8 +347,8 @@ void tst_PrefDialog::resetToDefaults()
         return;
     }
     // The main window's switches for names and roles are not the dialog's.
-    defaults.setOption(QStringLiteral("ShowNames"), before.option(QStringLiteral("ShowNames")));
-    defaults.setOption(QStringLiteral("ShowRoles"), before.option(QStringLiteral("ShowRoles")));
+    defaults.setOption(Resource::Option::ShowNames, before.option(Resource::Option::ShowNames));
+    defaults.setOption(Resource::Option::ShowRoles, before.option(Resource::Option::ShowRoles));
     compareProps(m_props, defaults);
 }
 
@@ -390,7 +389,7 @@ void tst_PrefDialog::randomSchemeWithinOneSecond()
     button("okButton")->click();
     for (int row = 0; row < colors()->count(); ++row) {
         const QString name = colors()->item(row)->text();
-        QCOMPARE(m_props.brush(name), name == QLatin1String("Token") ? shown : first.at(row));
+        QCOMPARE(m_props.brush(Resource::BrushKey(name)), name == Resource::Brush::Token.name() ? shown : first.at(row));
     }
 }
 
@@ -411,18 +410,19 @@ void tst_PrefDialog::hiddenRolesFirstKeystroke()
 void tst_PrefDialog::checkBoxes_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("option");
-    QTest::newRow("anti-alias") << "antiAliasCheckBox" << "AntiAlias";
-    QTest::newRow("ids of transitions") << "showIdTransitionCheckBox" << "ShowIdsTransitions";
-    QTest::newRow("ids of places") << "showIdPlaceCheckBox" << "ShowIdsPlaces";
-    QTest::newRow("transparency") << "transparencyCheckBox" << "ExportTransparency";
-    QTest::newRow("fit large pages") << "fitLargePagesCheckBox" << "FitLargePages";
+    QTest::addColumn<QString>("optionName");
+    QTest::newRow("anti-alias") << "antiAliasCheckBox" << Resource::Option::AntiAlias.name();
+    QTest::newRow("ids of transitions") << "showIdTransitionCheckBox" << Resource::Option::ShowIdsTransitions.name();
+    QTest::newRow("ids of places") << "showIdPlaceCheckBox" << Resource::Option::ShowIdsPlaces.name();
+    QTest::newRow("transparency") << "transparencyCheckBox" << Resource::Option::ExportTransparency.name();
+    QTest::newRow("fit large pages") << "fitLargePagesCheckBox" << Resource::Option::FitLargePages.name();
 }
 
 void tst_PrefDialog::checkBoxes()
 {
     QFETCH(QString, box);
-    QFETCH(QString, option);
+    QFETCH(QString, optionName);
+    const Resource::OptionKey option(optionName);
     const DrawProps before = m_props;
     open();
     QSignalSpy applied(m_dialog.get(), &PrefDialog::applied);
@@ -472,7 +472,7 @@ void tst_PrefDialog::changeFont()
     button("okButton")->click();
     DrawProps expected = before;
     if (accept)
-        expected.setFont(QStringLiteral("Role"), chosen);
+        expected.setFont(Resource::Font::Role, chosen);
     compareProps(m_props, expected);
 }
 

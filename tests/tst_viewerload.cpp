@@ -251,8 +251,8 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     Net *shown = widget->net();
     // The transition n1 at (110, 40); the page is far too large for one
     // picture at this zoom, so it is drawn in tiles from the draw index.
-    const QColor background = window.drawProps().brush(QStringLiteral("Background")).color();
-    const QColor transition = window.drawProps().brush(QStringLiteral("Transition")).color();
+    const QColor background = window.drawProps().brush(Resource::Brush::Background).color();
+    const QColor transition = window.drawProps().brush(Resource::Brush::Transition).color();
     QVERIFY(background != transition);
     const auto colourAtProbe = [&] {
         const QPoint probe = widget->toWidget(QPointF(110, 45)).toPoint();
