@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "simulation/playedstate.h"
+
+#include <memory>
+
 // Shadows sit this many pixels (at zoom 1) right of and below the shape
 // that casts them; an element's drawn extent grows by as much.
 constexpr int ShadowOffset = 3;
@@ -44,6 +48,13 @@ public:
     const QRegion &updateRegion() const { return m_updateRegion; }
     void setUpdateRegion(const QRegion &region) { m_updateRegion = region; }
 
+    // The moment of a token game the drawing shows instead of the initial
+    // marking, with its enabled transitions marked; null for none. Only the
+    // view sets it: a copy made for an export or a print leaves it out
+    // unless the user asked for the marking being played.
+    const marula::PlayedState *playedState() const { return m_playedState.get(); }
+    void setPlayedState(std::shared_ptr<const marula::PlayedState> state) { m_playedState = std::move(state); }
+
     QStringList brushNames() const;
     QStringList fontNames() const;
 
@@ -68,4 +79,5 @@ private:
     QMap<QString, bool> m_options;
     QMap<QString, QString> m_strings;
     QMap<QString, QPainterPath> m_shapes;
+    std::shared_ptr<const marula::PlayedState> m_playedState;
 };

@@ -13,6 +13,8 @@ inline const QString Default = QStringLiteral("Default");
 inline const QString Text = QStringLiteral("Text");
 inline const QString Reset = QStringLiteral("Reset");
 inline const QString InlinePage = QStringLiteral("InlinePage");
+// The mark of a transition the played marking enables.
+inline const QString Enabled = QStringLiteral("Enabled");
 } // namespace Pen
 
 namespace Brush {
