@@ -134,6 +134,14 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_drawWidget, &DrawWidget::steppingOut, this, [this](Net *from) { m_steppingOutOf = from; });
     connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::pageOpened);
     connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::shownNetChanged);
+    m_tokenGame = new marula::TokenGameController(&m_props, m_drawWidget, this);
+    m_drawWidget->setClickHandler([this](Connectable *node, const QPoint &globalPos) {
+        return m_tokenGame->click(node, globalPos);
+    });
+    connect(m_drawWidget, &DrawWidget::netChanged, m_tokenGame, &marula::TokenGameController::shownNetChanged);
+    connect(m_tokenGame, &marula::TokenGameController::changed, this, &MainWindow::updateGameActions);
+    connect(m_tokenGame, &marula::TokenGameController::message, this,
+            [this](const QString &text) { statusBar()->showMessage(text, StatusTimeout); });
     connect(m_drawWidget, &DrawWidget::labelsPendingChanged, this, &MainWindow::setLabelsPending);
     connect(m_drawWidget, &DrawWidget::labelsArrivedFor, this, &MainWindow::keepViewAfterLabels);
     connect(m_drawWidget, &DrawWidget::panRequested, this, &MainWindow::panBy);
@@ -159,6 +167,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     setAcceptDrops(true);
 
     setNetActionsEnabled(false);
+    updateGameActions();
 
     const QSettings settings;
     restoreState(settings.value(KeyMainWindowState).toByteArray(), 0);
@@ -211,7 +220,7 @@ void MainWindow::setNetActionsEnabled(bool enabled)
                              ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
                              ui->actionZoomOut, ui->actionZoomFull, ui->actionFitToWindow,
                              ui->actionZoomFitWidth, ui->actionParentPage, ui->actionFind,
-                             ui->actionReload })
+                             ui->actionReload, ui->actionTokenGame })
         action->setEnabled(enabled);
 }
 
@@ -581,7 +590,8 @@ void MainWindow::exportVector(const QString &caption, const QString &formatName)
     if (path.isEmpty())
         return;
     QString reason;
-    const bool ok = format.write(shown, &m_props, path, &reason);
+    const DrawProps props = outputProps();
+    const bool ok = format.write(shown, &props, path, &reason);
     reportExport(ok, path, reason);
 }
 
@@ -623,7 +633,8 @@ void MainWindow::on_actionExportRaster_triggered()
     if (chosen != formats.cend())
         m_lastImageFormat = chosen->name;
     QString reason;
-    const bool ok = Export::writeImage(shown, &m_props, path, m_lastImageFormat, &reason);
+    const DrawProps props = outputProps();
+    const bool ok = Export::writeImage(shown, &props, path, m_lastImageFormat, &reason);
     reportExport(ok, path, reason);
 }
 
@@ -637,7 +648,7 @@ void MainWindow::on_actionPrint_triggered()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    DrawProps props = m_props;
+    DrawProps props = outputProps();
     props.prepareForVectorOutput();
     // The whole drawing, margins included, spans the page's width or height.
     // The page is sized with the labels placed on the printer's metrics,
@@ -677,7 +688,10 @@ void MainWindow::on_actionBatchConvert_triggered()
 {
     // A new dialog for every use starts from the stored options and the
     // drawing properties as last applied.
-    BatchConvertDialog dialog(m_props, this);
+    // Other files know nothing of the game being played.
+    DrawProps batchProps = m_props;
+    batchProps.setPlayedState(nullptr);
+    BatchConvertDialog dialog(batchProps, this);
     dialog.exec();
 }
 
@@ -802,6 +816,10 @@ void MainWindow::setUpShortcuts()
     ui->actionFitToWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
     ui->actionParentPage->setShortcuts({ QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up) });
     ui->actionFind->setShortcuts(standard(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    ui->actionTokenGame->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    ui->actionGameBack->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    ui->actionGameForward->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    ui->actionGameReset->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     findChild<QDockWidget *>(QStringLiteral("overviewDock"))->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     findChild<QDockWidget *>(QStringLiteral("messagesDock"))->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     // The tool bar's buttons name their keys too.
@@ -1349,4 +1367,51 @@ void MainWindow::dropEvent(QDropEvent *event)
             return;
         }
     }
+}
+
+DrawProps MainWindow::outputProps() const
+{
+    DrawProps props = m_props;
+    if (!ui->actionExportCurrentMarking->isChecked())
+        props.setPlayedState(nullptr);
+    return props;
+}
+
+void MainWindow::on_actionTokenGame_toggled(bool checked)
+{
+    if (!checked) {
+        m_tokenGame->stop();
+        return;
+    }
+    if (m_tokenGame->isPlaying())
+        return;
+    QString reason;
+    if (!m_tokenGame->start(&reason)) {
+        statusBar()->showMessage(reason, 4 * StatusTimeout);
+        ui->actionTokenGame->setChecked(false);
+    }
+}
+
+void MainWindow::on_actionGameBack_triggered()
+{
+    m_tokenGame->back();
+}
+
+void MainWindow::on_actionGameForward_triggered()
+{
+    m_tokenGame->forward();
+}
+
+void MainWindow::on_actionGameReset_triggered()
+{
+    m_tokenGame->reset();
+}
+
+void MainWindow::updateGameActions()
+{
+    const marula::TokenGame *game = m_tokenGame->game();
+    ui->actionTokenGame->setChecked(game != nullptr);
+    ui->actionGameBack->setEnabled(game && game->canGoBack());
+    ui->actionGameForward->setEnabled(game && game->canGoForward());
+    ui->actionGameReset->setEnabled(game && game->canGoBack());
 }

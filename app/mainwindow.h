@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tokengamecontroller.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
 
@@ -124,6 +125,10 @@ private slots:
     void on_actionClearRecent_triggered();
     void on_actionAbout_triggered();
     void on_actionAboutQt_triggered();
+    void on_actionTokenGame_toggled(bool checked);
+    void on_actionGameBack_triggered();
+    void on_actionGameForward_triggered();
+    void on_actionGameReset_triggered();
     void on_namesCheckBox_toggled(bool checked);
     void on_rolesCheckBox_toggled(bool checked);
     void on_inscriptionsCheckBox_toggled(bool checked);
@@ -148,6 +153,10 @@ private:
     };
 
     void applyBackground();
+    // The drawing properties for an export or a print: the file's marking,
+    // or the one being played when the user asked for it.
+    DrawProps outputProps() const;
+    void updateGameActions();
     void zoomChanged();
     // Zoom commands keep the view's centre where it is.
     void zoomAboutCentre(double scale);
@@ -226,6 +235,7 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     QScrollArea *m_scrollArea = nullptr;
     DrawWidget *m_drawWidget = nullptr;
+    marula::TokenGameController *m_tokenGame = nullptr;
     // The nets of the loaded file: the root net (the last one) and those
     // before it, in document order. The drawing widget and the tree items
     // point into them; label placements running on workers share them.
