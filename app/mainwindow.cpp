@@ -634,7 +634,15 @@ void MainWindow::on_actionExportRaster_triggered()
         m_lastImageFormat = chosen->name;
     QString reason;
     const DrawProps props = outputProps();
+    // Most raster formats are drawn through the screen's picture of the
+    // page, which shows the marking being played: it is made anew for the
+    // export and again for the screen.
+    const bool otherMarking = props.playedState() != m_props.playedState();
+    if (otherMarking)
+        shown->setDirty(Net::PictureStale);
     const bool ok = Export::writeImage(shown, &props, path, m_lastImageFormat, &reason);
+    if (otherMarking)
+        shown->setDirty(Net::PictureStale);
     reportExport(ok, path, reason);
 }
 

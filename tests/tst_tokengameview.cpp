@@ -7,7 +7,12 @@
 #include "testutil.h"
 #include "viewerload.h"
 
+#include "modalanswerer.h"
+
 #include <QAction>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,10 +65,13 @@ private slots:
     void initTestCase();
     void clickFiresAndMenuStepsBack();
     void netItCannotPlayKeepsTheToggleOff();
+    void exportsShowTheFilesMarkingUnlessAsked_data();
+    void exportsShowTheFilesMarkingUnlessAsked();
 
 private:
     QTemporaryDir m_settingsDir;
     QTemporaryDir m_workDir;
+    ModalAnswerer m_answerer;
 };
 
 void tst_TokenGameView::initTestCase()
@@ -145,6 +153,58 @@ void tst_TokenGameView::netItCannotPlayKeepsTheToggleOff()
     const QString message = window.statusBar()->currentMessage();
     QVERIFY2(message.contains(QLatin1String("``a1'' carries the term ``x''")), qPrintable(message));
     QVERIFY(!message.contains(QLatin1Char('\n')));
+}
+
+void tst_TokenGameView::exportsShowTheFilesMarkingUnlessAsked_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("not asked") << false;
+    QTest::newRow("asked") << true;
+}
+
+void tst_TokenGameView::exportsShowTheFilesMarkingUnlessAsked()
+{
+    QFETCH(bool, asked);
+    const QString path = m_workDir.filePath(QStringLiteral("export.pnml"));
+    QVERIFY(writeFile(path, xorNet()));
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, path));
+    auto *view = window.findChild<DrawWidget *>();
+    auto *controller = window.findChild<TokenGameController *>();
+    const Net &net = *view->net();
+    action(window, "actionTokenGame")->trigger();
+    controller->setChooser([](const QString &, const QStringList &, const QPoint &) { return 1; });
+    const Connectable *t = net.findById(QStringLiteral("t"));
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->toWidget(QPointF(t->x, t->y)).toPoint());
+    QCOMPARE(tokens(*controller, net, "q2"), 1);
+    if (asked)
+        action(window, "actionExportCurrentMarking")->trigger();
+
+    // BMP goes through the screen's picture of the page.
+    const QString out = m_workDir.filePath(QStringLiteral("export-%1.bmp").arg(asked));
+    m_answerer.expect([out](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        dialog->selectNameFilter(QStringLiteral("BMP image (*.bmp)"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(out);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    action(window, "actionExportRaster")->trigger();
+    const QImage image(out);
+    QVERIFY(!image.isNull());
+    // One token is a black dot on the place's centre; the image is the page
+    // at the view's zoom, as the view shows it.
+    auto centre = [&](const char *id) {
+        const Connectable *place = net.findById(QString::fromLatin1(id));
+        return image.pixelColor(view->toWidget(QPointF(place->x, place->y)).toPoint());
+    };
+    QCOMPARE(centre("p") == QColor(Qt::black), !asked);
+    QCOMPARE(centre("q2") == QColor(Qt::black), asked);
+    // The view still shows the game.
+    QCOMPARE(view->grab().toImage().pixelColor(view->toWidget(QPointF(
+                 net.findById(QStringLiteral("q2"))->x, net.findById(QStringLiteral("q2"))->y)).toPoint()),
+             QColor(Qt::black));
 }
 
 } // namespace marula
