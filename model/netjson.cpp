@@ -139,7 +139,7 @@ QJsonObject arcValue(const Arc &arc)
         { QStringLiteral("target"), arc.target ? stringValue(arc.target->id()) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("count"), arc.count },
         { QStringLiteral("reverseCount"), arc.reverseCount },
-        { QStringLiteral("arcType"), arc.arcType },
+        { QStringLiteral("arcType"), int(arc.arcType) },
         { QStringLiteral("accessFlags"), arc.accessFlags },
         { QStringLiteral("bendPoints"), pointsValue(arc.bendPoints()) },
         { QStringLiteral("inscription"), stringValue(arc.inscription) },
