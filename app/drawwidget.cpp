@@ -409,6 +409,11 @@ void DrawWidget::mouseReleaseEvent(QMouseEvent *event)
     const bool panned = endPan();
     if (!m_net || panned)
         return;
+    if (m_clickHandler && event->button() == Qt::LeftButton) {
+        Connectable *node = nodeAt(event->position().toPoint());
+        if (node && m_clickHandler(node, event->globalPosition().toPoint()))
+            return;
+    }
     Connectable *target = clickTarget(event->position().toPoint());
     if (!target)
         return;

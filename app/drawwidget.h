@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
     // shown net.
     QPointF toNet(const QPointF &widgetPos) const;
     QPointF toWidget(const QPointF &netPos) const;
+
+    // Offered every click on a node before the widget acts on it; a handler
+    // that returns true has taken the click (the token game fires with it).
+    using ClickHandler = std::function<bool(Connectable *node, const QPoint &globalPos)>;
+    void setClickHandler(ClickHandler handler) { m_clickHandler = std::move(handler); }
 
     QSize sizeHint() const override;
 
@@ -143,6 +149,7 @@ private:
     QTimer m_toolTipTimer;
     QPoint m_toolTipPos;
     const Connectable *m_highlight = nullptr;
+    ClickHandler m_clickHandler;
     // A press that may become a drag: where it was (screen coordinates, as
     // the widget moves under the pointer while panning) and whether the
     // pointer has moved far enough to be panning.

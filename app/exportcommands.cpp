@@ -100,7 +100,8 @@ void ExportCommands::exportVector(const QString &caption, const QString &formatN
     if (path.isEmpty())
         return;
     QString reason;
-    const bool ok = format.write(shown, m_props, path, &reason);
+    const DrawProps props = outputProps();
+    const bool ok = format.write(shown, &props, path, &reason);
     reportExport(ok, path, reason);
 }
 
@@ -171,7 +172,16 @@ void ExportCommands::exportRaster()
     if (chosen != formats.cend())
         m_lastImageFormat = chosen->name;
     QString reason;
-    const bool ok = Export::writeImage(shown, m_props, path, m_lastImageFormat, &reason);
+    const DrawProps props = outputProps();
+    // Most raster formats are drawn through the screen's picture of the
+    // page, which shows the marking being played: it is made anew for the
+    // export and again for the screen.
+    const bool otherMarking = props.playedState() != m_props->playedState();
+    if (otherMarking)
+        shown->setDirty(Net::PictureStale);
+    const bool ok = Export::writeImage(shown, &props, path, m_lastImageFormat, &reason);
+    if (otherMarking)
+        shown->setDirty(Net::PictureStale);
     reportExport(ok, path, reason);
 }
 
@@ -185,7 +195,7 @@ void ExportCommands::print()
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    DrawProps props = *m_props;
+    DrawProps props = outputProps();
     props.prepareForVectorOutput();
     // The whole drawing, margins included, spans the page's width or height.
     // The page is sized with the labels placed on the printer's metrics,
@@ -210,6 +220,14 @@ void ExportCommands::print()
     props.fitToPage(size, printer.width(), printer.height());
     shown->draw(&printer, props, true);
     emit message(tr("Image printed"), StatusTimeout);
+}
+
+DrawProps ExportCommands::outputProps() const
+{
+    DrawProps props = *m_props;
+    if (!m_withPlayedMarking)
+        props.setPlayedState(nullptr);
+    return props;
 }
 
 } // namespace marula

@@ -40,6 +40,10 @@ public:
     void exportRaster();
     void print();
 
+    // Whether exports and prints show the marking of the token game being
+    // played instead of the file's.
+    void setWithPlayedMarking(bool with) { m_withPlayedMarking = with; }
+
     void loadSettings();
     void saveSettings() const;
 
@@ -54,6 +58,9 @@ private:
     // `reason` says why a failed export failed (empty after success).
     void reportExport(bool ok, const QString &path, const QString &reason);
 
+    // The drawing properties for an export or a print.
+    DrawProps outputProps() const;
+
     DrawProps *m_props;
     DrawWidget *m_drawWidget;
     QWidget *m_window;
@@ -61,6 +68,7 @@ private:
     QString m_lastExportPath;
     QString m_lastImageFormat;
     QList<QAction *> m_formatActions;
+    bool m_withPlayedMarking = false;
 };
 
 } // namespace marula

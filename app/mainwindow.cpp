@@ -111,6 +111,14 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_navigator = new ViewNavigator(&m_props, m_drawWidget, m_scrollArea, topNets, this);
     connect(m_navigator, &ViewNavigator::scaleChanged, this, &MainWindow::zoomChanged);
     connect(m_drawWidget, &DrawWidget::netChanged, this, &MainWindow::shownNetChanged);
+    m_tokenGame = new marula::TokenGameController(&m_props, m_drawWidget, this);
+    m_drawWidget->setClickHandler([this](Connectable *node, const QPoint &globalPos) {
+        return m_tokenGame->click(node, globalPos);
+    });
+    connect(m_drawWidget, &DrawWidget::netChanged, m_tokenGame, &marula::TokenGameController::shownNetChanged);
+    connect(m_tokenGame, &marula::TokenGameController::changed, this, &MainWindow::updateGameActions);
+    connect(m_tokenGame, &marula::TokenGameController::message, this,
+            [this](const QString &text) { statusBar()->showMessage(text, StatusTimeout); });
     connect(m_drawWidget, &DrawWidget::labelsPendingChanged, this, &MainWindow::setLabelsPending);
 
     m_docks = new DockPanels(this, ui->hierarchyTreeWidget, m_drawWidget, m_scrollArea);
@@ -127,6 +135,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_export = new ExportCommands(&m_props, m_drawWidget, this);
     m_export->addFormatActions(ui->menuVector, ui->menuExport, ui->actionExportRaster);
     connect(m_export, &ExportCommands::message, this, &MainWindow::showStatus);
+    connect(ui->actionExportCurrentMarking, &QAction::toggled, m_export, &ExportCommands::setWithPlayedMarking);
 
     ui->dockWidget->toggleViewAction()->setText(tr("&Controls"));
     ui->toolBar->toggleViewAction()->setText(tr("Main tool&bar"));
@@ -142,6 +151,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     setAcceptDrops(true);
 
     setNetActionsEnabled(false);
+    updateGameActions();
 
     const QSettings settings;
     restoreState(settings.value(KeyMainWindowState).toByteArray(), 0);
@@ -440,7 +450,7 @@ void MainWindow::setNetActionsEnabled(bool enabled)
                              ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
                              ui->actionZoomOut, ui->actionZoomFull, ui->actionFitToWindow,
                              ui->actionZoomFitWidth, ui->actionParentPage, ui->actionFind,
-                             ui->actionReload })
+                             ui->actionReload, ui->actionTokenGame })
         action->setEnabled(enabled);
 }
 
@@ -486,7 +496,10 @@ void MainWindow::on_actionBatchConvert_triggered()
 {
     // A new dialog for every use starts from the stored options and the
     // drawing properties as last applied.
-    BatchConvertDialog dialog(m_props, this);
+    // Other files know nothing of the game being played.
+    DrawProps batchProps = m_props;
+    batchProps.setPlayedState(nullptr);
+    BatchConvertDialog dialog(batchProps, this);
     dialog.exec();
 }
 
@@ -586,6 +599,45 @@ void MainWindow::dropEvent(QDropEvent *event)
             return;
         }
     }
+}
+
+void MainWindow::on_actionTokenGame_toggled(bool checked)
+{
+    if (!checked) {
+        m_tokenGame->stop();
+        return;
+    }
+    if (m_tokenGame->isPlaying())
+        return;
+    QString reason;
+    if (!m_tokenGame->start(&reason)) {
+        statusBar()->showMessage(reason, 4 * StatusTimeout);
+        ui->actionTokenGame->setChecked(false);
+    }
+}
+
+void MainWindow::on_actionGameBack_triggered()
+{
+    m_tokenGame->back();
+}
+
+void MainWindow::on_actionGameForward_triggered()
+{
+    m_tokenGame->forward();
+}
+
+void MainWindow::on_actionGameReset_triggered()
+{
+    m_tokenGame->reset();
+}
+
+void MainWindow::updateGameActions()
+{
+    const marula::TokenGame *game = m_tokenGame->game();
+    ui->actionTokenGame->setChecked(game != nullptr);
+    ui->actionGameBack->setEnabled(game && game->canGoBack());
+    ui->actionGameForward->setEnabled(game && game->canGoForward());
+    ui->actionGameReset->setEnabled(game && game->canGoBack());
 }
 
 void MainWindow::reloadFile()

@@ -6,6 +6,7 @@
 #include "app/findbar.h"
 #include "app/recentfiles.h"
 #include "app/viewerstatus.h"
+#include "app/tokengamecontroller.h"
 #include "app/viewnavigator.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
@@ -120,6 +121,10 @@ private slots:
     void on_actionClearRecent_triggered();
     void on_actionAbout_triggered();
     void on_actionAboutQt_triggered();
+    void on_actionTokenGame_toggled(bool checked);
+    void on_actionGameBack_triggered();
+    void on_actionGameForward_triggered();
+    void on_actionGameReset_triggered();
     void on_namesCheckBox_toggled(bool checked);
     void on_rolesCheckBox_toggled(bool checked);
     void on_inscriptionsCheckBox_toggled(bool checked);
@@ -131,6 +136,7 @@ private slots:
 
 private:
     void applyBackground();
+    void updateGameActions();
     void zoomChanged();
     void mirrorCheckBoxes();
     void setNetsDirty(int flags);
@@ -164,6 +170,7 @@ private:
     marula::DockPanels *m_docks = nullptr;
     marula::FindBar *m_findBar = nullptr;
     marula::ExportCommands *m_export = nullptr;
+    marula::TokenGameController *m_tokenGame = nullptr;
     // The nets of the loaded file: the root net (the last one) and those
     // before it, in document order. The drawing widget and the tree items
     // point into them; label placements running on workers share them.

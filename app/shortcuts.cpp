@@ -33,6 +33,10 @@ void setUpShortcuts(Ui::MainWindow &ui, QDockWidget *overviewDock, QDockWidget *
     ui.actionFitToWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
     ui.actionParentPage->setShortcuts({ QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up) });
     ui.actionFind->setShortcuts(standard(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    ui.actionTokenGame->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    ui.actionGameBack->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    ui.actionGameForward->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    ui.actionGameReset->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     overviewDock->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     messagesDock->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     // The Hierarchy tree takes the keys, so that pages are reached without

@@ -13,7 +13,8 @@ class QPainterPath;
 class Arc : public Drawable
 {
 public:
-    enum Type { Ordinary = 0, Reset = 1, Inhibitor = 2, StoreAccess = 3 };
+    // One byte, so that the flag below fits beside it in what was padding.
+    enum Type : quint8 { Ordinary = 0, Reset = 1, Inhibitor = 2, StoreAccess = 3 };
     enum AccessFlag { Create = 1, Read = 2, Update = 4, Delete = 8 };
 
     Arc();
@@ -42,6 +43,9 @@ public:
     int count = 0;
     int reverseCount = 0;
     Type arcType = Ordinary;
+    // The file gave a kind the reader does not know (drawn as an ordinary
+    // arc); the token game will not play a net with such arcs.
+    bool unknownKind = false;
     int accessFlags = 0;
     // The arc's inscription as the file gives it (a weight of a
     // place/transition net or the term of a high-level net), drawn as a

@@ -444,6 +444,7 @@ Arc *Net::placeArc(Arc *arc, bool *merged)
                 ? arc->inscription.get()
                 : result->inscription.get() + QLatin1String(", ") + arc->inscription.get();
         }
+        result->unknownKind = result->unknownKind || arc->unknownKind;
         if (result->arcType == Arc::Ordinary) {
             if (sameDirection) {
                 result->count += arc->count;

@@ -482,7 +482,7 @@ void writeArc(JsonStream &out, const Arc &arc)
 {
     out.beginObject();
     out.member(QLatin1StringView("accessFlags"), arc.accessFlags);
-    out.member(QLatin1StringView("arcType"), arc.arcType);
+    out.member(QLatin1StringView("arcType"), int(arc.arcType));
     out.key(QLatin1StringView("bendPoints"));
     out.points(arc.bendPoints());
     out.member(QLatin1StringView("count"), arc.count);

@@ -59,6 +59,7 @@ void PnmlHandler::applyArcKind(const QString &keyword)
         return;
     if (keyword == QLatin1String("transport")) {
         noticeTransportArc();
+        m_currentArc->unknownKind = true;
         return;
     }
     // Store access is spelled with the letters c, r, u and d alone; any
@@ -69,6 +70,7 @@ void PnmlHandler::applyArcKind(const QString &keyword)
                                     [](QChar c) { return accessLetters.contains(c); });
     if (!access) {
         diagnose("Arc kind ``%s'' is not known; the arc is drawn as an ordinary arc", qPrintable(keyword));
+        m_currentArc->unknownKind = true;
         return;
     }
     static const struct { QChar letter; int flag; } letters[] = {

@@ -112,6 +112,7 @@ void DrawProps::setDefaults()
     reset.setDashPattern({ 5, 5 });
     setPen(Resource::Pen::Reset, reset);
     setPen(Resource::Pen::InlinePage, defaultPen(QColor(47, 79, 79), 3));
+    setPen(Resource::Pen::Enabled, defaultPen(QColor(200, 0, 110), 3));
 
     setBrush(Resource::Brush::Default, QBrush());
     setBrush(Resource::Brush::InlinePage, QBrush());

@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include "render/resourcenames.h"
+#include "simulation/playedstate.h"
+
+#include <memory>
 
 // Shadows sit this many pixels (at zoom 1) right of and below the shape
 // that casts them; an element's drawn extent grows by as much.
@@ -47,6 +50,13 @@ public:
     const QRegion &updateRegion() const { return m_updateRegion; }
     void setUpdateRegion(const QRegion &region) { m_updateRegion = region; }
 
+    // The moment of a token game the drawing shows instead of the initial
+    // marking, with its enabled transitions marked; null for none. Only the
+    // view sets it: a copy made for an export or a print leaves it out
+    // unless the user asked for the marking being played.
+    const marula::PlayedState *playedState() const { return m_playedState.get(); }
+    void setPlayedState(std::shared_ptr<const marula::PlayedState> state) { m_playedState = std::move(state); }
+
     // The names of the brushes and fonts there are, as stored in the
     // settings and shown in the preferences.
     QStringList brushNames() const;
@@ -73,4 +83,5 @@ private:
     QMap<QString, bool> m_options;
     QMap<QString, QString> m_strings;
     QMap<QString, QPainterPath> m_shapes;
+    std::shared_ptr<const marula::PlayedState> m_playedState;
 };

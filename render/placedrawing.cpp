@@ -32,6 +32,14 @@ QList<QPointF> tokenOffsets(int marking)
     return offsets;
 }
 
+// The tokens drawn in a place: those of the token game being played, else
+// the file's initial marking.
+int shownMarking(const Place &place, const DrawProps &props)
+{
+    const marula::PlayedState *played = props.playedState();
+    return played ? played->marking.tokens(&place) : place.initialMarking;
+}
+
 QString referenceLetter(Place::ReferenceUse referenceUse)
 {
     switch (referenceUse) {
@@ -108,18 +116,19 @@ void Place::draw(QPainter *painter, const DrawProps &props) const
         }
     }
 
-    if (initialMarking <= 0)
+    const int marking = shownMarking(*this, props);
+    if (marking <= 0)
         return;
-    if (initialMarking >= 9 && initialMarking <= 99) {
+    if (marking >= 9 && marking <= 99) {
         painter->setPen(props.pen(Resource::Pen::Text));
         painter->setFont(props.font(Resource::Font::Name));
-        painter->drawText(body, Qt::AlignCenter, QString::number(initialMarking));
+        painter->drawText(body, Qt::AlignCenter, QString::number(marking));
     }
     // Markings of 100 and more become a label beside the place.
     const int ring = width / 3;
     painter->setPen(defaultPen);
     painter->setBrush(props.brush(Resource::Brush::Token));
-    for (const QPointF &offset : tokenOffsets(initialMarking))
+    for (const QPointF &offset : tokenOffsets(marking))
         painter->drawEllipse(QRectF(x + offset.x() * ring - 1.5, y + offset.y() * ring - 1.5, 3, 3));
 }
 
@@ -131,8 +140,9 @@ void Place::addLabels(LabelPlacer *placer, const DrawProps &props) const
         placer->addLabel(anchor, name(), node);
     else if (props.option(Resource::Option::ShowIdsPlaces))
         placer->addLabel(anchor, id(), node);
-    if (initialMarking > 99)
-        placer->addLabel(anchor, QString::number(initialMarking), node);
+    const int marking = shownMarking(*this, props);
+    if (marking > 99)
+        placer->addLabel(anchor, QString::number(marking), node);
     if (showsInscriptions(props)) {
         // A marking term that only repeats the token count is shown by the
         // tokens already.

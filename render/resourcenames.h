@@ -49,6 +49,8 @@ inline const PenKey Default{ QStringLiteral("Default") };
 inline const PenKey Text{ QStringLiteral("Text") };
 inline const PenKey Reset{ QStringLiteral("Reset") };
 inline const PenKey InlinePage{ QStringLiteral("InlinePage") };
+// The mark of a transition the played marking enables.
+inline const PenKey Enabled{ QStringLiteral("Enabled") };
 } // namespace Pen
 
 namespace Brush {

@@ -85,6 +85,16 @@ void Transition::draw(QPainter *painter, const DrawProps &props) const
     painter->drawPolygon(outline);
     painter->setPen(defaultPen);
 
+    const marula::PlayedState *played = props.playedState();
+    if (played && played->enabled.contains(this)) {
+        // Enabled in the token game: a second, bold outline over the first.
+        painter->save();
+        painter->setPen(props.pen(Resource::Pen::Enabled));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolygon(outline);
+        painter->restore();
+    }
+
     if (meanTime > 0) {
         painter->setBrush(Qt::NoBrush);
         const qreal penWidth = defaultPen.width();

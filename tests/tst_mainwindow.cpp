@@ -40,7 +40,12 @@ const QStringList NetActions = {
     QStringLiteral("actionZoomOut"),   QStringLiteral("actionZoomFull"),
     QStringLiteral("actionFitToWindow"), QStringLiteral("actionZoomFitWidth"),
     QStringLiteral("actionParentPage"), QStringLiteral("actionFind"),
-    QStringLiteral("actionReload"),
+    QStringLiteral("actionReload"),      QStringLiteral("actionTokenGame"),
+};
+
+// The token game's steps, which need a game being played.
+const QStringList GameStepActions = {
+    QStringLiteral("actionGameBack"), QStringLiteral("actionGameForward"), QStringLiteral("actionGameReset"),
 };
 
 QAction *action(const MainWindow &window, const QString &name)
@@ -237,10 +242,10 @@ void tst_MainWindow::firstStart()
     QCOMPARE(window.size(), QSize(800, 600));
     QCOMPARE(window.windowTitle(), QStringLiteral("Marula"));
     const QList<QAction *> actions = window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")));
-    QCOMPARE(actions.size(), 24);
+    QCOMPARE(actions.size(), 29);
     for (const QAction *action : actions) {
         // Clearing the recent files needs some.
-        if (action->objectName() == QLatin1String("actionClearRecent"))
+        if (action->objectName() == QLatin1String("actionClearRecent") || GameStepActions.contains(action->objectName()))
             QVERIFY(!action->isEnabled());
         else
             QVERIFY2(action->isEnabled() != NetActions.contains(action->objectName()),
@@ -272,7 +277,10 @@ void tst_MainWindow::formStructure()
     const auto *menuBar = window.findChild<QMenuBar *>(QStringLiteral("menubar"));
     QVERIFY(menuBar);
     QCOMPARE(entryTexts(menuBar->actions()),
-             (QStringList { "&File", "&Export", "&View", "&Help" }));
+             (QStringList { "&File", "&Export", "&View", "&Simulate", "&Help" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuSimulate"))->actions()),
+             (QStringList { "&Token Game", "-", "Step &Back", "Step &Forward", "&Reset Marking", "-",
+                            "&Export the Current Marking" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuFile"))->actions()),
              (QStringList { "&Open", "Open &Recent", "Re&load", "Pr&eferences", "&Print", "-", "&Quit" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuExport"))->actions()),
@@ -288,7 +296,8 @@ void tst_MainWindow::formStructure()
              (QStringList { "&About Marula", "About &Qt" }));
     const auto *toolBar = window.findChild<QToolBar *>(QStringLiteral("toolBar"));
     QCOMPARE(entryTexts(toolBar->actions()),
-             (QStringList { "&Open", "Export P&DF", "&Print", "-", "&Zoom In", "Zoom &Out", "Zoom to &100%" }));
+             (QStringList { "&Open", "Export P&DF", "&Print", "-", "&Zoom In", "Zoom &Out", "Zoom to &100%", "-",
+                            "&Token Game" }));
     QCOMPARE(window.toolBarArea(const_cast<QToolBar *>(toolBar)), Qt::TopToolBarArea);
 
     auto *dock = window.findChild<QDockWidget *>(QStringLiteral("dockWidget"));
