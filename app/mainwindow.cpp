@@ -3,6 +3,8 @@
 #include "app/drawwidget.h"
 #include "app/messagelist.h"
 #include "app/overviewwidget.h"
+#include "app/picturecopy.h"
+#include "app/printpreview.h"
 #include "app/pagetree.h"
 #include "app/statusbar.h"
 #include "app/viewzoom.h"
@@ -20,7 +22,9 @@
 #include "render/resourcenames.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
@@ -147,9 +151,11 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
 
     setUpDocks();
     setUpFindBar();
+    setUpSelection();
     ui->menuView->addAction(ui->dockWidget->toggleViewAction());
     ui->menuView->addAction(findChild<QDockWidget *>(QStringLiteral("overviewDock"))->toggleViewAction());
     ui->menuView->addAction(findChild<QDockWidget *>(QStringLiteral("messagesDock"))->toggleViewAction());
+    ui->menuView->addAction(m_propertiesDock->toggleViewAction());
     ui->menuView->addSeparator();
     ui->menuView->addAction(ui->toolBar->toggleViewAction());
     ui->menuView->addAction(findChild<QToolBar *>(QStringLiteral("findToolBar"))->toggleViewAction());
@@ -211,8 +217,10 @@ void MainWindow::setNetActionsEnabled(bool enabled)
                              ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
                              ui->actionZoomOut, ui->actionZoomFull, ui->actionFitToWindow,
                              ui->actionZoomFitWidth, ui->actionParentPage, ui->actionFind,
-                             ui->actionReload })
+                             ui->actionReload, ui->actionCopy, ui->actionPrintPreview, ui->actionSaveAsPnml })
         action->setEnabled(enabled);
+    ui->menuLayOutAgain->setEnabled(enabled);
+    ui->actionUndoLayout->setEnabled(enabled && m_layoutHistory.canUndo(m_drawWidget->net()));
 }
 
 void MainWindow::loadFile(const QString &fileName)
@@ -374,6 +382,8 @@ void MainWindow::takeNets(PnmlReadResult *result)
     // The widget lets go of the old nets before they go; the tree, which
     // points into the old nets too, is refilled before any event can reach
     // it.
+    // The pages laid out again go with their nets.
+    m_layoutHistory.clear();
     auto nets = std::make_shared<LoadedNets>();
     nets->net = std::move(result->net);
     nets->preceding = std::move(result->precedingNets);
@@ -891,6 +901,74 @@ void MainWindow::setUpDocks()
     messagesDock->setWidget(m_messagesView);
     addDockWidget(Qt::BottomDockWidgetArea, messagesDock);
     messagesDock->hide();
+}
+
+void MainWindow::setUpSelection()
+{
+    m_propertiesDock = new marula::PropertiesDock(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
+    m_propertiesDock->hide();
+    m_selection = new marula::SelectionController(m_drawWidget, m_propertiesDock, this);
+    m_selection->watchKeys(m_scrollArea);
+    connect(m_drawWidget, &DrawWidget::netChanged, this,
+            [this](Net *net) { ui->actionUndoLayout->setEnabled(m_layoutHistory.canUndo(net)); });
+}
+
+void MainWindow::on_actionCopy_triggered()
+{
+    QString reason;
+    std::unique_ptr<QMimeData> data = marula::pictureMimeData(m_drawWidget->net(), m_props, &reason);
+    if (!data) {
+        QMessageBox::warning(this, tr("Copy"), tr("The page could not be copied: %1.").arg(reason));
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(data.release());
+    statusBar()->showMessage(tr("Page copied as SVG and PNG"), StatusTimeout);
+}
+
+void MainWindow::on_actionPrintPreview_triggered()
+{
+    if (!m_drawWidget->net())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    marula::PrintPreview preview(m_drawWidget->net(), m_props, &printer, this);
+    preview.dialog()->exec();
+}
+
+void MainWindow::on_actionSaveAsPnml_triggered()
+{
+}
+
+void MainWindow::layOutAgain(NetLayout::Engine engine)
+{
+    Net *page = m_drawWidget->net();
+    if (!page)
+        return;
+    // The labels being placed elsewhere belong to the old positions.
+    m_drawWidget->stopPlacing();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const NetLayout::Result result = m_layoutHistory.layOutAgain(page, engine);
+    QApplication::restoreOverrideCursor();
+    ui->actionUndoLayout->setEnabled(m_layoutHistory.canUndo(page));
+    m_drawWidget->updateSize();
+    updateOverview();
+    if (!result.notice.isEmpty())
+        QMessageBox::warning(this, tr("Lay Out Again"), result.notice);
+    else
+        statusBar()->showMessage(result.computed(), StatusTimeout);
+}
+
+void MainWindow::on_actionUndoLayout_triggered()
+{
+    Net *page = m_drawWidget->net();
+    if (!page)
+        return;
+    m_drawWidget->stopPlacing();
+    if (m_layoutHistory.undo(page))
+        statusBar()->showMessage(tr("Positions restored"), StatusTimeout);
+    ui->actionUndoLayout->setEnabled(false);
+    m_drawWidget->updateSize();
+    updateOverview();
 }
 
 void MainWindow::setUpFindBar()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/propertiesdock.h"
+#include "app/selectioncontroller.h"
+#include "layout/layouthistory.h"
+#include "layout/netlayout.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
 
@@ -124,6 +128,14 @@ private slots:
     void on_actionClearRecent_triggered();
     void on_actionAbout_triggered();
     void on_actionAboutQt_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPrintPreview_triggered();
+    void on_actionSaveAsPnml_triggered();
+    void on_actionLayOutDot_triggered() { layOutAgain(NetLayout::Engine::Dot); }
+    void on_actionLayOutSfdp_triggered() { layOutAgain(NetLayout::Engine::Sfdp); }
+    void on_actionLayOutTwopi_triggered() { layOutAgain(NetLayout::Engine::Twopi); }
+    void on_actionLayOutNeato_triggered() { layOutAgain(NetLayout::Engine::Neato); }
+    void on_actionUndoLayout_triggered();
     void on_namesCheckBox_toggled(bool checked);
     void on_rolesCheckBox_toggled(bool checked);
     void on_inscriptionsCheckBox_toggled(bool checked);
@@ -170,6 +182,10 @@ private:
     void setUpStatusBar();
     void setUpDocks();
     void setUpFindBar();
+    // The Properties view and the selection it follows.
+    void setUpSelection();
+    // Lays the page shown out again with `engine` (Undo returns).
+    void layOutAgain(NetLayout::Engine engine);
     void mirrorCheckBoxes();
     void setNetsDirty(int flags);
     // The parts of loading after the worker read the file and laid it
@@ -282,4 +298,8 @@ private:
     QString m_lastImageFormat;
     QString m_fileName;
     QDateTime m_lastModified;
+    marula::PropertiesDock *m_propertiesDock = nullptr;
+    marula::SelectionController *m_selection = nullptr;
+    // The positions of the pages laid out again, for Undo.
+    marula::LayoutHistory m_layoutHistory;
 };

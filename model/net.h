@@ -129,6 +129,11 @@ public:
     // A top-level net's own name and id from the file (null when not given).
     QString name;
     QString id;
+    // A top-level net's type as the file names it (its grammar's address),
+    // and the tool whose block the file names first, the best hint PNML
+    // gives of what wrote it; null when not given.
+    QString netType;
+    QString writingTool;
     // True when the node positions of this page were computed by automatic
     // layout because the file gave none.
     bool laidOut = false;

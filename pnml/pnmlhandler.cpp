@@ -346,7 +346,7 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
     if (element != Element::ToolSpecific)
         m_elementStack.append(element);
     else
-        m_toolBlocks.push_back(isKnownTool(attributes.value(QLatin1String("tool"))));
+        startToolBlock(attributes);
 
     switch (element) {
     case Element::Pnml:
@@ -529,6 +529,7 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
     auto root = std::make_unique<Page>();
     root->subNet = std::make_unique<Net>();
     root->subNet->id = optionalAttribute(attributes, "id");
+    root->subNet->netType = optionalAttribute(attributes, "type").trimmed();
     m_pageOfNet.insert(root->subNet.get(), root.get());
     m_pageStack.append(root.get());
     m_pageRoots.append(int(m_rootPages.size()));
@@ -953,6 +954,7 @@ bool PnmlHandler::resolve()
         return false;
     resolveArcs();
     resolveFinalMarkings();
+    markSilentTransitions();
     return true;
 }
 

@@ -13,6 +13,9 @@ inline const QString Default = QStringLiteral("Default");
 inline const QString Text = QStringLiteral("Text");
 inline const QString Reset = QStringLiteral("Reset");
 inline const QString InlinePage = QStringLiteral("InlinePage");
+// The outline of the node selected, of its neighbours and of their arcs.
+inline const QString Selection = QStringLiteral("Selection");
+inline const QString Neighbour = QStringLiteral("Neighbour");
 } // namespace Pen
 
 namespace Brush {
@@ -31,6 +34,10 @@ inline const QString ColoredPlace = QStringLiteral("ColoredPlace");
 inline const QString ColoredStore = QStringLiteral("ColoredStore");
 inline const QString UncoloredPlace = QStringLiteral("UncoloredPlace");
 inline const QString UncoloredStore = QStringLiteral("UncoloredStore");
+inline const QString SilentTransition = QStringLiteral("SilentTransition");
+// The fill of the node selected and of its neighbours.
+inline const QString Selection = QStringLiteral("Selection");
+inline const QString Neighbour = QStringLiteral("Neighbour");
 } // namespace Brush
 
 namespace Font {
@@ -48,6 +55,8 @@ inline const QString ShowIdsPlaces = QStringLiteral("ShowIdsPlaces");
 inline const QString ExportTransparency = QStringLiteral("ExportTransparency");
 // The viewer opens a page larger than its window fitted to the window.
 inline const QString FitLargePages = QStringLiteral("FitLargePages");
+// The silent steps of process-mining exports are drawn as black bars.
+inline const QString SilentTransitionBars = QStringLiteral("SilentTransitionBars");
 } // namespace Option
 
 namespace String {
