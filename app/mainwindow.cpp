@@ -41,6 +41,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPointer>
 #include <QPainter>
 #include <QPrinter>

@@ -1,9 +1,12 @@
 #include "app/printpreview.h"
 
+#include "export/export.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QPainter>
-#include <QPicture>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -31,25 +34,28 @@ int printNet(QPrinter *printer, Net *net, const DrawProps &props, PrintFit fit)
         net->draw(printer, scaled, true);
         return 1;
     }
-    // Across the width: the drawing is recorded once, at its full height,
-    // and each sheet shows the next band of it.
-    scaled.setScale(scaled.scale() * widthFactor);
-    const int fullHeight = int(std::ceil(drawnHeight));
-    QPicture picture;
-    picture.setBoundingRect(QRect(0, 0, int(sheetWidth), fullHeight));
-    net->draw(&picture, scaled, true);
-    picture.setBoundingRect(QRect(0, 0, int(sheetWidth), fullHeight));
-    const int sheets = int(std::ceil(drawnHeight / sheetHeight));
+    // Across the width: the drawing is written once as SVG, and each sheet
+    // shows the next band of it, still as vectors.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("print.svg"));
+    if (!folder.isValid() || !Export::writeSVG(net, &props, path))
+        return 0;
+    QSvgRenderer drawing(path);
+    const QRectF whole = drawing.viewBoxF();
+    if (!drawing.isValid() || whole.isEmpty())
+        return 0;
+    const double bandHeight = whole.width() * sheetHeight / sheetWidth;
+    const int sheets = int(std::ceil(whole.height() / bandHeight));
     QPainter painter;
     if (!painter.begin(printer))
         return 0;
     for (int sheet = 0; sheet < sheets; ++sheet) {
         if (sheet > 0)
             printer->newPage();
+        drawing.setViewBox(QRectF(whole.left(), whole.top() + sheet * bandHeight, whole.width(), bandHeight));
         painter.save();
         painter.setClipRect(QRectF(0, 0, sheetWidth, sheetHeight));
-        painter.translate(0, -sheet * sheetHeight);
-        painter.drawPicture(0, 0, picture);
+        drawing.render(&painter, QRectF(0, 0, sheetWidth, sheetHeight));
         painter.restore();
     }
     return sheets;

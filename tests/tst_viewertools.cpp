@@ -6,7 +6,10 @@
 #include "app/printpreview.h"
 #include "app/propertiesdock.h"
 #include "app/selectioncontroller.h"
+#include "layout/drawablenets.h"
 #include "model/net.h"
+#include "model/neighbours.h"
+#include "model/page.h"
 #include "model/place.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
@@ -22,6 +25,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -32,17 +37,6 @@
 namespace marula {
 
 namespace {
-
-// p1 (40, 40) -> t1 (160, 40) -> p2 (280, 40), and p3 (160, 160) -> t1.
-const QByteArray Chain = R"(<?xml version="1.0"?>
-<pnml><net id="n" type="http://www.pnml.org/version-2009/grammar/ptnet"><page id="pg">
-<place id="p1"><name><text>Start</text></name><graphics><position x="40" y="40"/></graphics>
-  <initialMarking><text>1</text></initialMarking></place>
-<transition id="t1"><name><text>Go</text></name><graphics><position x="160" y="40"/></graphics></transition>
-<place id="p2"><graphics><position x="280" y="40"/></graphics></place>
-<place id="p3"><graphics><position x="160" y="160"/></graphics></place>
-<arc id="a1" source="p1" target="t1"/><arc id="a2" source="t1" target="p2"/><arc id="a3" source="p3" target="t1"/>
-</page></net></pnml>)";
 
 bool bluish(const QColor &colour)
 {
@@ -69,6 +63,7 @@ private slots:
 private:
     Net *loadText(const QByteArray &text);
     QPoint toWidget(Net *net, const QPoint &netPoint);
+    QString dockText() const { return m_dock->plainText().simplified(); }
 
     QTemporaryDir m_settingsDir;
     QTemporaryDir m_files;
@@ -78,6 +73,22 @@ private:
     std::unique_ptr<PropertiesDock> m_dock;
     std::unique_ptr<SelectionController> m_selection;
 };
+
+namespace {
+
+// Kept below the class: moc reads no further than it needs.
+// p1 (40, 40) -> t1 (160, 40) -> p2 (280, 40), and p3 (160, 160) -> t1.
+const QByteArray Chain = R"(<?xml version="1.0"?>
+<pnml><net id="n" type="http://www.pnml.org/version-2009/grammar/ptnet"><page id="pg">
+<place id="p1"><name><text>Start</text></name><graphics><position x="40" y="40"/></graphics>
+  <initialMarking><text>1</text></initialMarking></place>
+<transition id="t1"><name><text>Go</text></name><graphics><position x="160" y="40"/></graphics></transition>
+<place id="p2"><graphics><position x="280" y="40"/></graphics></place>
+<place id="p3"><graphics><position x="160" y="160"/></graphics></place>
+<arc id="a1" source="p1" target="t1"/><arc id="a2" source="t1" target="p2"/><arc id="a3" source="p3" target="t1"/>
+</page></net></pnml>)";
+
+} // namespace
 
 void tst_ViewerTools::initTestCase()
 {
@@ -110,7 +121,8 @@ Net *tst_ViewerTools::loadText(const QByteArray &text)
     file.close();
     PnmlReadResult read = readPnmlFile(path);
     m_net = std::move(read.net);
-    return m_net.get();
+    // The standard's one page is what the viewer opens on.
+    return m_net ? openingNet(m_net.get()) : nullptr;
 }
 
 QPoint tst_ViewerTools::toWidget(Net *net, const QPoint &netPoint)
@@ -129,8 +141,8 @@ void tst_ViewerTools::clickKeysAndLinksSelect()
     QSignalSpy changes(m_selection.get(), &SelectionController::selectionChanged);
 
     // Nothing selected: the net's figures.
-    QVERIFY(m_dock->plainText().contains(QStringLiteral("Places 3")));
-    QVERIFY(m_dock->plainText().contains(QStringLiteral("Total marking 1")));
+    QVERIFY(dockText().contains(QStringLiteral("Places 3")));
+    QVERIFY(dockText().contains(QStringLiteral("Total marking 1")));
 
     Connectable *p1 = net->findById(QStringLiteral("p1"));
     Connectable *t1 = net->findById(QStringLiteral("t1"));
@@ -138,8 +150,8 @@ void tst_ViewerTools::clickKeysAndLinksSelect()
     QTest::mouseClick(m_widget.get(), Qt::LeftButton, {}, toWidget(net, QPoint(p1->x, p1->y)));
     QCOMPARE(m_selection->selected(), p1);
     QCOMPARE(m_widget->selection(), p1);
-    QVERIFY(m_dock->plainText().contains(QStringLiteral("Id p1")));
-    QVERIFY(m_dock->plainText().contains(QStringLiteral("Outputs Go")));
+    QVERIFY(dockText().contains(QStringLiteral("Id p1")));
+    QVERIFY(dockText().contains(QStringLiteral("Outputs Go")));
 
     // The node is framed 4 units outside its box, its neighbour 3, its
     // arc traced: probes on the frames' tops and on the arc's middle.
@@ -166,7 +178,7 @@ void tst_ViewerTools::clickKeysAndLinksSelect()
     QCOMPARE(m_selection->selected(), p3);
     QTest::keyClick(m_widget.get(), Qt::Key_Escape);
     QVERIFY(!m_selection->selected());
-    QVERIFY(m_dock->plainText().contains(QStringLiteral("Places 3")));
+    QVERIFY(dockText().contains(QStringLiteral("Places 3")));
 
     // A neighbour's link in the Properties view selects it.
     m_selection->select(t1);
@@ -178,7 +190,7 @@ void tst_ViewerTools::clickKeysAndLinksSelect()
     // A click on the background clears it.
     QTest::mouseClick(m_widget.get(), Qt::LeftButton, {}, toWidget(net, QPoint(280, 160)));
     QVERIFY(!m_selection->selected());
-    QCOMPARE(changes.count(), 6);
+    QCOMPARE(changes.count(), 7);
 }
 
 void tst_ViewerTools::pageBoxStillStepsIn()
@@ -198,7 +210,7 @@ void tst_ViewerTools::pageBoxStillStepsIn()
     // The selection went with the page it was on.
     QVERIFY(!m_selection->selected());
     QVERIFY(!m_widget->selection());
-    QVERIFY(m_dock->plainText().contains(QStringLiteral("This page")));
+    QVERIFY(dockText().contains(QStringLiteral("This page")));
     // A node of another page is not selected.
     m_selection->select(start);
     QVERIFY(!m_selection->selected());
@@ -247,9 +259,10 @@ void tst_ViewerTools::printFits_data()
     QTest::addColumn<int>("fit");
     QTest::addColumn<int>("nodes");
     QTest::addColumn<bool>("severalSheets");
-    // A column of places 120 units apart, two columns wide: 4 fit a sheet
-    // either way; 60 spanning the sheet's width are many sheets high.
-    QTest::newRow("short, to width") << int(PrintFit::Width) << 4 << false;
+    // Places 120 units apart in a zigzag two columns wide: 2 are less high
+    // than wide for a sheet; 60 spanning the sheet's width are many sheets
+    // high.
+    QTest::newRow("short, to width") << int(PrintFit::Width) << 2 << false;
     QTest::newRow("tall, to sheet") << int(PrintFit::Page) << 60 << false;
     QTest::newRow("tall, to width") << int(PrintFit::Width) << 60 << true;
 }
@@ -280,6 +293,24 @@ void tst_ViewerTools::printFits()
     QCOMPARE(sheets, severalSheets ? bands : 1);
     QCOMPARE(sheets > 1, severalSheets);
     QVERIFY(QFileInfo(printer.outputFileName()).size() > 0);
+
+    // The last sheet holds the end of the column: dark pixels of places.
+    const QString renderer = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (renderer.isEmpty())
+        return;
+    const QString prefix = m_files.filePath(QStringLiteral("sheet"));
+    QProcess process;
+    process.start(renderer, { QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), QStringLiteral("-f"),
+                              QString::number(sheets), QStringLiteral("-singlefile"), printer.outputFileName(), prefix });
+    QVERIFY(process.waitForFinished(60000));
+    QImage last(prefix + QStringLiteral(".png"));
+    QVERIFY(!last.isNull());
+    int dark = 0;
+    for (int y = 0; y < last.height(); ++y) {
+        for (int x = 0; x < last.width(); ++x)
+            dark += qGray(last.pixel(x, y)) < 128;
+    }
+    QVERIFY2(dark > 0, "the last sheet is blank");
 }
 
 } // namespace marula
