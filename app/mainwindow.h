@@ -4,35 +4,28 @@
 #include "app/selectioncontroller.h"
 #include "layout/layouthistory.h"
 #include "layout/netlayout.h"
+#include "app/dockpanels.h"
+#include "app/exportcommands.h"
+#include "app/fileloader.h"
+#include "app/findbar.h"
+#include "app/recentfiles.h"
+#include "app/viewerstatus.h"
+#include "app/viewnavigator.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
-class Connectable;
 class DrawWidget;
 class Net;
-class ElidedLabel;
-class OverviewWidget;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QTimer;
-class QProgressBar;
-class QProgressDialog;
 class QScrollArea;
-class QToolButton;
 class QTreeWidgetItem;
 class StatusBar;
 
@@ -40,11 +33,14 @@ namespace Ui {
 class MainWindow;
 }
 
-// The viewer's only top-level window. It owns the loaded net and the
-// drawing properties, shows one page through its DrawWidget and carries
-// every command: open, zoom, names, roles, tooltips, export, print, batch
-// conversion, preferences and the About boxes; besides the drawing it shows
-// an overview of the page, the reader's messages and a find bar.
+// The viewer's only top-level window, where its parts meet. It owns the
+// loaded nets and the drawing properties, shows one page through its
+// DrawWidget and carries every command, handing each to the part that does
+// it: FileLoader and FileWatch (loading, the file changed on disk),
+// ViewNavigator (zoom, fits, panning, stepping between pages), FindBar and
+// DockPanels (find, the hierarchy, Overview and Messages), ExportCommands
+// (export and print). The window itself keeps the status bar, the recent
+// files, the check boxes, the preferences and the About boxes.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -60,7 +56,7 @@ public:
     // tells when it is over.
     void loadFile(const QString &fileName);
     // Whether a load is running.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_loader->isLoading(); }
     // Drops the running load, if any; the window stays as it was.
     void cancelLoad();
 
@@ -79,7 +75,7 @@ public:
     void reloadFile();
 
     // The recently opened files, most recent first.
-    QStringList recentFiles() const { return m_recentFiles; }
+    QStringList recentFiles() const { return m_recentFiles->files(); }
 
     // Finds the next node whose name or id holds `text` (case ignored),
     // across every page of every net, after the one found last; shows its
@@ -146,102 +142,44 @@ private slots:
     void updateAll();
 
 private:
-    // Where the user is: the shown page as the id path from its top-level
-    // net, the zoom and the scroll position.
-    struct ViewPlace {
-        QStringList pagePath;
-        QPoint scroll;
-        double scale = 1.0;
-    };
-    // How a page was seen: the zoom and the scroll position.
-    struct SeenView {
-        double scale = 1.0;
-        QPoint scroll;
-    };
-
     void applyBackground();
     void zoomChanged();
-    // Zoom commands keep the view's centre where it is.
-    void zoomAboutCentre(double scale);
-    void fitPage(bool widthOnly);
-    // The size of the shown page at 100%.
-    QSize pageSizeAtFull() const;
-    // The first view of a page just opened: whole and centred when it fits
-    // at 100%, else fitted to the window (the preference) or at 100% from
-    // its top-left corner.
-    void showOpenedPage();
-    // Back on `parent` from its sub-net `from`: the view it had when it was
-    // left (its first view if none), with the page box of `from` in sight.
-    void showSteppedOut(Net *parent, const Net *from);
-    // After the labels of a page placed elsewhere arrived: the first view
-    // again while the user has not changed it, else the drawing kept still.
-    void keepViewAfterLabels(const QRect &boundsBefore);
-    void setScroll(const QPoint &scroll);
-    QPoint scrollPosition() const;
-    void setUpShortcuts();
-    void setUpStatusBar();
-    void setUpDocks();
-    void setUpFindBar();
     // The Properties view and the selection it follows.
     void setUpSelection();
     // Lays the page shown out again with `engine` (Undo returns).
     void layOutAgain(NetLayout::Engine engine);
     void mirrorCheckBoxes();
     void setNetsDirty(int flags);
-    // The parts of loading after the worker read the file and laid it
-    // out: the messages after a failure; or the nets, the tree, the
-    // reader's messages, what the layout did and the recent files.
-    void finishLoad(const QString &fileName, PnmlReadResult *result, const QString &layoutSummary);
-    // The progress box of the running load's layout, shown after a moment;
-    // its Cancel sets `cancel`, which stops the layout but not the load.
-    void startLayoutProgress(const std::shared_ptr<std::atomic_bool> &cancel);
-    void showLayoutProgress(int pagesDone, int pages);
-    void endLoadProgress();
-    // Stops the running read, whose answer is no longer awaited.
-    void stopReading();
+    // Shows or hides one kind of label, `staleFlags` saying what it spoils.
+    void showLabels(const QString &option, bool show, int staleFlags);
+    // The load's progress in the status bar went.
+    void loadStopped();
+    // The nets of a file just read: the nets, the tree, the reader's
+    // messages, what the layout did and the recent files.
+    void fileRead(const QString &fileName, PnmlReadResult *result, const QString &layoutSummary);
+    void loadFailed();
     void takeNets(PnmlReadResult *result);
-    void fillTree(const QString &firstNetName);
     void showDiagnostics(const PnmlReadResult &result);
-    // Adds the next batch of the reader's messages to the Messages view: a
-    // file's ten thousand lines at once would hold up the window.
-    void appendMessages();
     // The status bar's summary: what the reader did not understand, and
     // how many labels of the shown page could not be placed.
     void updateSummary();
-    void addRecentFile(const QString &fileName);
-    void updateRecentMenu();
-    void openRecentFile(const QString &fileName);
-    // The page a top-level net opens on: through every level of pages
-    // that hold nothing but one page, else the net itself.
-    static Net *openingPage(Net *top);
     QString netTitle(const Net *top) const;
-    QStringList pagePath(Net *net) const;
-    Net *pageByPath(const QStringList &path) const;
-    ViewPlace currentPlace() const;
-    void restorePlace(const ViewPlace &place);
-    QTreeWidgetItem *treeItemFor(const Net *net) const;
     // Follows the shown page: tree selection, status bar, overview.
     void shownNetChanged(Net *net);
-    // Gives a page that was just opened its view.
-    void pageOpened(Net *net);
-    void updateZoomLabel();
     void setLabelsPending(bool pending);
-    void updateOverview();
-    void panBy(const QPoint &delta);
-    void centreOn(const QPointF &netPos);
-    // The path proposed by the export commands: the export directory and
-    // the loaded file's base name with `suffix`.
-    QString exportProposal(const QString &suffix) const;
-    // `reason` says why a failed export failed (empty after success).
-    void reportExport(bool ok, const QString &path, const QString &reason);
-    // Asks for a file name and writes the shown net in the vector format
-    // named `formatName` of Export::vectorFormats().
-    void exportVector(const QString &caption, const QString &formatName);
+    void showStatus(const QString &text, int timeout);
 
     DrawProps m_props;
     std::unique_ptr<Ui::MainWindow> ui;
     QScrollArea *m_scrollArea = nullptr;
     DrawWidget *m_drawWidget = nullptr;
+    // The parts, children of the window.
+    marula::FileLoader *m_loader = nullptr;
+    marula::FileWatch *m_fileWatch = nullptr;
+    marula::ViewNavigator *m_navigator = nullptr;
+    marula::DockPanels *m_docks = nullptr;
+    marula::FindBar *m_findBar = nullptr;
+    marula::ExportCommands *m_export = nullptr;
     // The nets of the loaded file: the root net (the last one) and those
     // before it, in document order. The drawing widget and the tree items
     // point into them; label placements running on workers share them.
@@ -252,52 +190,16 @@ private:
     std::shared_ptr<LoadedNets> m_nets;
     qint64 m_diagnosticCount = 0;
     QString m_firstNetName;
-    QStringList m_recentFiles;
+    marula::RecentFiles *m_recentFiles = nullptr;
     // Set by reloadFile() for the load it starts, and taken by that load.
-    std::unique_ptr<ViewPlace> m_pendingPlace;
-    std::unique_ptr<ViewPlace> m_loadingPlace;
-    // The running load: only the answer carrying the latest ticket counts.
-    quint64 m_loadTicket = 0;
-    // Stops the running read (set when its answer will be dropped).
-    std::shared_ptr<std::atomic_bool> m_readCancel;
-    bool m_loading = false;
-    QPointer<QProgressDialog> m_layoutProgress;
-    QProgressBar *m_loadProgress = nullptr;
-    QToolButton *m_cancelLoadButton = nullptr;
+    std::unique_ptr<marula::ViewPlace> m_pendingPlace;
+    std::unique_ptr<marula::ViewPlace> m_loadingPlace;
     StatusBar *m_statusBar = nullptr;
-    QLabel *m_zoomLabel = nullptr;
-    ElidedLabel *m_pathLabel = nullptr;
-    ElidedLabel *m_diagnosticsLabel = nullptr;
-    ElidedLabel *m_layoutLabel = nullptr;
+    marula::ViewerStatus *m_status = nullptr;
     // Problems of the loaded file (the reader's notices).
     qint64 m_problemCount = 0;
-    // The last view of each page left for another, by the page's cache key
-    // (never reused, unlike an address), for stepping back out.
-    QHash<QString, SeenView> m_leftViews;
-    // The first view given to the page shown, while the user keeps it:
-    // the page's cache key, the scale, and whether it showed the page whole.
-    QString m_openedPage;
-    double m_openedScale = 0;
-    bool m_openedWhole = false;
-    // The page being left for its parent, while the parent is being shown.
-    const Net *m_steppingOutOf = nullptr;
-    // A page opened while the window was hidden gets its first view once the
-    // window shows, and with it the room it has.
-    bool m_openedWhileHidden = false;
-    QPlainTextEdit *m_messagesView = nullptr;
-    // The lines still to go into the Messages view, from the next one on.
-    QStringList m_pendingMessages;
-    qsizetype m_nextMessage = 0;
-    QTimer *m_messagesTimer = nullptr;
-    OverviewWidget *m_overview = nullptr;
-    QLineEdit *m_findEdit = nullptr;
-    QString m_lastFind;
-    const Connectable *m_lastMatch = nullptr;
     QString m_lastPath;
-    QString m_lastExportPath;
-    QString m_lastImageFormat;
     QString m_fileName;
-    QDateTime m_lastModified;
     marula::PropertiesDock *m_propertiesDock = nullptr;
     marula::SelectionController *m_selection = nullptr;
     // The positions of the pages laid out again, for Undo.

@@ -28,3 +28,21 @@ void fillPageTree(const Net &net, QTreeWidgetItem *item)
         }
     }
 }
+
+QStringList pageTitles(const Net *net, const std::function<QString(const Net *)> &topTitle)
+{
+    QStringList names;
+    for (const Net *level = net; level; level = level->parent) {
+        if (!level->parent) {
+            names.prepend(topTitle(level));
+            break;
+        }
+        for (const Page *page : std::as_const(level->parent->pages)) {
+            if (page->subNet.get() == level) {
+                names.prepend(page->treeName());
+                break;
+            }
+        }
+    }
+    return names;
+}
