@@ -5,6 +5,7 @@
 #include "app/messagelist.h"
 #include "app/picturecopy.h"
 #include "app/printpreview.h"
+#include "app/savepnml.h"
 #include "app/pagetree.h"
 #include "app/recentfiles.h"
 #include "app/shortcuts.h"
@@ -568,6 +569,7 @@ void MainWindow::setUpSelection()
     m_propertiesDock->hide();
     m_selection = new marula::SelectionController(m_drawWidget, m_propertiesDock, this);
     m_selection->watchKeys(m_scrollArea);
+    ui->actionSaveAsPnml->setVisible(marula::canSavePnml());
     connect(m_drawWidget, &DrawWidget::netChanged, this,
             [this](Net *net) { ui->actionUndoLayout->setEnabled(m_layoutHistory.canUndo(net)); });
 }
@@ -595,6 +597,9 @@ void MainWindow::on_actionPrintPreview_triggered()
 
 void MainWindow::on_actionSaveAsPnml_triggered()
 {
+    const QString written = marula::savePnmlAs(this, m_drawWidget->net(), m_fileName);
+    if (!written.isEmpty())
+        statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(written)), StatusTimeout);
 }
 
 void MainWindow::layOutAgain(NetLayout::Engine engine)

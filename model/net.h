@@ -129,16 +129,18 @@ public:
     // A top-level net's own name and id from the file (null when not given).
     QString name;
     QString id;
-    // A top-level net's type as the file names it (its grammar's address),
-    // and the tool whose block the file names first, the best hint PNML
-    // gives of what wrote it; null when not given.
-    QString netType;
-    QString writingTool;
+    // A top-level net's type as the file gives it (the grammar's address,
+    // such as ".../grammar/ptnet"), so that it is written back as read;
+    // null when not given.
+    QString type;
     // True when the node positions of this page were computed by automatic
     // layout because the file gave none.
     bool laidOut = false;
     // The net one level up; null for the top-level net.
     Net *parent = nullptr;
+    // The tool whose block a top-level net names first, the best hint PNML
+    // gives of what wrote it; null when it names none.
+    QString writingTool;
 
 private:
     // What makes arcs parallel: the same two nodes (in either direction),

@@ -529,7 +529,7 @@ bool PnmlHandler::startNet(const PnmlAttributes &attributes)
     auto root = std::make_unique<Page>();
     root->subNet = std::make_unique<Net>();
     root->subNet->id = optionalAttribute(attributes, "id");
-    root->subNet->netType = optionalAttribute(attributes, "type").trimmed();
+    root->subNet->type = optionalAttribute(attributes, "type");
     m_pageOfNet.insert(root->subNet.get(), root.get());
     m_pageStack.append(root.get());
     m_pageRoots.append(int(m_rootPages.size()));

@@ -116,7 +116,7 @@ bool writtenByProcessMining(const Net &net)
     });
     // The core model's grammar is what process-mining libraries write; the
     // editors write the place/transition one.
-    return tool || net.netType.endsWith(QLatin1String("pnmlcoremodel"), Qt::CaseInsensitive);
+    return tool || net.type.trimmed().endsWith(QLatin1String("pnmlcoremodel"), Qt::CaseInsensitive);
 }
 
 bool PnmlHandler::namesAreWeights(int root) const

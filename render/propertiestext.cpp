@@ -258,7 +258,7 @@ QString netPropertiesHtml(const Net &top, const Net *shown)
     table.addNumber(QStringLiteral("Arcs"), figures.arcs);
     table.addNumber(QStringLiteral("Pages"), figures.pages);
     table.addNumber(QStringLiteral("Total marking"), figures.totalMarking);
-    table.addText(QStringLiteral("Net type"), top.netType.isEmpty() ? QStringLiteral("(not stated)") : top.netType);
+    table.addText(QStringLiteral("Net type"), top.type.trimmed().isEmpty() ? QStringLiteral("(not stated)") : top.type.trimmed());
     table.addText(QStringLiteral("Written by"),
                   top.writingTool.isEmpty() ? QStringLiteral("(not stated)") : top.writingTool);
     QString html = QStringLiteral("<h3>Net</h3>") + table.html();

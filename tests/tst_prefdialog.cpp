@@ -34,7 +34,7 @@ const QStringList OptionNames = {
     QStringLiteral("AntiAlias"),          QStringLiteral("ShowNames"),
     QStringLiteral("ShowRoles"),          QStringLiteral("ShowIdsTransitions"),
     QStringLiteral("ShowIdsPlaces"),      QStringLiteral("ExportTransparency"),
-    QStringLiteral("FitLargePages"),
+    QStringLiteral("FitLargePages"),      QStringLiteral("SilentTransitionBars"),
 };
 const QString HiddenRoles = QStringLiteral("HiddenRoles");
 
@@ -417,6 +417,7 @@ void tst_PrefDialog::checkBoxes_data()
     QTest::newRow("ids of places") << "showIdPlaceCheckBox" << "ShowIdsPlaces";
     QTest::newRow("transparency") << "transparencyCheckBox" << "ExportTransparency";
     QTest::newRow("fit large pages") << "fitLargePagesCheckBox" << "FitLargePages";
+    QTest::newRow("silent steps as bars") << "silentBarsCheckBox" << "SilentTransitionBars";
 }
 
 void tst_PrefDialog::checkBoxes()

@@ -230,7 +230,7 @@ void tst_Selection::netText()
 <transition id="t"/><arc id="x" source="a" target="t"/><arc id="y" source="t" target="b"/></page></net></pnml>)");
     PnmlReadResult read = readPnmlFile(path);
     QVERIFY2(read.net, qPrintable(read.error));
-    QCOMPARE(read.net->netType, QStringLiteral("http://www.pnml.org/version-2009/grammar/ptnet"));
+    QCOMPARE(read.net->type, QStringLiteral("http://www.pnml.org/version-2009/grammar/ptnet"));
     QCOMPARE(read.net->writingTool, QStringLiteral("SomeEditor"));
     const QString text = plain(netPropertiesHtml(*read.net, read.net.get()));
     for (const QString &expected :
