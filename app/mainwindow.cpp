@@ -433,7 +433,8 @@ void MainWindow::setNetActionsEnabled(bool enabled)
                              ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
                              ui->actionZoomOut, ui->actionZoomFull, ui->actionFitToWindow,
                              ui->actionZoomFitWidth, ui->actionParentPage, ui->actionFind,
-                             ui->actionReload, ui->actionCopy, ui->actionPrintPreview, ui->actionSaveAsPnml })
+                             ui->actionReload, ui->actionCopy, ui->actionPrintPreview, ui->actionSaveAsPnml,
+                             ui->actionLayOutDot, ui->actionLayOutSfdp, ui->actionLayOutTwopi, ui->actionLayOutNeato })
         action->setEnabled(enabled);
     ui->menuLayOutAgain->setEnabled(enabled);
     ui->actionUndoLayout->setEnabled(enabled && m_layoutHistory.canUndo(m_drawWidget->net()));

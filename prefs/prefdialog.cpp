@@ -31,6 +31,7 @@ PrefDialog::PrefDialog(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     connect(ui->showIdPlaceCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->transparencyCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->fitLargePagesCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
+    connect(ui->silentBarsCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->hideRoleLineEdit, &QLineEdit::textChanged, this, &PrefDialog::prefChanged);
     connect(ui->colorButton, &StyledButton::changed, this, &PrefDialog::prefChanged);
     ui->applyButton->setEnabled(false);

@@ -37,7 +37,11 @@ const QStringList NetActions = {
     QStringLiteral("actionZoomOut"),   QStringLiteral("actionZoomFull"),
     QStringLiteral("actionFitToWindow"), QStringLiteral("actionZoomFitWidth"),
     QStringLiteral("actionParentPage"), QStringLiteral("actionFind"),
-    QStringLiteral("actionReload"),
+    QStringLiteral("actionReload"),    QStringLiteral("actionCopy"),
+    QStringLiteral("actionPrintPreview"), QStringLiteral("actionSaveAsPnml"),
+    QStringLiteral("actionLayOutDot"), QStringLiteral("actionLayOutSfdp"),
+    QStringLiteral("actionLayOutTwopi"), QStringLiteral("actionLayOutNeato"),
+    QStringLiteral("actionUndoLayout"),
 };
 
 QAction *action(const MainWindow &window, const QString &name)
@@ -229,7 +233,7 @@ void tst_MainWindow::firstStart()
     QCOMPARE(window.size(), QSize(800, 600));
     QCOMPARE(window.windowTitle(), QStringLiteral("Marula"));
     const QList<QAction *> actions = window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")));
-    QCOMPARE(actions.size(), 24);
+    QCOMPARE(actions.size(), 32);
     for (const QAction *action : actions) {
         // Clearing the recent files needs some.
         if (action->objectName() == QLatin1String("actionClearRecent"))
@@ -263,9 +267,12 @@ void tst_MainWindow::formStructure()
     const auto *menuBar = window.findChild<QMenuBar *>(QStringLiteral("menubar"));
     QVERIFY(menuBar);
     QCOMPARE(entryTexts(menuBar->actions()),
-             (QStringList { "&File", "&Export", "&View", "&Help" }));
+             (QStringList { "&File", "E&dit", "&Export", "&View", "&Help" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuFile"))->actions()),
-             (QStringList { "&Open", "Open &Recent", "&Reload", "Preferences", "Print", "-", "&Quit" }));
+             (QStringList { "&Open", "Open &Recent", "&Reload", "Preferences", "Print", "Print Pre&view...",
+                            "Save &As PNML...", "-", "&Quit" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuEdit"))->actions()),
+             (QStringList { "&Copy" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuExport"))->actions()),
              (QStringList { "Vector image", "Raster image", "-", "Batch convert" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuVector"))->actions()),
@@ -274,7 +281,8 @@ void tst_MainWindow::formStructure()
              (QStringList { "Zoom In", "Zoom Out", "Zoom to 100%", "Fit to Window", "Zoom to Fit Width", "-",
                             "Up to Parent Page", "&Find...", "-",
                             "Show &Names", "Show &Roles", "Show &Inscriptions", "Show &Tooltips", "-",
-                            "Controls", "Overview", "Messages", "-", "Main toolbar", "Find" }));
+                            "&Lay Out Again", "&Undo Layout", "-",
+                            "Controls", "Overview", "Messages", "Properties", "-", "Main toolbar", "Find" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuHelp"))->actions()),
              (QStringList { "About Marula", "About Qt" }));
     const auto *toolBar = window.findChild<QToolBar *>(QStringLiteral("toolBar"));
