@@ -577,6 +577,8 @@ void MainWindow::setUpSelection()
 
 void MainWindow::on_actionCopy_triggered()
 {
+    if (!m_drawWidget->net())
+        return;
     QString reason;
     std::unique_ptr<QMimeData> data = marula::pictureMimeData(m_drawWidget->net(), m_props, &reason);
     if (!data) {

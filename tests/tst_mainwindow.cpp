@@ -38,10 +38,9 @@ const QStringList NetActions = {
     QStringLiteral("actionFitToWindow"), QStringLiteral("actionZoomFitWidth"),
     QStringLiteral("actionParentPage"), QStringLiteral("actionFind"),
     QStringLiteral("actionReload"),    QStringLiteral("actionCopy"),
-    QStringLiteral("actionPrintPreview"), QStringLiteral("actionSaveAsPnml"),
+    QStringLiteral("actionPrintPreview"),
     QStringLiteral("actionLayOutDot"), QStringLiteral("actionLayOutSfdp"),
     QStringLiteral("actionLayOutTwopi"), QStringLiteral("actionLayOutNeato"),
-    QStringLiteral("actionUndoLayout"),
 };
 
 QAction *action(const MainWindow &window, const QString &name)
@@ -235,8 +234,11 @@ void tst_MainWindow::firstStart()
     const QList<QAction *> actions = window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")));
     QCOMPARE(actions.size(), 32);
     for (const QAction *action : actions) {
-        // Clearing the recent files needs some.
-        if (action->objectName() == QLatin1String("actionClearRecent"))
+        // Clearing the recent files needs some, Undo Layout a layout, Save
+        // As PNML a net and the PNML writer.
+        if (action->objectName() == QLatin1String("actionClearRecent")
+            || action->objectName() == QLatin1String("actionUndoLayout")
+            || action->objectName() == QLatin1String("actionSaveAsPnml"))
             QVERIFY(!action->isEnabled());
         else
             QVERIFY2(action->isEnabled() != NetActions.contains(action->objectName()),
