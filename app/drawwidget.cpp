@@ -8,6 +8,7 @@
 #include "render/drawindex.h"
 #include "render/netrenderstate.h"
 #include "render/pagesketch.h"
+#include "render/selectiondrawing.h"
 
 #include <QApplication>
 #include <QGestureEvent>
@@ -92,6 +93,7 @@ void DrawWidget::showNet(Net *net)
         emit netAboutToChange(m_net, net);
     m_net = net;
     m_highlight = nullptr;
+    m_selection = nullptr;
     updateSize();
     emit netChanged(net);
 }
@@ -290,6 +292,14 @@ void DrawWidget::setHighlight(const Connectable *node)
     update();
 }
 
+void DrawWidget::setSelection(const Connectable *node)
+{
+    if (m_selection == node)
+        return;
+    m_selection = node;
+    update();
+}
+
 QPointF DrawWidget::toNet(const QPointF &widgetPos) const
 {
     placeLabelsElsewhere();
@@ -415,8 +425,11 @@ void DrawWidget::mouseReleaseEvent(QMouseEvent *event)
             return;
     }
     Connectable *target = clickTarget(event->position().toPoint());
-    if (!target)
+    if (!target) {
+        if (event->button() == Qt::LeftButton)
+            emit nodeClicked(nodeAt(event->position().toPoint()));
         return;
+    }
     Net *next = nullptr;
     switch (target->kind) {
     case Connectable::PlaceKind:
@@ -530,6 +543,15 @@ void DrawWidget::paintEvent(QPaintEvent *event)
     m_props->setUpdateRegion(event->region());
     m_net->draw(this, *m_props, false);
     m_props->setUpdateRegion(QRegion());
+
+    if (m_selection) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF origin = toWidget(QPointF(0, 0));
+        painter.translate(origin);
+        painter.scale(m_props->scale(), m_props->scale());
+        marula::drawSelection(&painter, *m_selection, *m_props);
+    }
 
     if (m_highlight) {
         const QRect box = m_highlight->rect();

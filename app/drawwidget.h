@@ -67,6 +67,11 @@ public:
     // goes when another page is shown.
     void setHighlight(const Connectable *node);
     const Connectable *highlight() const { return m_highlight; }
+    // The selected node of the shown page (null for none), drawn with its
+    // arcs and neighbours marked. The selection goes when another page is
+    // shown.
+    void setSelection(const Connectable *node);
+    const Connectable *selection() const { return m_selection; }
 
     // Net coordinates of a widget position and back, unrounded; both need a
     // shown net.
@@ -91,6 +96,9 @@ signals:
     void netChanged(Net *net);
     // The user asks to zoom by `factor` keeping the point at `widgetPos`.
     void zoomRequested(double factor, const QPointF &widgetPos);
+    // A click on the page that did not step into a page or out of one: on
+    // `node`, or on the background (null).
+    void nodeClicked(Connectable *node);
     // The user dragged the drawing by `delta` screen pixels.
     void panRequested(const QPoint &delta);
     // The labels of the shown page went away to be placed on a worker
@@ -150,6 +158,7 @@ private:
     QPoint m_toolTipPos;
     const Connectable *m_highlight = nullptr;
     ClickHandler m_clickHandler;
+    const Connectable *m_selection = nullptr;
     // A press that may become a drag: where it was (screen coordinates, as
     // the widget moves under the pointer while panning) and whether the
     // pointer has moved far enough to be panning.

@@ -3,6 +3,8 @@
 #include "app/batchconvertdialog.h"
 #include "app/drawwidget.h"
 #include "app/messagelist.h"
+#include "app/savepnml.h"
+#include "app/viewertools.h"
 #include "app/pagetree.h"
 #include "app/recentfiles.h"
 #include "app/shortcuts.h"
@@ -18,6 +20,7 @@
 #include "render/resourcenames.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -143,6 +146,10 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     ui->menuView->addAction(ui->dockWidget->toggleViewAction());
     ui->menuView->addAction(m_docks->overviewDock()->toggleViewAction());
     ui->menuView->addAction(m_docks->messagesDock()->toggleViewAction());
+    m_tools = new ViewerTools(this, m_drawWidget, m_scrollArea, &m_props, m_docks, ui->actionUndoLayout);
+    connect(m_tools, &ViewerTools::message, this, &MainWindow::showStatus);
+    ui->actionSaveAsPnml->setVisible(canSavePnml());
+    ui->menuView->addAction(m_tools->propertiesDock()->toggleViewAction());
     ui->menuView->addSeparator();
     ui->menuView->addAction(ui->toolBar->toggleViewAction());
     ui->menuView->addAction(m_findBar->toggleViewAction());
@@ -254,6 +261,8 @@ void MainWindow::takeNets(PnmlReadResult *result)
     // The widget lets go of the old nets before they go; the tree, which
     // points into the old nets too, is refilled before any event can reach
     // it.
+    // The pages laid out again go with their nets.
+    m_tools->forgetLayouts();
     auto nets = std::make_shared<LoadedNets>();
     nets->net = std::move(result->net);
     nets->preceding = std::move(result->precedingNets);
@@ -343,10 +352,7 @@ void MainWindow::on_actionOpen_triggered()
         loadFile(name);
 }
 
-void MainWindow::on_actionFind_triggered()
-{
-    m_findBar->open();
-}
+void MainWindow::on_actionFind_triggered() { m_findBar->open(); }
 
 bool MainWindow::findNext(const QString &text)
 {
@@ -366,70 +372,19 @@ void MainWindow::zoomChanged()
     m_docks->updateOverview();
 }
 
-void MainWindow::on_actionExportPDF_triggered()
-{
-    m_export->exportVector(tr("Export PDF"), QStringLiteral("PDF"));
-}
-
-void MainWindow::on_actionExportEPS_triggered()
-{
-    m_export->exportVector(tr("Export EPS"), QStringLiteral("EPS"));
-}
-
-void MainWindow::on_actionExportSVG_triggered()
-{
-    m_export->exportVector(tr("Export SVG"), QStringLiteral("SVG"));
-}
-
-void MainWindow::on_actionExportRaster_triggered()
-{
-    m_export->exportRaster();
-}
-
-void MainWindow::on_actionPrint_triggered()
-{
-    m_export->print();
-}
-
-void MainWindow::on_actionZoomIn_triggered()
-{
-    m_navigator->zoomIn();
-}
-
-void MainWindow::on_actionZoomOut_triggered()
-{
-    m_navigator->zoomOut();
-}
-
-void MainWindow::on_actionZoomFull_triggered()
-{
-    m_navigator->zoomAboutCentre(1.0);
-}
-
-void MainWindow::on_actionFitToWindow_triggered()
-{
-    m_navigator->fitPage(false);
-}
-
-void MainWindow::on_actionZoomFitWidth_triggered()
-{
-    m_navigator->fitPage(true);
-}
-
-void MainWindow::on_actionParentPage_triggered()
-{
-    m_navigator->stepOut();
-}
-
-void MainWindow::on_actionClearRecent_triggered()
-{
-    m_recentFiles->clear();
-}
-
-void MainWindow::on_actionReload_triggered()
-{
-    reloadFile();
-}
+void MainWindow::on_actionExportPDF_triggered() { m_export->exportVector(tr("Export PDF"), QStringLiteral("PDF")); }
+void MainWindow::on_actionExportEPS_triggered() { m_export->exportVector(tr("Export EPS"), QStringLiteral("EPS")); }
+void MainWindow::on_actionExportSVG_triggered() { m_export->exportVector(tr("Export SVG"), QStringLiteral("SVG")); }
+void MainWindow::on_actionExportRaster_triggered() { m_export->exportRaster(); }
+void MainWindow::on_actionPrint_triggered() { m_export->print(); }
+void MainWindow::on_actionZoomIn_triggered() { m_navigator->zoomIn(); }
+void MainWindow::on_actionZoomOut_triggered() { m_navigator->zoomOut(); }
+void MainWindow::on_actionZoomFull_triggered() { m_navigator->zoomAboutCentre(1.0); }
+void MainWindow::on_actionFitToWindow_triggered() { m_navigator->fitPage(false); }
+void MainWindow::on_actionZoomFitWidth_triggered() { m_navigator->fitPage(true); }
+void MainWindow::on_actionParentPage_triggered() { m_navigator->stepOut(); }
+void MainWindow::on_actionClearRecent_triggered() { m_recentFiles->clear(); }
+void MainWindow::on_actionReload_triggered() { reloadFile(); }
 
 void MainWindow::shownNetChanged(Net *net)
 {
@@ -450,8 +405,12 @@ void MainWindow::setNetActionsEnabled(bool enabled)
                              ui->actionExportRaster, ui->actionPrint, ui->actionZoomIn,
                              ui->actionZoomOut, ui->actionZoomFull, ui->actionFitToWindow,
                              ui->actionZoomFitWidth, ui->actionParentPage, ui->actionFind,
-                             ui->actionReload, ui->actionTokenGame })
+                             ui->actionReload, ui->actionCopy, ui->actionPrintPreview, ui->actionSaveAsPnml,
+                             ui->actionLayOutDot, ui->actionLayOutSfdp, ui->actionLayOutTwopi, ui->actionLayOutNeato,
+                             ui->actionTokenGame })
         action->setEnabled(enabled);
+    ui->menuLayOutAgain->setEnabled(enabled);
+    ui->actionUndoLayout->setEnabled(enabled && m_tools->canUndoLayout());
 }
 
 void MainWindow::applyBackground()
@@ -503,15 +462,8 @@ void MainWindow::on_actionBatchConvert_triggered()
     dialog.exec();
 }
 
-void MainWindow::on_actionAbout_triggered()
-{
-    showVersionDialog(this);
-}
-
-void MainWindow::on_actionAboutQt_triggered()
-{
-    QMessageBox::aboutQt(this);
-}
+void MainWindow::on_actionAbout_triggered() { showVersionDialog(this); }
+void MainWindow::on_actionAboutQt_triggered() { QMessageBox::aboutQt(this); }
 
 void MainWindow::showLabels(const QString &option, bool show, int staleFlags)
 {
@@ -579,6 +531,11 @@ void MainWindow::mirrorCheckBoxes()
     }
 }
 
+void MainWindow::on_actionCopy_triggered() { m_tools->copy(); }
+void MainWindow::on_actionPrintPreview_triggered() { m_tools->printPreview(); }
+void MainWindow::on_actionSaveAsPnml_triggered() { m_tools->saveAsPnml(m_fileName); }
+void MainWindow::on_actionUndoLayout_triggered() { m_tools->undoLayout(); }
+
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
@@ -616,20 +573,9 @@ void MainWindow::on_actionTokenGame_toggled(bool checked)
     }
 }
 
-void MainWindow::on_actionGameBack_triggered()
-{
-    m_tokenGame->back();
-}
-
-void MainWindow::on_actionGameForward_triggered()
-{
-    m_tokenGame->forward();
-}
-
-void MainWindow::on_actionGameReset_triggered()
-{
-    m_tokenGame->reset();
-}
+void MainWindow::on_actionGameBack_triggered() { m_tokenGame->back(); }
+void MainWindow::on_actionGameForward_triggered() { m_tokenGame->forward(); }
+void MainWindow::on_actionGameReset_triggered() { m_tokenGame->reset(); }
 
 void MainWindow::updateGameActions()
 {

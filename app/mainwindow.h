@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/netlayout.h"
 #include "app/dockpanels.h"
 #include "app/exportcommands.h"
 #include "app/fileloader.h"
@@ -125,6 +126,14 @@ private slots:
     void on_actionGameBack_triggered();
     void on_actionGameForward_triggered();
     void on_actionGameReset_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPrintPreview_triggered();
+    void on_actionSaveAsPnml_triggered();
+    void on_actionLayOutDot_triggered() { m_tools->layOutAgain(NetLayout::Engine::Dot); }
+    void on_actionLayOutSfdp_triggered() { m_tools->layOutAgain(NetLayout::Engine::Sfdp); }
+    void on_actionLayOutTwopi_triggered() { m_tools->layOutAgain(NetLayout::Engine::Twopi); }
+    void on_actionLayOutNeato_triggered() { m_tools->layOutAgain(NetLayout::Engine::Neato); }
+    void on_actionUndoLayout_triggered();
     void on_namesCheckBox_toggled(bool checked);
     void on_rolesCheckBox_toggled(bool checked);
     void on_inscriptionsCheckBox_toggled(bool checked);
@@ -191,4 +200,6 @@ private:
     qint64 m_problemCount = 0;
     QString m_lastPath;
     QString m_fileName;
+    // Selection, Properties, Copy, Print Preview, Save As PNML, Lay Out Again.
+    marula::ViewerTools *m_tools = nullptr;
 };

@@ -331,6 +331,10 @@ QByteArray dotSource(const PageGraph &graph, Engine engine, bool routed)
     case Engine::Twopi:
         dot += "graph [splines=false, overlap=true, ranksep=1];\n";
         break;
+    case Engine::Neato:
+        // Nodes kept apart by their boxes, arcs straight.
+        dot += "graph [splines=false, overlap=false, sep=\"+8\"];\n";
+        break;
     }
     dot += "node [shape=box, fixedsize=true, label=\"\"];\nedge [arrowhead=none];\n";
     const std::vector<bool> roots = engine == Engine::Twopi ? componentRoots(graph) : std::vector<bool>();
@@ -863,6 +867,7 @@ std::optional<Engine> fallbackFor(Engine engine)
     case Engine::Sfdp:
         return Engine::Twopi;
     case Engine::Twopi:
+    case Engine::Neato:
         return std::nullopt;
     }
     return std::nullopt;
@@ -879,7 +884,12 @@ QString missingNotice()
 class PageLayouter
 {
 public:
-    PageLayouter(const Options &options, Result *result) : m_options(options), m_result(result)
+    // With `forced`, every page is laid out by that engine alone, whatever
+    // its size, and one it fails on keeps its positions.
+    PageLayouter(const Options &options, Result *result, std::optional<Engine> forced = std::nullopt)
+        : m_options(options)
+        , m_result(result)
+        , m_forced(forced)
     {
         m_clock.start();
         const qint64 reserve = options.fallbackReserveMs >= 0 ? options.fallbackReserveMs : options.budgetMs / 4;
@@ -920,6 +930,23 @@ public:
         }
     }
 
+    // Lays out `page` again with the forced engine, whatever positions it
+    // has; a page the engine fails on keeps them.
+    void layOutAgain(Net *page)
+    {
+        QString problem;
+        layOutPage(page, &problem);
+        if (m_graphvizMissing) {
+            m_result->notice = QStringLiteral("Graphviz (%1) is not installed: the page keeps its positions. "
+                                              "Install the package graphviz.")
+                                   .arg(engineProgram(*m_forced));
+        } else if (m_result->cancelled) {
+            m_result->notice = QStringLiteral("The layout was cancelled: the page keeps its positions.");
+        } else if (!problem.isEmpty()) {
+            m_result->notice = problem + QStringLiteral(" The page keeps its positions.");
+        }
+    }
+
 private:
     void inRows(Net *page)
     {
@@ -946,17 +973,17 @@ private:
     void layOutPage(Net *page, QString *problem)
     {
         const PageGraph graph = graphOf(page);
-        std::optional<Engine> engine = engineFor(int(graph.nodes.size()), int(graph.edges.size()));
+        std::optional<Engine> engine = m_forced ? *m_forced : engineFor(int(graph.nodes.size()), int(graph.edges.size()));
         const QString name = pageName(page);
         const QString where = name.isEmpty() ? QStringLiteral("a page") : QStringLiteral("page ``%1''").arg(name);
         bool anyProgram = false;
-        for (; engine; engine = fallbackFor(*engine)) {
+        for (; engine; engine = m_forced ? std::nullopt : fallbackFor(*engine)) {
             const QString program = engineProgram(*engine);
             const QString path = programPath(*engine);
             if (path.isEmpty())
                 continue;
             anyProgram = true;
-            const qint64 endMs = *engine == Engine::Dot ? m_dotEndMs : m_options.budgetMs;
+            const qint64 endMs = *engine == Engine::Dot && !m_forced ? m_dotEndMs : m_options.budgetMs;
             const qint64 leftMs = endMs - m_clock.elapsed();
             QString error;
             RunOutcome outcome = RunOutcome::TimedOut;
@@ -1003,6 +1030,8 @@ private:
         }
         if (!anyProgram)
             m_graphvizMissing = true;
+        if (m_forced)
+            return;
         inRows(page);
         if (!problem->isEmpty() && !m_result->cancelled)
             *problem += QStringLiteral(" Its nodes are set out in rows.");
@@ -1010,10 +1039,11 @@ private:
 
     const Options &m_options;
     Result *m_result;
+    std::optional<Engine> m_forced;
     QElapsedTimer m_clock;
     qint64 m_dotEndMs = 0;
     // Each program is looked for once.
-    std::array<std::optional<QString>, 3> m_paths;
+    std::array<std::optional<QString>, 4> m_paths;
     bool m_graphvizMissing = false;
 };
 
@@ -1054,6 +1084,8 @@ QString engineProgram(Engine engine)
         return QStringLiteral("sfdp");
     case Engine::Twopi:
         return QStringLiteral("twopi");
+    case Engine::Neato:
+        return QStringLiteral("neato");
     }
     return QString();
 }
@@ -1095,6 +1127,15 @@ bool needsLayout(const PnmlReadResult &read)
 Result layoutNet(Net *net, const Options &options)
 {
     return layOutNets({ net }, options);
+}
+
+Result layoutPageAgain(Net *page, Engine engine, const Options &options)
+{
+    Result result;
+    // A page of one node or none has nothing to lay out.
+    if (page && page->nodes.size() >= 2)
+        PageLayouter(options, &result, engine).layOutAgain(page);
+    return result;
 }
 
 Result layoutDocument(PnmlReadResult *read, const Options &options)

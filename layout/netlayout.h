@@ -20,7 +20,8 @@ namespace NetLayout {
 // (force-directed, multilevel) copes with thousands of nodes; `twopi`
 // (radial, linear time once it is given a centre) with hundreds of
 // thousands.
-enum class Engine { Dot, Sfdp, Twopi };
+// `neato` (a spring model) is never chosen by size; only the user asks for it.
+enum class Engine { Dot, Sfdp, Twopi, Neato };
 
 // The largest page `dot` is given, and the largest `sfdp` is given.
 constexpr int DotMaxNodes = 250;
@@ -105,6 +106,11 @@ bool needsLayout(const PnmlReadResult &read);
 // what could not be done as planned is said in the result's notice.
 Result layoutNet(Net *net, const Options &options = Options());
 
+// Lays out the one page `page` (not the pages below it) with `engine`
+// alone, whatever positions its file gave, as for a user who asks for
+// another layout. A page the engine fails on keeps its positions, and the
+// result's notice says why.
+Result layoutPageAgain(Net *page, Engine engine, const Options &options = Options());
 // The same for every net a file held, within one budget.
 Result layoutDocument(PnmlReadResult *read, const Options &options = Options());
 

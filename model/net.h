@@ -144,6 +144,9 @@ public:
     bool laidOut = false;
     // The net one level up; null for the top-level net.
     Net *parent = nullptr;
+    // The tool whose block a top-level net names first, the best hint PNML
+    // gives of what wrote it; null when it names none.
+    QString writingTool;
 
 private:
     // What makes arcs parallel: the same two nodes (in either direction),

@@ -31,6 +31,9 @@ public:
     RareText postQuery;
     bool emitter = false;
     bool collector = false;
+    // A silent step of a process-mining export (no activity of the log):
+    // marked so by its writer, or named "tau" or not at all in such a file.
+    bool silent = false;
     int meanTime = 0;
     int timeDeviation = 0;
     int fixedCost = 0;

@@ -346,7 +346,7 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
     if (element != Element::ToolSpecific)
         m_elementStack.append(element);
     else
-        m_toolBlocks.push_back(isKnownTool(attributes.value(QLatin1String("tool"))));
+        startToolBlock(attributes);
 
     switch (element) {
     case Element::Pnml:
@@ -954,6 +954,7 @@ bool PnmlHandler::resolve()
         return false;
     resolveArcs();
     resolveFinalMarkings();
+    markSilentTransitions();
     return true;
 }
 

@@ -148,6 +148,12 @@ private:
                 PnmlDiagnostic::Kind kind = PnmlDiagnostic::NotUnderstood);
     void diagnoseUnknown(QStringView qName);
     static bool isKnownTool(QStringView tool);
+    // A tool's block opens: its tool is known or not, names the net's writer
+    // when it is the first, and may mark the transition read as silent.
+    void startToolBlock(const PnmlAttributes &attributes);
+    // In the nets written by process-mining tools, the transitions named
+    // "tau" or not at all are silent steps, as those tools mean them.
+    void markSilentTransitions();
     void notice(qint64 line, const QString &message);
     qint64 currentLine() const;
     qint64 currentColumn() const;

@@ -43,3 +43,7 @@ struct PnmlReadResult {
 // `cancel` (from any thread) stops the read within one chunk of the file,
 // for a reader that is no longer waited for.
 PnmlReadResult readPnmlFile(const QString &path, const std::atomic_bool *cancel = nullptr);
+
+// Whether a process-mining tool wrote the top-level net `net`, as its type
+// or the tool it names tell.
+bool writtenByProcessMining(const Net &net);

@@ -31,6 +31,7 @@ PrefDialog::PrefDialog(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     connect(ui->showIdPlaceCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->transparencyCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->fitLargePagesCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
+    connect(ui->silentBarsCheckBox, &QCheckBox::clicked, this, &PrefDialog::prefChanged);
     connect(ui->hideRoleLineEdit, &QLineEdit::textChanged, this, &PrefDialog::prefChanged);
     connect(ui->colorButton, &StyledButton::changed, this, &PrefDialog::prefChanged);
     ui->applyButton->setEnabled(false);
@@ -58,6 +59,7 @@ void PrefDialog::loadFromProps()
     ui->showIdPlaceCheckBox->setChecked(props->option(Resource::Option::ShowIdsPlaces));
     ui->transparencyCheckBox->setChecked(props->option(Resource::Option::ExportTransparency));
     ui->fitLargePagesCheckBox->setChecked(props->option(Resource::Option::FitLargePages));
+    ui->silentBarsCheckBox->setChecked(props->option(Resource::Option::SilentTransitionBars));
     ui->hideRoleLineEdit->setText(props->string(Resource::String::HiddenRoles));
 
     ui->colorListWidget->clearSelection();
@@ -74,6 +76,7 @@ void PrefDialog::storeToProps()
     props->setString(Resource::String::HiddenRoles, ui->hideRoleLineEdit->text());
     props->setOption(Resource::Option::ExportTransparency, ui->transparencyCheckBox->isChecked());
     props->setOption(Resource::Option::FitLargePages, ui->fitLargePagesCheckBox->isChecked());
+    props->setOption(Resource::Option::SilentTransitionBars, ui->silentBarsCheckBox->isChecked());
 
     // The colour being edited lives in the button until another entry
     // becomes current; take it back first.

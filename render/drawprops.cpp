@@ -113,6 +113,8 @@ void DrawProps::setDefaults()
     setPen(Resource::Pen::Reset, reset);
     setPen(Resource::Pen::InlinePage, defaultPen(QColor(47, 79, 79), 3));
     setPen(Resource::Pen::Enabled, defaultPen(QColor(200, 0, 110), 3));
+    setPen(Resource::Pen::Selection, defaultPen(QColor(0, 90, 200), 3));
+    setPen(Resource::Pen::Neighbour, defaultPen(QColor(230, 120, 0), 2));
 
     setBrush(Resource::Brush::Default, QBrush());
     setBrush(Resource::Brush::InlinePage, QBrush());
@@ -129,6 +131,9 @@ void DrawProps::setDefaults()
     setBrush(Resource::Brush::ColoredStore, QBrush(QColor(255, 255, 0)));
     setBrush(Resource::Brush::UncoloredPlace, QBrush(QColor(255, 255, 255)));
     setBrush(Resource::Brush::UncoloredStore, QBrush(QColor(237, 232, 203)));
+    setBrush(Resource::Brush::SilentTransition, QBrush(QColor(0, 0, 0)));
+    setBrush(Resource::Brush::Selection, QBrush(QColor(0, 90, 200, 60)));
+    setBrush(Resource::Brush::Neighbour, QBrush(QColor(230, 120, 0, 50)));
 
     setFont(Resource::Font::Name, defaultFont(false));
     setFont(Resource::Font::Role, defaultFont(true));
@@ -141,6 +146,7 @@ void DrawProps::setDefaults()
     setOption(Resource::Option::ShowIdsPlaces, false);
     setOption(Resource::Option::ExportTransparency, true);
     setOption(Resource::Option::FitLargePages, true);
+    setOption(Resource::Option::SilentTransitionBars, true);
 
     setString(Resource::String::HiddenRoles, QStringLiteral("all"));
 

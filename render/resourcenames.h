@@ -51,6 +51,9 @@ inline const PenKey Reset{ QStringLiteral("Reset") };
 inline const PenKey InlinePage{ QStringLiteral("InlinePage") };
 // The mark of a transition the played marking enables.
 inline const PenKey Enabled{ QStringLiteral("Enabled") };
+// The outline of the node selected, of its neighbours and of their arcs.
+inline const PenKey Selection{ QStringLiteral("Selection") };
+inline const PenKey Neighbour{ QStringLiteral("Neighbour") };
 } // namespace Pen
 
 namespace Brush {
@@ -69,6 +72,10 @@ inline const BrushKey ColoredPlace{ QStringLiteral("ColoredPlace") };
 inline const BrushKey ColoredStore{ QStringLiteral("ColoredStore") };
 inline const BrushKey UncoloredPlace{ QStringLiteral("UncoloredPlace") };
 inline const BrushKey UncoloredStore{ QStringLiteral("UncoloredStore") };
+inline const BrushKey SilentTransition{ QStringLiteral("SilentTransition") };
+// The fill of the node selected and of its neighbours.
+inline const BrushKey Selection{ QStringLiteral("Selection") };
+inline const BrushKey Neighbour{ QStringLiteral("Neighbour") };
 } // namespace Brush
 
 namespace Font {
@@ -86,6 +93,8 @@ inline const OptionKey ShowIdsPlaces{ QStringLiteral("ShowIdsPlaces") };
 inline const OptionKey ExportTransparency{ QStringLiteral("ExportTransparency") };
 // The viewer opens a page larger than its window fitted to the window.
 inline const OptionKey FitLargePages{ QStringLiteral("FitLargePages") };
+// The silent steps of process-mining exports are drawn as black bars.
+inline const OptionKey SilentTransitionBars{ QStringLiteral("SilentTransitionBars") };
 } // namespace Option
 
 namespace String {

@@ -33,6 +33,13 @@ const Resource::BrushKey &fillBrushName(const Transition &transition)
     return Resource::Brush::Transition;
 }
 
+// A silent step is a bar: the full height of its box and a quarter of its
+// width, no thinner than a few units.
+qreal silentBarWidth(const Transition &transition)
+{
+    return std::min<qreal>(transition.width, std::max<qreal>(4, transition.width / 4.0));
+}
+
 } // namespace
 
 void Transition::draw(QPainter *painter, const DrawProps &props) const
@@ -55,6 +62,22 @@ void Transition::draw(QPainter *painter, const DrawProps &props) const
             else
                 painter->drawRoundedRect(body, w * a / 200, h * b / 200, Qt::AbsoluteSize);
         }
+        return;
+    }
+
+    if (silent && transitionType == And) {
+        // Process-mining tools draw their silent steps as black bars; with
+        // the preference off the bar takes a transition's colours.
+        const qreal barWidth = silentBarWidth(*this);
+        const QRectF bar(x - barWidth / 2, body.top(), barWidth, h);
+        const bool black = props.option(Resource::Option::SilentTransitionBars);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(props.brush(Resource::Brush::Shadow));
+        painter->drawRect(bar.translated(ShadowOffset, ShadowOffset));
+        painter->setPen(props.pen(Resource::Pen::Default));
+        painter->setBrush(black ? props.brush(Resource::Brush::SilentTransition)
+                                : props.brush(fillBrushName(*this)));
+        painter->drawRect(bar);
         return;
     }
 
@@ -191,7 +214,10 @@ QPointF Transition::borderPoint(const QPointF &target) const
     }
     // Transitions count as squares; an exactly diagonal arc meets a diamond
     // in the middle of its side.
-    const qreal distance = transitionType == Xor && fx != 0 && fy != 0 ? height * 0.25 : width * 0.5;
+    qreal distance = transitionType == Xor && fx != 0 && fy != 0 ? height * 0.25 : width * 0.5;
+    // A silent step's bar is met on its long sides at its own half width.
+    if (silent && transitionType == And)
+        distance = std::abs(dx) > std::abs(dy) ? silentBarWidth(*this) * 0.5 : height * 0.5;
     return QPointF(x + fx * distance, y + fy * distance);
 }
 

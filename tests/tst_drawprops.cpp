@@ -183,8 +183,8 @@ void tst_DrawProps::nameLists()
     props.setDefaults();
     QCOMPARE(props.brushNames(),
              QStringList({ "Arrow", "Background", "Collector", "ColoredPlace", "ColoredStore", "Default", "Emitter",
-                           "InlinePage", "Page", "Shadow", "Token", "Transition", "UncoloredPlace", "UncoloredStore",
-                           "Xor" }));
+                           "InlinePage", "Neighbour", "Page", "Selection", "Shadow", "SilentTransition", "Token",
+                           "Transition", "UncoloredPlace", "UncoloredStore", "Xor" }));
     QCOMPARE(props.fontNames(), QStringList({ "Name", "Role" }));
 }
 
@@ -273,7 +273,7 @@ void tst_DrawProps::unknownStoredNamesAreIgnored()
     }
     DrawProps loaded;
     loaded.loadSettings();
-    QCOMPARE(loaded.brushNames().size(), 15);
+    QCOMPARE(loaded.brushNames().size(), 18);
     QVERIFY(!loaded.brushNames().contains(QStringLiteral("Mauve")));
     QCOMPARE(loaded.fontNames(), QStringList({ "Name", "Role" }));
     QTest::ignoreMessage(QtWarningMsg, "DrawProps::option() Unknown option: ``Sparkle''");

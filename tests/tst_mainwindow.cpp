@@ -41,6 +41,9 @@ const QStringList NetActions = {
     QStringLiteral("actionFitToWindow"), QStringLiteral("actionZoomFitWidth"),
     QStringLiteral("actionParentPage"), QStringLiteral("actionFind"),
     QStringLiteral("actionReload"),      QStringLiteral("actionTokenGame"),
+    QStringLiteral("actionCopy"),        QStringLiteral("actionPrintPreview"),
+    QStringLiteral("actionLayOutDot"),   QStringLiteral("actionLayOutSfdp"),
+    QStringLiteral("actionLayOutTwopi"), QStringLiteral("actionLayOutNeato"),
 };
 
 // The token game's steps, which need a game being played.
@@ -242,10 +245,14 @@ void tst_MainWindow::firstStart()
     QCOMPARE(window.size(), QSize(800, 600));
     QCOMPARE(window.windowTitle(), QStringLiteral("Marula"));
     const QList<QAction *> actions = window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")));
-    QCOMPARE(actions.size(), 29);
+    QCOMPARE(actions.size(), 37);
     for (const QAction *action : actions) {
-        // Clearing the recent files needs some.
-        if (action->objectName() == QLatin1String("actionClearRecent") || GameStepActions.contains(action->objectName()))
+        // Clearing the recent files needs some, Undo Layout a layout, Save
+        // As PNML a net and the PNML writer, the game's steps a game.
+        if (action->objectName() == QLatin1String("actionClearRecent")
+            || action->objectName() == QLatin1String("actionUndoLayout")
+            || action->objectName() == QLatin1String("actionSaveAsPnml")
+            || GameStepActions.contains(action->objectName()))
             QVERIFY(!action->isEnabled());
         else
             QVERIFY2(action->isEnabled() != NetActions.contains(action->objectName()),
@@ -277,12 +284,15 @@ void tst_MainWindow::formStructure()
     const auto *menuBar = window.findChild<QMenuBar *>(QStringLiteral("menubar"));
     QVERIFY(menuBar);
     QCOMPARE(entryTexts(menuBar->actions()),
-             (QStringList { "&File", "&Export", "&View", "&Simulate", "&Help" }));
+             (QStringList { "&File", "E&dit", "&Export", "&View", "&Simulate", "&Help" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuSimulate"))->actions()),
              (QStringList { "&Token Game", "-", "Step &Back", "Step &Forward", "&Reset Marking", "-",
                             "&Export the Current Marking" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuFile"))->actions()),
-             (QStringList { "&Open", "Open &Recent", "Re&load", "Pr&eferences", "&Print", "-", "&Quit" }));
+             (QStringList { "&Open", "Open &Recent", "Re&load", "Pr&eferences", "&Print", "Print Pre&view...",
+                            "Save &As PNML...", "-", "&Quit" }));
+    QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuEdit"))->actions()),
+             (QStringList { "&Copy" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuExport"))->actions()),
              (QStringList { "&Vector image", "R&aster image", "-", "&Batch convert" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuVector"))->actions()),
@@ -291,7 +301,8 @@ void tst_MainWindow::formStructure()
              (QStringList { "&Zoom In", "Zoom &Out", "Zoom to &100%", "Fit to &Window", "Zoom to Fit Wi&dth", "-",
                             "&Up to Parent Page", "&Find...", "-",
                             "Show &Names", "Show &Roles", "Show &Inscriptions", "Show &Tooltips", "-",
-                            "&Controls", "O&verview", "&Messages", "-", "Main tool&bar", "Find b&ar" }));
+                            "&Lay Out Again", "&Undo Layout", "-",
+                            "&Controls", "O&verview", "&Messages", "&Properties", "-", "Main tool&bar", "Find b&ar" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuHelp"))->actions()),
              (QStringList { "&About Marula", "About &Qt" }));
     const auto *toolBar = window.findChild<QToolBar *>(QStringLiteral("toolBar"));

@@ -33,7 +33,7 @@ namespace {
 const QList<Resource::OptionKey> OptionNames = {
     Resource::Option::AntiAlias,     Resource::Option::ShowNames,          Resource::Option::ShowRoles,
     Resource::Option::ShowIdsTransitions, Resource::Option::ShowIdsPlaces, Resource::Option::ExportTransparency,
-    Resource::Option::FitLargePages,
+    Resource::Option::FitLargePages, Resource::Option::SilentTransitionBars,
 };
 const Resource::StringKey &HiddenRoles = Resource::String::HiddenRoles;
 
@@ -416,6 +416,7 @@ void tst_PrefDialog::checkBoxes_data()
     QTest::newRow("ids of places") << "showIdPlaceCheckBox" << Resource::Option::ShowIdsPlaces.name();
     QTest::newRow("transparency") << "transparencyCheckBox" << Resource::Option::ExportTransparency.name();
     QTest::newRow("fit large pages") << "fitLargePagesCheckBox" << Resource::Option::FitLargePages.name();
+    QTest::newRow("silent steps as bars") << "silentBarsCheckBox" << Resource::Option::SilentTransitionBars.name();
 }
 
 void tst_PrefDialog::checkBoxes()
