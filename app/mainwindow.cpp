@@ -4,8 +4,8 @@
 #include "app/drawwidget.h"
 #include "app/messagelist.h"
 #include "app/savepnml.h"
-#include "app/viewertools.h"
 #include "app/pagetree.h"
+#include "app/propertiesdock.h"
 #include "app/recentfiles.h"
 #include "app/shortcuts.h"
 #include "app/statusbar.h"
@@ -52,6 +52,8 @@ using marula::RecentFiles;
 using marula::ViewNavigator;
 using marula::ViewerStatus;
 using marula::ViewPlace;
+using marula::ViewerTools;
+using marula::canSavePnml;
 
 // The resources sit in the widget library, which is static, so they have to
 // be registered by name; the macro cannot be used inside a class scope.
@@ -465,7 +467,7 @@ void MainWindow::on_actionBatchConvert_triggered()
 void MainWindow::on_actionAbout_triggered() { showVersionDialog(this); }
 void MainWindow::on_actionAboutQt_triggered() { QMessageBox::aboutQt(this); }
 
-void MainWindow::showLabels(const QString &option, bool show, int staleFlags)
+void MainWindow::showLabels(const Resource::OptionKey &option, bool show, int staleFlags)
 {
     m_props.setOption(option, show);
     setNetsDirty(staleFlags);

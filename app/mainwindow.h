@@ -1,6 +1,5 @@
 #pragma once
 
-#include "layout/netlayout.h"
 #include "app/dockpanels.h"
 #include "app/exportcommands.h"
 #include "app/fileloader.h"
@@ -8,6 +7,7 @@
 #include "app/recentfiles.h"
 #include "app/viewerstatus.h"
 #include "app/tokengamecontroller.h"
+#include "app/viewertools.h"
 #include "app/viewnavigator.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
@@ -150,7 +150,7 @@ private:
     void mirrorCheckBoxes();
     void setNetsDirty(int flags);
     // Shows or hides one kind of label, `staleFlags` saying what it spoils.
-    void showLabels(const QString &option, bool show, int staleFlags);
+    void showLabels(const Resource::OptionKey &option, bool show, int staleFlags);
     // The load's progress in the status bar went.
     void loadStopped();
     // The nets of a file just read: the nets, the tree, the reader's

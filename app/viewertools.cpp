@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScrollArea>
 
 #include <memory>
 

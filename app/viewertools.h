@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 
+class DrawProps;
+class DrawWidget;
+class Net;
 class QAction;
 class QMainWindow;
 class QScrollArea;
@@ -13,9 +16,6 @@ class QScrollArea;
 namespace marula {
 
 class DockPanels;
-class DrawProps;
-class DrawWidget;
-class Net;
 class PropertiesDock;
 class SelectionController;
 

@@ -93,7 +93,7 @@ QByteArray PageSketch::lookOf(const DrawProps &props)
     QByteArray look = props.pen(Resource::Pen::Default).color().name(QColor::HexArgb).toLatin1();
     const QStringList brushes = props.brushNames();
     for (const QString &name : brushes)
-        look += props.brush(name).color().name(QColor::HexArgb).toLatin1();
+        look += props.brush(Resource::BrushKey(name)).color().name(QColor::HexArgb).toLatin1();
     look += props.option(Resource::Option::AntiAlias) ? '1' : '0';
     return look;
 }

@@ -411,7 +411,7 @@ void tst_DrawWidget::farOutFramesComeFromTheSketch()
     // The place's centre: 400 units, 10 to the page's edge and 20 of margin,
     // and the half unit that puts lines on pixel centres.
     const int centre = int(430.5 * scale);
-    const QColor background = m_props.brush(QStringLiteral("Background")).color();
+    const QColor background = m_props.brush(Resource::Brush::Background).color();
     int darkest = 255;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx)
@@ -452,7 +452,7 @@ void tst_DrawWidget::sketchKeepsHairlinesAtEveryResolution()
     // then 3003, 1502, 751, 376 and 188.
     QCOMPARE(int(scales.size()), 6);
     QCOMPARE(scales.front(), 0.15);
-    const QColor background = m_props.brush(QStringLiteral("Background")).color();
+    const QColor background = m_props.brush(Resource::Brush::Background).color();
     for (double scale : scales) {
         // The middle of the arc, at the sketch's own resolution.
         QImage image(64, 64, QImage::Format_RGB32);
