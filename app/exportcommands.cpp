@@ -133,6 +133,8 @@ void ExportCommands::addFormatActions(QMenu *vectorMenu, QMenu *exportMenu, QAct
         QMenu *menu = drawing ? vectorMenu : exportMenu;
         auto *action = new QAction(withFreeMnemonic(tr("%1...").arg(format.name), menu), m_window);
         action->setObjectName(objectName);
+        // Made from the table's row, with no slot of the window's own.
+        action->setProperty("formatRow", format.name);
         if (drawing)
             menu->addAction(action);
         else

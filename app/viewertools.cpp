@@ -39,6 +39,7 @@ ViewerTools::ViewerTools(QMainWindow *window, DrawWidget *drawWidget, QScrollAre
     m_propertiesDock = new PropertiesDock(window);
     window->addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
     m_propertiesDock->hide();
+    m_propertiesDock->toggleViewAction()->setText(tr("&Properties"));
     m_selection = new SelectionController(drawWidget, m_propertiesDock, this);
     m_selection->watchKeys(scrollArea);
     connect(drawWidget, &DrawWidget::netChanged, this,

@@ -31,6 +31,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList NetActions = {
@@ -72,11 +74,15 @@ QCheckBox *checkBox(const MainWindow &window, const QString &name)
 }
 
 // The texts of a menu's or tool bar's entries, separators as "-".
+// The texts of a menu's entries, without the export commands made from the
+// format table (those are checked against the table itself).
 QStringList entryTexts(const QList<QAction *> &actions)
 {
     QStringList texts;
-    for (const QAction *action : actions)
-        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (const QAction *action : actions) {
+        if (!action->property("formatRow").isValid())
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
     return texts;
 }
 
@@ -245,11 +251,13 @@ void tst_MainWindow::firstStart()
     QCOMPARE(window.size(), QSize(800, 600));
     QCOMPARE(window.windowTitle(), QStringLiteral("Marula"));
     const QList<QAction *> actions = window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")));
-    QCOMPARE(actions.size(), 37);
+    const auto fromFormatTable = [](const QAction *action) { return action->property("formatRow").isValid(); };
+    QCOMPARE(actions.size() - std::count_if(actions.cbegin(), actions.cend(), fromFormatTable), 37);
     for (const QAction *action : actions) {
         // Clearing the recent files needs some, Undo Layout a layout, Save
-        // As PNML a net and the PNML writer, the game's steps a game.
-        if (action->objectName() == QLatin1String("actionClearRecent")
+        // As PNML a net and the PNML writer, the game's steps a game, an
+        // export a net.
+        if (action->objectName() == QLatin1String("actionClearRecent") || fromFormatTable(action)
             || action->objectName() == QLatin1String("actionUndoLayout")
             || action->objectName() == QLatin1String("actionSaveAsPnml")
             || GameStepActions.contains(action->objectName()))
@@ -297,11 +305,16 @@ void tst_MainWindow::formStructure()
              (QStringList { "&Vector image", "R&aster image", "-", "&Batch convert" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuVector"))->actions()),
              (QStringList { "Export P&DF", "Export &EPS", "Export &SVG" }));
+    // Every format the viewer offers has its command, in the Export menu.
+    for (const Export::Format &format : Export::vectorFormats()) {
+        const auto *command = window.findChild<QAction *>(QStringLiteral("actionExport") + format.name);
+        QCOMPARE(command != nullptr, format.viewerExport);
+    }
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuView"))->actions()),
              (QStringList { "&Zoom In", "Zoom &Out", "Zoom to &100%", "Fit to &Window", "Zoom to Fit Wi&dth", "-",
                             "&Up to Parent Page", "&Find...", "-",
                             "Show &Names", "Show &Roles", "Show &Inscriptions", "Show &Tooltips", "-",
-                            "&Lay Out Again", "&Undo Layout", "-",
+                            "&Lay Out Again", "Undo La&yout", "-",
                             "&Controls", "O&verview", "&Messages", "&Properties", "-", "Main tool&bar", "Find b&ar" }));
     QCOMPARE(entryTexts(window.findChild<QMenu *>(QStringLiteral("menuHelp"))->actions()),
              (QStringList { "&About Marula", "About &Qt" }));
@@ -343,7 +356,9 @@ void tst_MainWindow::everyCommandHasItsSlot()
     for (const QAction *action : window.findChildren<QAction *>(QRegularExpression(QStringLiteral("^action")))) {
         // The View menu's toggles mirror the dock's check boxes, whose
         // slots do the work.
-        if (action->objectName() == QLatin1String("actionQuit") || action->isCheckable())
+        // Export commands made from the format table run the export itself.
+        if (action->objectName() == QLatin1String("actionQuit") || action->isCheckable()
+            || action->property("formatRow").isValid())
             continue;
         const QByteArray slot = "on_" + action->objectName().toLatin1() + "_triggered()";
         QVERIFY2(meta->indexOfSlot(slot) >= 0, slot.constData());

@@ -208,7 +208,7 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
 
     // A change of options sends them away again, and they come back.
     placements.emplace();
-    window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
     QVERIFY(QTest::qWaitFor([&] { return pendingChanges.size() == 4; }, 60000));
     QCOMPARE(pendingChanges.mid(2), (QList<bool>{ true, false }));
     QCOMPARE(placements->onGuiThread(), 0);
@@ -263,7 +263,7 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     // What the worker makes can only be installed once this thread gets
     // back to its event loop: until then the labels and the index are away.
     PlacementWatch placements;
-    window.findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
     QVERIFY(widget->labelsPending());
     QVERIFY(widget->drawingPending());
     // The GUI thread neither makes the index nor draws the page without it:
@@ -367,7 +367,7 @@ void tst_ViewerLoad::placementStops_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("window closed") << QStringLiteral("close");
-    QTest::newRow("names switched off") << QStringLiteral("names");
+    QTest::newRow("inscriptions switched off") << QStringLiteral("inscriptions");
     QTest::newRow("another file opened") << QStringLiteral("open");
     QTest::newRow("stopped while shown") << QStringLiteral("stop");
 }
@@ -388,8 +388,8 @@ void tst_ViewerLoad::placementStops()
     if (how == QLatin1String("close")) {
         QVERIFY(window->close());
         delete window;
-    } else if (how == QLatin1String("names")) {
-        window->findChild<QAction *>(QStringLiteral("actionShowNames"))->trigger();
+    } else if (how == QLatin1String("inscriptions")) {
+        window->findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
     } else if (how == QLatin1String("open")) {
         QVERIFY(loadAndWait(*window, m_smallFile));
     } else {
