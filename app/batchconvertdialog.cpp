@@ -70,6 +70,13 @@ public:
 
     void progress(int percent) override { m_bar->setValue(percent); }
 
+    // The log names every file written, so that it can be found.
+    void outputFinished(const QString &path, Outcome outcome, const QString &) override
+    {
+        if (outcome == Outcome::Written)
+            log(LogStyle::Plain, QStringLiteral("Wrote ``%1''").arg(path));
+    }
+
     bool createOutputDirectory(const QString &) override
     {
         return ask(QStringLiteral("Output directory"), QStringLiteral("Output directory doesn't exist, shall I create it?"));
@@ -309,37 +316,92 @@ void BatchConvertDialog::on_browseLatexButton_clicked()
         ui->latexFileEdit->setText(file);
 }
 
+BatchConvertDialog *BatchConvertDialog::showFor(QWidget *parent, const DrawProps &props)
+{
+    BatchConvertDialog *dialog = nullptr;
+    // A closed one may still wait for its deletion.
+    for (BatchConvertDialog *open : parent->findChildren<BatchConvertDialog *>(Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible())
+            dialog = open;
+    }
+    if (!dialog) {
+        dialog = new BatchConvertDialog(props, parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
 void BatchConvertDialog::on_convertButton_clicked()
 {
+    // The same button starts a run and stops it.
     if (running)
+        stop();
+    else
+        convert();
+}
+
+void BatchConvertDialog::setRunning(bool on)
+{
+    running = on;
+    ui->convertButton->setText(on ? QStringLiteral("&Stop") : QStringLiteral("&Convert"));
+    ui->convertButton->setEnabled(true);
+    ui->progressBar->setFormat(QStringLiteral("%p%"));
+}
+
+void BatchConvertDialog::stop()
+{
+    if (!converter)
         return;
+    converter->requestStop();
+    // The file under way finishes the output it is writing first.
+    ui->convertButton->setEnabled(false);
+    ui->progressBar->setFormat(QStringLiteral("Stopping\u2026"));
+}
+
+void BatchConvertDialog::convert()
+{
     ui->progressBar->setValue(0);
     ui->outputLog->clear();
     // The files are converted on worker threads while this one shows the
-    // progress and takes input; one run at a time, and the dialog stays.
-    running = true;
-    ui->convertButton->setEnabled(false);
-    ui->closeButton->setEnabled(false);
+    // progress and takes input, here and in the other windows; one run at
+    // a time, and the dialog stays until it has ended.
+    setRunning(true);
     DialogObserver observer(this, ui->outputLog, ui->progressBar);
-    BatchConverter converter(job(), &observer);
-    converter.run();
-    running = false;
-    ui->convertButton->setEnabled(true);
-    ui->closeButton->setEnabled(true);
+    BatchConverter run(job(), &observer);
+    converter = &run;
+    const BatchSummary summary = run.run();
+    converter = nullptr;
+    observer.log(BatchObserver::LogStyle::Heading, BatchConverter::summaryText(summary));
+    setRunning(false);
     // The run writes into the directory with a final "/"; an empty field
     // stays empty, the current directory.
-    if (!converter.outputDirectory().isEmpty())
-        ui->outputDirEdit->setText(converter.outputDirectory());
+    if (!run.outputDirectory().isEmpty())
+        ui->outputDirEdit->setText(run.outputDirectory());
+    if (closeWhenStopped) {
+        closeWhenStopped = false;
+        on_closeButton_clicked();
+    }
 }
 
 void BatchConvertDialog::reject()
 {
-    if (!running)
+    if (!running) {
         QDialog::reject();
+        return;
+    }
+    closeWhenStopped = true;
+    stop();
 }
 
 void BatchConvertDialog::on_closeButton_clicked()
 {
+    if (running) {
+        reject();
+        return;
+    }
     storeSettings();
     accept();
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class BatchConverter;
 class QCheckBox;
 class QGroupBox;
 class QVBoxLayout;
@@ -32,6 +33,11 @@ public:
     explicit BatchConvertDialog(const DrawProps &props, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~BatchConvertDialog() override;
 
+    // Shows the batch window of `parent`, a window of its own beside it:
+    // the one already open, raised, or a new one that starts from the
+    // stored options and `props`, and is deleted once closed.
+    static BatchConvertDialog *showFor(QWidget *parent, const DrawProps &props);
+
     // The labels of the raster format boxes for the formats an image writer
     // reports: the names of Export::rasterFormats(formats).
     static QStringList rasterFormatLabels(const QList<QByteArray> &formats);
@@ -40,8 +46,8 @@ public:
     BatchJob job() const;
 
 public slots:
-    // Ignored while a conversion runs: the run's windows and log need the
-    // dialog until it ends.
+    // While a conversion runs, stops it and closes once the file under way
+    // is done: the run's windows and log need the dialog until it ends.
     void reject() override;
 
 private slots:
@@ -57,6 +63,10 @@ private:
     void loadSettings();
     void storeSettings() const;
     int zoomPercent() const;
+    void convert();
+    // Asks the run to stop; the dialog shows it is stopping until it has.
+    void stop();
+    void setRunning(bool on);
 
     std::unique_ptr<Ui::BatchConvertDialog> ui;
     QVBoxLayout *vectorLayout;
@@ -66,4 +76,8 @@ private:
     DrawProps props;
     QString lastInputDir;
     bool running = false;
+    // The run under way (it lives in convert()), or null.
+    BatchConverter *converter = nullptr;
+    // Close was asked for while running: done once the run has ended.
+    bool closeWhenStopped = false;
 };

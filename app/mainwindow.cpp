@@ -455,13 +455,12 @@ void MainWindow::on_actionPreferences_triggered()
 
 void MainWindow::on_actionBatchConvert_triggered()
 {
-    // A new dialog for every use starts from the stored options and the
-    // drawing properties as last applied.
+    // A window beside this one; a new one starts from the stored options
+    // and the drawing properties as last applied.
     // Other files know nothing of the game being played.
     DrawProps batchProps = m_props;
     batchProps.setPlayedState(nullptr);
-    BatchConvertDialog dialog(batchProps, this);
-    dialog.exec();
+    BatchConvertDialog::showFor(this, batchProps);
 }
 
 void MainWindow::on_actionAbout_triggered() { showVersionDialog(this); }

@@ -112,6 +112,9 @@ public:
     QString inputPath;
     // What became of the file's outputs, added to the run's on the run's thread.
     BatchSummary counts;
+    // The run was stopped before this file was started, or while it was
+    // under way.
+    bool skipped = false;
 
     void post(Event event)
     {
@@ -155,12 +158,17 @@ public:
         const BatchSummary done = counts;
         const int count = int(m_shared.files.size());
         const int percent = int(100 * (m_index + 1) / size_t(count));
-        Event last = [done, opened, percent](BatchConverter &run) {
+        const bool skipped = this->skipped;
+        Event last = [done, opened, skipped, percent](BatchConverter &run) {
             run.m_summary.written += done.written;
             run.m_summary.failed += done.failed;
             run.m_summary.kept += done.kept;
             run.m_summary.inputsFailed += done.inputsFailed;
             run.m_summary.inputsEmpty += done.inputsEmpty;
+            if (skipped)
+                ++run.m_summary.filesSkipped;
+            else if (opened && done.inputsFailed == 0 && done.inputsEmpty == 0)
+                ++run.m_summary.filesConverted;
             // The progress bar skips the step of a file that could not be opened.
             if (opened)
                 run.m_observer->progress(percent);
@@ -317,6 +325,8 @@ int BatchConverter::jobCount(const BatchJob &job)
 BatchSummary BatchConverter::run()
 {
     m_summary = BatchSummary();
+    m_summary.filesTotal = int(m_job.files.size());
+    m_stopRequested.store(false);
     m_observer->progress(0);
     if (!prepareOutputDirectory() || !openDocument()) {
         m_summary.stopped = true;
@@ -345,7 +355,16 @@ BatchSummary BatchConverter::run()
         pool.waitForDone();
         m_shared.reset();
     }
+    m_summary.cancelled = m_summary.filesSkipped > 0;
 
+    // A document that misses the files not converted would pass for the
+    // whole run's: an older one stays as it was.
+    if (m_writingDocument && m_summary.cancelled) {
+        closeDocument();
+        m_observer->log(BatchObserver::LogStyle::Error,
+                        QStringLiteral("The LaTeX file ``%1'' was not saved: the run was stopped.")
+                            .arg(m_job.latex.file));
+    }
     if (m_writingDocument) {
         m_document->writeEnd(m_documentStream);
         if (documentWritten() && commitDocument())
@@ -392,8 +411,30 @@ void BatchConverter::deliver()
 void BatchConverter::convertInWorker(int index)
 {
     FileRun file(this, index);
+    if (stopRequested()) {
+        file.skipped = true;
+        file.finish(true);
+        return;
+    }
     const bool opened = convertFile(file, m_job.files.at(index));
     file.finish(opened);
+}
+
+QString BatchConverter::summaryText(const BatchSummary &summary)
+{
+    if (summary.stopped)
+        return QStringLiteral("Nothing was converted.");
+    const QString counts = QStringLiteral("%1 converted, %2 failed, %3 skipped; outputs: %4 written, %5 failed, %6 kept.")
+                               .arg(summary.filesConverted)
+                               .arg(summary.inputsFailed + summary.inputsEmpty)
+                               .arg(summary.filesSkipped)
+                               .arg(summary.written)
+                               .arg(summary.failed)
+                               .arg(summary.kept);
+    const int done = summary.filesTotal - summary.filesSkipped;
+    if (summary.cancelled)
+        return QStringLiteral("Stopped after %1 of %2 files: %3").arg(done).arg(summary.filesTotal).arg(counts);
+    return QStringLiteral("Finished %1 of %2 files: %3").arg(done).arg(summary.filesTotal).arg(counts);
 }
 
 bool BatchConverter::prepareOutputDirectory()
@@ -587,6 +628,8 @@ void BatchConverter::exportNets(FileRun &file, const PnmlReadResult &read, const
     const QStringList given = file.claim(wanted, m_outputDir);
     qsizetype next = 0;
     for (const Step &step : steps) {
+        if (file.skipped)
+            break;
         if (!step.heading.isEmpty())
             file.log(BatchObserver::LogStyle::Plain, step.heading);
         if (step.net && !step.net->isEmpty()) {
@@ -668,6 +711,13 @@ void BatchConverter::writeImages(FileRun &file, const Step &step, const QString 
     Net *net = step.net;
     const QFileInfo input(file.inputPath);
     for (const QString &format : std::as_const(m_job.formats)) {
+        // Stopped: what is written stays, whole; nothing more is started.
+        if (stopRequested()) {
+            file.skipped = true;
+            file.log(BatchObserver::LogStyle::Error,
+                     QStringLiteral("Stopped: the other outputs of this file were not written."));
+            return;
+        }
         Export::Format known;
         if (Export::findFormat(format, &known) && known.scope == Export::FormatScope::Net && !step.firstOfNet)
             continue;

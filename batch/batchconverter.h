@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,22 @@ struct BatchSummary {
     // The run stopped before converting anything (output directory or
     // document file not usable).
     bool stopped = false;
+    // Input files of the job, and what became of them: converted (read and
+    // drawn, whatever became of each output), or skipped because the run was
+    // cancelled before they were started or finished. The rest failed
+    // (inputsFailed, inputsEmpty).
+    int filesTotal = 0;
+    int filesConverted = 0;
+    int filesSkipped = 0;
+    // The user stopped the run before every file was done: the files not
+    // started were skipped, the one under way kept the outputs it had
+    // written whole and wrote no more, and the document was not saved.
+    bool cancelled = false;
 
-    bool succeeded() const { return !stopped && failed == 0 && inputsFailed == 0 && inputsEmpty == 0; }
+    bool succeeded() const
+    {
+        return !stopped && !cancelled && failed == 0 && inputsFailed == 0 && inputsEmpty == 0;
+    }
 };
 
 // One conversion run: reads each input file of a BatchJob and writes every
@@ -67,6 +82,19 @@ public:
     Q_DISABLE_COPY_MOVE(BatchConverter)
 
     BatchSummary run();
+    // Asks a running run to stop, from any thread: no file is started after
+    // it, a file under way writes no further output once the one being
+    // written is complete, and the document is dropped. Every output file
+    // is written to a temporary file renamed over its target only when
+    // whole, so nothing half-written is left. run() returns once the
+    // workers are done.
+    void requestStop() { m_stopRequested.store(true); }
+    bool stopRequested() const { return m_stopRequested.load(); }
+
+    // One line for the end of a log: how many files were converted, failed
+    // and skipped, how many outputs were written, and whether the run was
+    // stopped.
+    static QString summaryText(const BatchSummary &summary);
 
     // The output directory as the run writes into it: the job's, with a
     // final "/" added unless it is empty (the current directory).
@@ -161,4 +189,5 @@ private:
     BatchSummary m_summary;
     std::unique_ptr<Shared> m_shared;
     bool m_delivering = false;
+    std::atomic<bool> m_stopRequested{ false };
 };

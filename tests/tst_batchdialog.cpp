@@ -106,6 +106,8 @@ private slots:
     void conversionRun();
     void emptyOutputDirIsTheCurrentOne();
     void staysResponsiveWhileConverting();
+    void stoppedWhileConverting_data();
+    void stoppedWhileConverting();
     void openedFromTheMainWindow();
 
 private:
@@ -446,18 +448,24 @@ void tst_BatchDialog::conversionRun()
     QCOMPARE(lines.value(0), marked);
     QCOMPARE(lines.value(1), QStringLiteral("Parse ok"));
     QCOMPARE(lines.value(2), QStringLiteral("Saved as PDF"));
-    QCOMPARE(lines.value(3), QStringLiteral("Saved as EPS"));
-    QCOMPARE(lines.value(4), broken);
-    QVERIFY(lines.value(5).startsWith(QStringLiteral("Parsing of input file failed: Parse error at line ")));
-    QCOMPARE(lines.value(6), missing);
-    QCOMPARE(lines.value(7), QStringLiteral("Done!"));
-    QCOMPARE(log->blockCount(), 8);
+    // Every file written is named.
+    QCOMPARE(lines.value(3), QStringLiteral("Wrote ``%1/a<b>&c.pdf''").arg(out));
+    QCOMPARE(lines.value(4), QStringLiteral("Saved as EPS"));
+    QCOMPARE(lines.value(5), QStringLiteral("Wrote ``%1/a<b>&c.eps''").arg(out));
+    QCOMPARE(lines.value(6), broken);
+    QVERIFY(lines.value(7).startsWith(QStringLiteral("Parsing of input file failed: Parse error at line ")));
+    QCOMPARE(lines.value(8), missing);
+    QCOMPARE(lines.value(9), QStringLiteral("Done!"));
+    QCOMPARE(lines.value(10), QStringLiteral("Finished 3 of 3 files: 1 converted, 2 failed, 0 skipped; "
+                                             "outputs: 2 written, 0 failed, 0 kept."));
+    QCOMPARE(log->blockCount(), 11);
     // Headings bold, the error red, the lines around it not.
     QCOMPARE(log->findBlockByNumber(0).begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
     QCOMPARE(log->findBlockByNumber(1).begin().fragment().charFormat().fontWeight(), int(QFont::Normal));
-    QVERIFY(isRed(log->findBlockByNumber(5)));
-    QVERIFY(!isRed(log->findBlockByNumber(4)));
+    QCOMPARE(log->findBlockByNumber(10).begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QVERIFY(isRed(log->findBlockByNumber(7)));
     QVERIFY(!isRed(log->findBlockByNumber(6)));
+    QVERIFY(!isRed(log->findBlockByNumber(8)));
 
     // Again: every existing image is asked about, each on its own.
     m_answerer.clear();
@@ -473,6 +481,8 @@ void tst_BatchDialog::conversionRun()
     const QString again = child<QTextEdit>(*d, "outputLog")->toPlainText();
     QVERIFY(again.startsWith(marked + QLatin1Char('\n')));
     QVERIFY(again.contains(QStringLiteral("\nNot saving to ``%1/a<b>&c.pdf'', file already exists.\nSaved as EPS\n").arg(out)));
+    QVERIFY(again.endsWith(QStringLiteral("\nFinished 3 of 3 files: 1 converted, 2 failed, 0 skipped; "
+                                          "outputs: 1 written, 0 failed, 1 kept.")));
 }
 
 void tst_BatchDialog::emptyOutputDirIsTheCurrentOne()
@@ -552,23 +562,22 @@ void tst_BatchDialog::staysResponsiveWhileConverting()
     auto *close = child<QPushButton>(*d, "closeButton");
     auto *progress = child<QProgressBar>(*d, "progressBar");
 
-    // A timer of the GUI thread: it ticks while the run goes, and tries to
-    // close the dialog and to start a second run meanwhile. After ten ticks
-    // the pipe gives the first file's net, and the run can go on.
+    // A timer of the GUI thread: it ticks while the run goes, and looks at
+    // the window meanwhile: nothing modal, Stop in place of Convert, Close
+    // at hand. After ten ticks the pipe gives the first file's net, and the
+    // run can go on.
     constexpr int HeldTicks = 10;
     int ticksWhileRunning = 0;
     int ticksWhileHeld = 0;
-    bool buttonsOff = true;
+    bool usable = true;
     QTimer probe;
     probe.setInterval(0);
     connect(&probe, &QTimer::timeout, d.get(), [&] {
-        if (convert->isEnabled())
+        if (convert->text() != QStringLiteral("&Stop"))
             return;
         ++ticksWhileRunning;
-        buttonsOff = buttonsOff && !close->isEnabled();
-        d->reject();
-        convert->click();
-        QTest::keyClick(d.get(), Qt::Key_Escape);
+        usable = usable && close->isEnabled() && convert->isEnabled() && !d->isModal()
+                 && !QApplication::activeModalWidget();
         if (pipe < 0)
             return;
         // Nothing is reported before the first file is: the progress stays.
@@ -589,22 +598,120 @@ void tst_BatchDialog::staysResponsiveWhileConverting()
 
     QCOMPARE(ticksWhileHeld, HeldTicks);
     QVERIFY(ticksWhileRunning >= HeldTicks);
-    QVERIFY(buttonsOff);
+    QVERIFY(usable);
     QVERIFY(d->isVisible());
     QVERIFY(convert->isEnabled() && close->isEnabled());
+    QCOMPARE(convert->text(), QStringLiteral("&Convert"));
     QCOMPARE(child<QProgressBar>(*d, "progressBar")->value(), 100);
     // One run, whole, in the order of the files.
     const QString log = child<QTextEdit>(*d, "outputLog")->toPlainText();
     QCOMPARE(log.count(QStringLiteral("Done!")), 1);
     qsizetype at = 0;
     for (const QString &file : std::as_const(files)) {
-        at = log.indexOf(file + QStringLiteral("\nParse ok\nSaved as PDF\nSaved as SVG\n"), at);
+        const QString stem = QFileInfo(file).path() + QLatin1Char('/') + QFileInfo(file).baseName();
+        at = log.indexOf(file + QStringLiteral("\nParse ok\nSaved as PDF\nWrote ``%1.pdf''\nSaved as SVG\nWrote ``%1.svg''\n").arg(stem), at);
         QVERIFY2(at >= 0, qPrintable(log));
-        QVERIFY(QFile::exists(QFileInfo(file).path() + QLatin1Char('/') + QFileInfo(file).baseName()
-                              + QStringLiteral(".svg")));
+        QVERIFY(QFile::exists(stem + QStringLiteral(".svg")));
     }
+    QVERIFY2(log.endsWith(QStringLiteral("\nDone!\nFinished 4 of 4 files: 4 converted, 0 failed, 0 skipped; "
+                                         "outputs: 8 written, 0 failed, 0 kept.")),
+             qPrintable(log));
     close->click();
     QVERIFY(!d->isVisible());
+#else
+    QSKIP("Holds the run with a named pipe, the POSIX way.");
+#endif
+}
+
+void tst_BatchDialog::stoppedWhileConverting_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop") << QStringLiteral("Stop");
+    QTest::newRow("Close") << QStringLiteral("Close");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+}
+
+void tst_BatchDialog::stoppedWhileConverting()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, how);
+    // The first file is a pipe that gives its net only after the user has
+    // stopped the run: the stop comes while that file is under way.
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        files.append(m_dir->filePath(QStringLiteral("grid%1.pnml").arg(i)));
+        if (i > 0)
+            QVERIFY(writeFile(files.last(), gridNet(20)));
+    }
+    const QByteArray held = QFile::encodeName(files.first());
+    QCOMPARE(::mkfifo(held.constData(), 0600), 0);
+    int pipe = ::open(held.constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(pipe >= 0);
+    const QByteArray firstNet = gridNet(8);
+
+    const auto d = dialog();
+    child<QListWidget>(*d, "fileList")->addItems(files);
+    child<QLineEdit>(*d, "outputDirEdit")->setText(m_dir->path());
+    formatBox(*d, "vectorGroupBox", QStringLiteral("SVG"))->setChecked(true);
+    d->show();
+    auto *convert = child<QPushButton>(*d, "convertButton");
+    auto *close = child<QPushButton>(*d, "closeButton");
+
+    bool stopping = false;
+    QTimer probe;
+    probe.setInterval(0);
+    connect(&probe, &QTimer::timeout, d.get(), [&] {
+        // Once the first file is under way: its name heads the log.
+        if (pipe < 0 || convert->text() != QStringLiteral("&Stop")
+            || !child<QTextEdit>(*d, "outputLog")->toPlainText().startsWith(files.first()))
+            return;
+        if (how == QStringLiteral("Stop"))
+            convert->click();
+        else if (how == QStringLiteral("Close"))
+            close->click();
+        else
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+        // Stopping: a second Stop has nothing to do until the run ends.
+        stopping = !convert->isEnabled();
+        const bool written = ::write(pipe, firstNet.constData(), size_t(firstNet.size())) == firstNet.size();
+        ::close(pipe);
+        pipe = -1;
+        QVERIFY(written);
+    });
+    probe.start();
+    convert->click();
+    probe.stop();
+    if (pipe >= 0)
+        ::close(pipe);
+
+    QVERIFY(stopping);
+    QCOMPARE(convert->text(), QStringLiteral("&Convert"));
+    QVERIFY(convert->isEnabled());
+    // Closing waits for the run, then closes; the other ways keep the window.
+    QCOMPARE(d->isVisible(), how == QStringLiteral("Stop"));
+    const QString log = child<QTextEdit>(*d, "outputLog")->toPlainText();
+    const QString summary = log.section(QLatin1Char('\n'), -1);
+    QVERIFY2(summary.startsWith(QStringLiteral("Stopped after ")) && summary.contains(QStringLiteral(" of 4 files: ")),
+             qPrintable(log));
+    // The file under way wrote nothing; what is in the directory is only
+    // the inputs and the outputs the log names, each whole.
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("grid0.pdf"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("grid0.svg"))));
+    QVERIFY2(log.contains(files.first() + QStringLiteral("\nParse ok\nStopped: the other outputs of this file were "
+                                                         "not written.\n")),
+             qPrintable(log));
+    for (const QFileInfo &entry : QDir(m_dir->path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.suffix() == QStringLiteral("pnml"))
+            continue;
+        QVERIFY2(log.contains(QStringLiteral("Wrote ``%1''").arg(entry.filePath())), qPrintable(entry.filePath()));
+        QFile output(entry.filePath());
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QByteArray bytes = output.readAll();
+        if (entry.suffix() == QStringLiteral("pdf"))
+            QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+        else
+            QVERIFY(bytes.trimmed().endsWith("</svg>"));
+    }
 #else
     QSKIP("Holds the run with a named pipe, the POSIX way.");
 #endif
@@ -614,13 +721,31 @@ void tst_BatchDialog::openedFromTheMainWindow()
 {
     MainWindow window;
     window.show();
-    m_answerer.expect(ModalAnswerer::reject());
     QAction *batch = window.findChild<QAction *>(QStringLiteral("actionBatchConvert"));
     QVERIFY(batch);
     batch->trigger();
-    QCOMPARE(m_answerer.seen().size(), 1);
-    QCOMPARE(m_answerer.seen().first().title, QStringLiteral("Batch convert"));
+    // A window beside the main one, which stays usable: nothing modal.
+    const auto open = [&window] { return window.findChildren<BatchConvertDialog *>(); };
+    QCOMPARE(open().size(), 1);
+    QPointer<BatchConvertDialog> first = open().first();
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->windowTitle(), QStringLiteral("Batch convert"));
+    QVERIFY(!first->isModal());
     QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_answerer.seen().isEmpty());
+
+    // The command again raises the one open.
+    batch->trigger();
+    QCOMPARE(open().size(), 1);
+    QCOMPARE(open().first(), first.data());
+
+    // Closed, it is gone; the command opens a new one.
+    child<QPushButton>(*first, "closeButton")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    batch->trigger();
+    QCOMPARE(open().size(), 1);
+    QVERIFY(open().first()->isVisible());
 }
 
 QTEST_MAIN(tst_BatchDialog)

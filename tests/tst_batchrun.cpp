@@ -103,6 +103,20 @@ QStringList captures(const QString &text, const QString &pattern)
     return found;
 }
 
+// Stops the run when it is asked whether to replace an image, and says yes.
+class StoppingObserver : public ScriptedObserver
+{
+public:
+    bool replaceFile(const QString &path, FileKind kind) override
+    {
+        if (kind == FileKind::Image)
+            converter->requestStop();
+        return ScriptedObserver::replaceFile(path, kind);
+    }
+
+    BatchConverter *converter = nullptr;
+};
+
 const QString Preamble = QStringLiteral("\\documentclass[10pt]{article}\n\\usepackage{a4wide}\n"
                                         "\\usepackage{graphicx}\n\n\\begin{document}\n");
 
@@ -122,6 +136,7 @@ private slots:
     void questionsInTheOrderOfTheFiles();
     void lonePageWrappers_data();
     void lonePageWrappers();
+    void stoppedMidFile();
 
 private:
     BatchJob job(const QStringList &files) const;
@@ -324,6 +339,48 @@ void tst_BatchRun::questionsInTheOrderOfTheFiles()
     QCOMPARE(outputs[0].mid(0, 3), (QStringList{ QStringLiteral("kept a.pdf"), QStringLiteral("written a_Check_stock.pdf"),
                                                  QStringLiteral("written a_Check_stock_p3.pdf") }));
     QCOMPARE(lines[1], lines[0]);
+}
+
+void tst_BatchRun::stoppedMidFile()
+{
+    // Three files, one at a time; the first one's PDF replaces an older one,
+    // and the question about it stops the run: the worker waits for the
+    // answer, so what was started when the stop came is known.
+    const QStringList files{ input(QStringLiteral("small.pnml"), SmallPnml),
+                             input(QStringLiteral("other.pnml"), SmallPnml),
+                             input(QStringLiteral("third.pnml"), SmallPnml) };
+    BatchJob stopped = job(files);
+    stopped.formats = { QStringLiteral("PDF"), QStringLiteral("EPS") };
+    stopped.overwrite = BatchJob::Overwrite::Ask;
+    stopped.jobs = 1;
+    QVERIFY(QDir().mkpath(stopped.outputDir));
+    QVERIFY(writeFile(stopped.latex.file, "an older document"));
+    const QString picture = m_dir->filePath(QStringLiteral("out/img/small.pdf"));
+    QVERIFY(writeFile(picture, "an older picture"));
+    StoppingObserver observer;
+    BatchConverter converter(stopped, &observer);
+    observer.converter = &converter;
+    const BatchSummary summary = converter.run();
+
+    // The output being written when the stop came is whole; nothing else
+    // was started, and the document kept its older text.
+    QVERIFY(summary.cancelled);
+    QVERIFY(!summary.succeeded());
+    QCOMPARE(summary.filesSkipped, 3);
+    QCOMPARE(summary.written, 1);
+    QCOMPARE(observer.outputs, QStringList{ QStringLiteral("written small.pdf") });
+    QVERIFY(readText(picture).startsWith(QStringLiteral("%PDF")));
+    QCOMPARE(QDir(stopped.outputDir).entryList(QDir::Files | QDir::Hidden), QStringList{ QStringLiteral("small.pdf") });
+    QCOMPARE(readText(stopped.latex.file), QStringLiteral("an older document"));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{ QStringLiteral("preview.tex") });
+    QVERIFY(observer.lines.contains(QStringLiteral("E Stopped: the other outputs of this file were not written.")));
+    QVERIFY(observer.lines.contains(
+        QStringLiteral("E The LaTeX file ``%1'' was not saved: the run was stopped.").arg(stopped.latex.file)));
+    QCOMPARE(observer.lines.filter(QStringLiteral("other.pnml")), QStringList());
+    QCOMPARE(BatchConverter::summaryText(summary),
+             QStringLiteral("Stopped after 0 of 3 files: 0 converted, 0 failed, 3 skipped; "
+                            "outputs: 1 written, 0 failed, 0 kept."));
 }
 
 QTEST_MAIN(tst_BatchRun)
