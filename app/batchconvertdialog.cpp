@@ -327,11 +327,19 @@ BatchConvertDialog *BatchConvertDialog::showFor(QWidget *parent, const DrawProps
     if (!dialog) {
         dialog = new BatchConvertDialog(props, parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        parent->installEventFilter(dialog);
     }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
     return dialog;
+}
+
+bool BatchConvertDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Close && isVisible())
+        reject();
+    return QDialog::eventFilter(watched, event);
 }
 
 void BatchConvertDialog::on_convertButton_clicked()

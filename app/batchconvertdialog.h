@@ -50,6 +50,11 @@ public slots:
     // is done: the run's windows and log need the dialog until it ends.
     void reject() override;
 
+protected:
+    // The window it was opened from is closing: a run under way is stopped
+    // and this one closed with it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void on_addFilesButton_clicked();
     void on_browseButton_clicked();

@@ -629,6 +629,7 @@ void tst_BatchDialog::stoppedWhileConverting_data()
     QTest::newRow("Stop") << QStringLiteral("Stop");
     QTest::newRow("Close") << QStringLiteral("Close");
     QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("main window closed") << QStringLiteral("Main window");
 }
 
 void tst_BatchDialog::stoppedWhileConverting()
@@ -649,7 +650,19 @@ void tst_BatchDialog::stoppedWhileConverting()
     QVERIFY(pipe >= 0);
     const QByteArray firstNet = gridNet(8);
 
-    const auto d = dialog();
+    // Opened from a main window, it is that window's; otherwise the test's.
+    MainWindow window;
+    std::unique_ptr<BatchConvertDialog> own;
+    BatchConvertDialog *d = nullptr;
+    if (how == QStringLiteral("Main window")) {
+        window.show();
+        DrawProps props;
+        props.setDefaults();
+        d = BatchConvertDialog::showFor(&window, props);
+    } else {
+        own = dialog();
+        d = own.get();
+    }
     child<QListWidget>(*d, "fileList")->addItems(files);
     child<QLineEdit>(*d, "outputDirEdit")->setText(m_dir->path());
     formatBox(*d, "vectorGroupBox", QStringLiteral("SVG"))->setChecked(true);
@@ -660,7 +673,7 @@ void tst_BatchDialog::stoppedWhileConverting()
     bool stopping = false;
     QTimer probe;
     probe.setInterval(0);
-    connect(&probe, &QTimer::timeout, d.get(), [&] {
+    connect(&probe, &QTimer::timeout, d, [&] {
         // Once the first file is under way: its name heads the log.
         if (pipe < 0 || convert->text() != QStringLiteral("&Stop")
             || !child<QTextEdit>(*d, "outputLog")->toPlainText().startsWith(files.first()))
@@ -669,8 +682,10 @@ void tst_BatchDialog::stoppedWhileConverting()
             convert->click();
         else if (how == QStringLiteral("Close"))
             close->click();
+        else if (how == QStringLiteral("Escape"))
+            QTest::keyClick(d, Qt::Key_Escape);
         else
-            QTest::keyClick(d.get(), Qt::Key_Escape);
+            window.close();
         // Stopping: a second Stop has nothing to do until the run ends.
         stopping = !convert->isEnabled();
         const bool written = ::write(pipe, firstNet.constData(), size_t(firstNet.size())) == firstNet.size();
@@ -745,7 +760,12 @@ void tst_BatchDialog::openedFromTheMainWindow()
     QVERIFY(first.isNull());
     batch->trigger();
     QCOMPARE(open().size(), 1);
-    QVERIFY(open().first()->isVisible());
+    QPointer<BatchConvertDialog> second = open().first();
+    QVERIFY(second->isVisible());
+
+    // It goes with the main window.
+    window.close();
+    QVERIFY(second.isNull() || !second->isVisible());
 }
 
 QTEST_MAIN(tst_BatchDialog)
