@@ -420,6 +420,13 @@ void tst_MainWindow::everyActionRuns()
 
     if (dialogTitle.isEmpty()) {
         QCOMPARE(m_answerer.seen().size(), 0);
+    } else if (m_answerer.seen().isEmpty()) {
+        // Nothing modal came: a window of its own beside this one (the
+        // batch run), which leaves the main window usable.
+        const QList<QDialog *> dialogs = window.findChildren<QDialog *>();
+        QVERIFY(std::any_of(dialogs.cbegin(), dialogs.cend(), [&](const QDialog *dialog) {
+            return dialog->isVisible() && !dialog->isModal() && dialog->windowTitle() == dialogTitle;
+        }));
     } else {
         QCOMPARE(m_answerer.seen().size(), 1);
         QCOMPARE(m_answerer.seen().first().title, dialogTitle);
