@@ -355,6 +355,8 @@ void BatchConvertDialog::setRunning(bool on)
 {
     running = on;
     ui->convertButton->setText(on ? QStringLiteral("&Stop") : QStringLiteral("&Convert"));
+    ui->convertButton->setToolTip(on ? QStringLiteral("Stop the conversion after the output being written")
+                                     : QStringLiteral("Convert the listed files"));
     ui->convertButton->setEnabled(true);
     ui->progressBar->setFormat(QStringLiteral("%p%"));
 }
