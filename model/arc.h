@@ -53,6 +53,9 @@ public:
     // named by plain numbers take that number here, not as their name.
     // Merged arcs join their inscriptions with ", ".
     RareText inscription;
+    // The high-level inscription as the file wrote it, terms and all; null
+    // elsewhere.
+    RareText rawLabels;
 
 private:
     // Fills `shape` turned so that its body points from `tip` towards

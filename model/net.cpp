@@ -443,6 +443,9 @@ Arc *Net::placeArc(Arc *arc, bool *merged)
             result->inscription = result->inscription.isNull()
                 ? arc->inscription.get()
                 : result->inscription.get() + QLatin1String(", ") + arc->inscription.get();
+            // The joined text is what a merged arc can be written back
+            // as: no one label as written stands for it.
+            result->rawLabels = QString();
         }
         result->unknownKind = result->unknownKind || arc->unknownKind;
         if (result->arcType == Arc::Ordinary) {
@@ -470,6 +473,15 @@ Arc *Net::placeArc(Arc *arc, bool *merged)
     }
     setDirty(LabelsStale);
     return result;
+}
+
+bool Net::isHighLevel() const
+{
+    for (const char *word : { "highlevelnet", "symmetricnet", "hlpn", "hlpng" }) {
+        if (type.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 Connectable *Net::findById(QStringView id) const
