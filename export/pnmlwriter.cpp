@@ -262,6 +262,15 @@ private:
             backward = arc.reverseCount;
         }
         const bool split = ids.size() == forward + backward;
+        // The labels as read of the arcs merged into this one go one to each
+        // arc again; when the arcs cannot be told apart, the joined text is
+        // written instead.
+        QStringList rawParts;
+        if (!arc.rawLabels.isNull()) {
+            rawParts = arc.rawLabels.get().split(Arc::RawLabelSeparator);
+            if (rawParts.size() > 1 && (!split || rawParts.size() != forward + backward))
+                rawParts.clear();
+        }
         Elements block;
         switch (arc.arcType) {
         case Arc::Ordinary:
@@ -283,7 +292,9 @@ private:
             m_xml.writeAttribute(QStringLiteral("source"), (reversed ? arc.target : arc.source)->id());
             m_xml.writeAttribute(QStringLiteral("target"), (reversed ? arc.source : arc.target)->id());
             if (i == 0)
-                writeArcLabels(arc);
+                writeArcLabels(arc, rawParts);
+            else if (i < rawParts.size())
+                writeRaw(rawParts.at(i));
             if (!arc.bendPoints().isEmpty()) {
                 m_xml.writeStartElement(QStringLiteral("graphics"));
                 // In the arc's own order for every copy, reversed ones too:
@@ -297,12 +308,14 @@ private:
         }
     }
 
-    void writeArcLabels(const Arc &arc)
+    // `raw`: the labels as read of each arc merged into this one (the first
+    // is written here), or none to write the inscription's text.
+    void writeArcLabels(const Arc &arc, const QStringList &raw)
     {
         if (!arc.name().isNull())
             writeElement(label(QStringLiteral("name"), arc.name()));
-        if (!arc.rawLabels.isNull())
-            writeRaw(arc.rawLabels);
+        if (!raw.isEmpty())
+            writeRaw(raw.first());
         else if (!arc.inscription.isNull())
             writeElement(label(m_highLevel ? QStringLiteral("hlinscription") : QStringLiteral("inscription"),
                                arc.inscription));

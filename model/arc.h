@@ -54,8 +54,10 @@ public:
     // Merged arcs join their inscriptions with ", ".
     RareText inscription;
     // The high-level inscription as the file wrote it, terms and all; null
-    // elsewhere.
+    // elsewhere. An arc merged from parallel arcs holds one part for each of
+    // its ids, apart by RawLabelSeparator (which XML cannot hold).
     RareText rawLabels;
+    static constexpr QChar RawLabelSeparator = QChar(0x1);
 
 private:
     // Fills `shape` turned so that its body points from `tip` towards
