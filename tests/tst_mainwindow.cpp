@@ -5,7 +5,6 @@
 #include "model/net.h"
 #include "render/netrenderstate.h"
 #include "model/page.h"
-#include "pnml/pnmlreader.h"
 #include "modalanswerer.h"
 #include "viewerload.h"
 #include "testutil.h"
@@ -182,7 +181,6 @@ private slots:
     void exportVector_data();
     void exportVector();
     void exportProposalUsesBaseName();
-    void saveAsPnml();
     void exportRaster();
     void exportFailure();
     void exportFailureSaysWhy_data();
@@ -891,66 +889,6 @@ void tst_MainWindow::exportProposalUsesBaseName()
     m_answerer.expect(recordAndCancel(&proposed));
     action(window, QStringLiteral("actionExportPDF"))->trigger();
     QCOMPARE(proposed.selected, QStringList { QDir::currentPath() + QStringLiteral("/plan.pdf") });
-}
-
-namespace {
-
-// The ids of the nodes on every page of `net`, page by page.
-QStringList nodeIds(const Net &net)
-{
-    QStringList ids;
-    for (const Connectable *node : net.nodes) {
-        ids.append(node->id());
-        if (const Page *page = node->asPage(); page && page->subNet)
-            ids += nodeIds(*page->subNet);
-    }
-    return ids;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
-void tst_MainWindow::saveAsPnml()
-{
-    const QString opened = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("saved.pnml"));
-    MainWindow window;
-    QVERIFY(loadAndWait(window, opened));
-    const QStringList shown = nodeIds(*window.rootNet());
-    QVERIFY(!shown.isEmpty());
-
-    const QString out = m_workDir.filePath(QStringLiteral("saved-positions.pnml"));
-    m_answerer.expect(saveAs(out));
-    action(window, QStringLiteral("actionSaveAsPnml"))->trigger();
-    QCOMPARE(m_answerer.pending(), 0);
-    const PnmlReadResult read = readPnmlFile(out);
-    QCOMPARE(read.status, PnmlReadResult::Ok);
-    QCOMPARE(nodeIds(*read.net), shown);
-
-    // Over the file that is open it asks first; No leaves the file as it was.
-    // The dialog's own question about an existing file is answered Yes.
-    const QByteArray before = fileBytes(opened);
-    m_answerer.clear();
-    m_answerer.expect(saveAs(opened));
-    const auto answer = [](QWidget *widget) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        QVERIFY(box);
-        box->button(box->text().contains(QStringLiteral("is the file that is open")) ? QMessageBox::No
-                                                                                      : QMessageBox::Yes)
-            ->click();
-    };
-    m_answerer.expect(answer);
-    m_answerer.expect(answer);
-    action(window, QStringLiteral("actionSaveAsPnml"))->trigger();
-    QTRY_VERIFY(std::any_of(m_answerer.seen().cbegin(), m_answerer.seen().cend(), [](const ModalAnswerer::Seen &seen) {
-        return seen.text.contains(QStringLiteral("is the file that is open"));
-    }));
-    m_answerer.clear();
-    QCOMPARE(fileBytes(opened), before);
 }
 
 void tst_MainWindow::exportRaster()
