@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -25,18 +26,6 @@ namespace {
 const QString PnmlNamespace = QStringLiteral("http://www.pnml.org/version-2009/grammar/pnml");
 const QString PtNetType = QStringLiteral("http://www.pnml.org/version-2009/grammar/ptnet");
 const QString ToolName = QStringLiteral("Marula");
-
-// High-level nets name their labels apart: "hlinscription" where a P/T net
-// has "inscription".
-bool isHighLevel(const QString &type)
-{
-    const QString lower = type.toLower();
-    for (const char *word : { "highlevelnet", "symmetricnet", "hlpn", "hlpng" }) {
-        if (lower.contains(QLatin1String(word)))
-            return true;
-    }
-    return false;
-}
 
 // An arc the reader adds one level up for an arc at a reference place: it
 // derives it again from the arc below, so it is not written.
@@ -116,7 +105,9 @@ public:
 private:
     void writeNet(const Net &net)
     {
-        m_highLevel = isHighLevel(net.type);
+        // High-level nets name their labels apart: "hlinscription" where a
+        // P/T net has "inscription".
+        m_highLevel = net.isHighLevel();
         m_xml.writeStartElement(QStringLiteral("net"));
         if (!net.id.isNull())
             m_xml.writeAttribute(QStringLiteral("id"), net.id);
@@ -134,6 +125,7 @@ private:
     void writeLevel(const Net &net, bool top)
     {
         bool rolesWritten = top || net.roles.isEmpty();
+        writeRaw(net.rawDeclarations);
         for (const Connectable *node : net.nodes) {
             writeNode(net, *node);
             // A page's roles are read once one of its nodes has closed.
@@ -180,10 +172,14 @@ private:
         writeNodeGraphics(net, place);
         if (place.initialMarking > 0)
             writeElement(label(QStringLiteral("initialMarking"), QString::number(place.initialMarking)));
-        if (!place.markingText.isNull())
-            writeElement(label(QStringLiteral("hlinitialMarking"), place.markingText));
-        if (!place.sortText.isNull())
-            writeElement(label(QStringLiteral("type"), place.sortText));
+        if (!place.rawLabels.isNull()) {
+            writeRaw(place.rawLabels);
+        } else {
+            if (!place.markingText.isNull())
+                writeElement(label(QStringLiteral("hlinitialMarking"), place.markingText));
+            if (!place.sortText.isNull())
+                writeElement(label(QStringLiteral("type"), place.sortText));
+        }
         Elements block;
         if (place.placeType == Place::Store)
             block.push_back(label(QStringLiteral("type"), QStringLiteral("store")));
@@ -209,7 +205,9 @@ private:
             m_xml.writeAttribute(QStringLiteral("ref"), transition.reference->id());
         writeName(transition);
         writeNodeGraphics(net, transition);
-        if (!transition.condition.isNull())
+        if (!transition.rawLabels.isNull())
+            writeRaw(transition.rawLabels);
+        else if (!transition.condition.isNull())
             writeElement(label(QStringLiteral("condition"), transition.condition));
         Elements block;
         if (transition.transitionType == Transition::Xor)
@@ -264,6 +262,15 @@ private:
             backward = arc.reverseCount;
         }
         const bool split = ids.size() == forward + backward;
+        // The labels as read of the arcs merged into this one go one to each
+        // arc again; when the arcs cannot be told apart, the joined text is
+        // written instead.
+        QStringList rawParts;
+        if (!arc.rawLabels.isNull()) {
+            rawParts = arc.rawLabels.get().split(Arc::RawLabelSeparator);
+            if (rawParts.size() > 1 && (!split || rawParts.size() != forward + backward))
+                rawParts.clear();
+        }
         Elements block;
         switch (arc.arcType) {
         case Arc::Ordinary:
@@ -285,7 +292,9 @@ private:
             m_xml.writeAttribute(QStringLiteral("source"), (reversed ? arc.target : arc.source)->id());
             m_xml.writeAttribute(QStringLiteral("target"), (reversed ? arc.source : arc.target)->id());
             if (i == 0)
-                writeArcLabels(arc);
+                writeArcLabels(arc, rawParts);
+            else if (i < rawParts.size())
+                writeRaw(rawParts.at(i));
             if (!arc.bendPoints().isEmpty()) {
                 m_xml.writeStartElement(QStringLiteral("graphics"));
                 // In the arc's own order for every copy, reversed ones too:
@@ -299,11 +308,15 @@ private:
         }
     }
 
-    void writeArcLabels(const Arc &arc)
+    // `raw`: the labels as read of each arc merged into this one (the first
+    // is written here), or none to write the inscription's text.
+    void writeArcLabels(const Arc &arc, const QStringList &raw)
     {
         if (!arc.name().isNull())
             writeElement(label(QStringLiteral("name"), arc.name()));
-        if (!arc.inscription.isNull())
+        if (!raw.isEmpty())
+            writeRaw(raw.first());
+        else if (!arc.inscription.isNull())
             writeElement(label(m_highLevel ? QStringLiteral("hlinscription") : QStringLiteral("inscription"),
                                arc.inscription));
     }
@@ -430,6 +443,47 @@ private:
         for (const XmlElement &child : element.children)
             writeElement(child);
         m_xml.writeEndElement();
+    }
+
+    // Labels kept as the file wrote them (one or more elements), copied
+    // token by token with their own white space, so that their terms read
+    // back the same.
+    void writeRaw(const QString &xml)
+    {
+        if (xml.isEmpty())
+            return;
+        QXmlStreamReader reader(QLatin1String("<raw>") + xml + QLatin1String("</raw>"));
+        reader.setNamespaceProcessing(false);
+        int depth = 0;
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (depth++ == 0)
+                    break;
+                m_xml.writeStartElement(reader.qualifiedName().toString());
+                // Each kept element starts on a line of its own; inside it
+                // the file's own white space stands.
+                m_xml.setAutoFormatting(false);
+                for (const QXmlStreamAttribute &attribute : reader.attributes())
+                    m_xml.writeAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                break;
+            case QXmlStreamReader::EndElement:
+                if (--depth == 0)
+                    break;
+                m_xml.writeEndElement();
+                if (depth == 1)
+                    m_xml.setAutoFormatting(true);
+                break;
+            case QXmlStreamReader::Characters:
+                // Only white space stands between the kept elements.
+                if (depth > 1)
+                    m_xml.writeCharacters(reader.text().toString());
+                break;
+            default:
+                break;
+            }
+        }
+        m_xml.setAutoFormatting(true);
     }
 
     // A toolspecific block of ours around `content`; none when it is empty.

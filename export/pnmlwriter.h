@@ -10,9 +10,9 @@ namespace marula {
 // Writes nets as standard PNML, so that a net keeps the layout it was shown
 // with: the positions of its nodes (computed ones included), its names,
 // markings and inscriptions. The net type is written as it was read (P/T
-// when the file gave none); the texts of high-level nets (markings, sorts,
-// guards, inscriptions) are written as their text, without the term
-// structure. What the standard cannot express (reset, inhibitor and
+// when the file gave none); the labels of high-level nets (markings, sorts,
+// guards, inscriptions, declarations) are written as the file wrote them,
+// terms and all. What the standard cannot express (reset, inhibitor and
 // store-access arcs, the workflow extensions: stores, AND/XOR, roles,
 // queries, times and costs, emitters and collectors, inline pages, comments,
 // final markings) goes into `toolspecific` blocks of tool "Marula", which

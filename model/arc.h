@@ -53,6 +53,11 @@ public:
     // named by plain numbers take that number here, not as their name.
     // Merged arcs join their inscriptions with ", ".
     RareText inscription;
+    // The high-level inscription as the file wrote it, terms and all; null
+    // elsewhere. An arc merged from parallel arcs holds one part for each of
+    // its ids, apart by RawLabelSeparator (which XML cannot hold).
+    RareText rawLabels;
+    static constexpr QChar RawLabelSeparator = QChar(0x1);
 
 private:
     // Fills `shape` turned so that its body points from `tip` towards

@@ -444,6 +444,18 @@ Arc *Net::placeArc(Arc *arc, bool *merged)
                 ? arc->inscription.get()
                 : result->inscription.get() + QLatin1String(", ") + arc->inscription.get();
         }
+        if (!result->rawLabels.isNull() || !arc->rawLabels.isNull()) {
+            // One part for each id, in the order of the ids (an empty one
+            // for an arc without such a label), so that each arc written
+            // back gets its own label again.
+            const qsizetype arcCommas = arc->id().count(QLatin1Char(','));
+            const qsizetype resultCommas = result->id().count(QLatin1Char(',')) - 1 - arcCommas;
+            QString parts = result->rawLabels.isNull() ? QString(resultCommas, Arc::RawLabelSeparator)
+                                                       : result->rawLabels.get();
+            parts += Arc::RawLabelSeparator;
+            parts += arc->rawLabels.isNull() ? QString(arcCommas, Arc::RawLabelSeparator) : arc->rawLabels.get();
+            result->rawLabels = parts;
+        }
         result->unknownKind = result->unknownKind || arc->unknownKind;
         if (result->arcType == Arc::Ordinary) {
             if (sameDirection) {
@@ -470,6 +482,15 @@ Arc *Net::placeArc(Arc *arc, bool *merged)
     }
     setDirty(LabelsStale);
     return result;
+}
+
+bool Net::isHighLevel() const
+{
+    for (const char *word : { "highlevelnet", "symmetricnet", "hlpn", "hlpng" }) {
+        if (type.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 Connectable *Net::findById(QStringView id) const

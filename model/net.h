@@ -139,6 +139,12 @@ public:
     // such as ".../grammar/ptnet"), so that it is written back as read;
     // null when not given.
     QString type;
+    // The declarations of a high-level net read at this level, as the file
+    // wrote them, so that its terms keep their sorts when written back.
+    QString rawDeclarations;
+    // Whether `type` names a high-level grammar (symmetric and high-level
+    // nets), whose labels are terms.
+    bool isHighLevel() const;
     // True when the node positions of this page were computed by automatic
     // layout because the file gave none.
     bool laidOut = false;

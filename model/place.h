@@ -44,6 +44,9 @@ public:
     // and the sort (null when the file gives none).
     RareText markingText;
     RareText sortText;
+    // The high-level labels (marking, sort) as the file wrote them, terms
+    // and all, so that writing the net back keeps them; null elsewhere.
+    RareText rawLabels;
     // The marking a process-mining export expects at the end; -1 for none.
     int finalMarking = -1;
 };

@@ -40,6 +40,8 @@ public:
     int variableCost = 0;
     // The guard of a high-level net, drawn as a label; null when none.
     RareText condition;
+    // The guard as the file wrote it, terms and all; null elsewhere.
+    RareText rawLabels;
     // Reference transitions: the transition this one stands for; not owned.
     Transition *reference = nullptr;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
@@ -26,6 +27,17 @@ public:
     }
     bool hasAttribute(QLatin1String name) const { return !value(name).isNull(); }
     qsizetype size() const { return qsizetype(m_entries.size()); }
+    // The name (UTF-8, as written) and value of the attribute at `index`.
+    QByteArrayView nameAt(qsizetype index) const
+    {
+        const Entry &entry = m_entries[std::size_t(index)];
+        return QByteArrayView(entry.name, entry.nameLength);
+    }
+    QStringView valueAt(qsizetype index) const
+    {
+        const Entry &entry = m_entries[std::size_t(index)];
+        return QStringView(m_values.constData() + entry.offset, entry.length);
+    }
 
     // Filled by the parser driver for each tag.
     void clear()

@@ -329,6 +329,10 @@ QString PnmlHandler::netName() const
 
 bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attributes)
 {
+    if (m_rawDepth > 0) {
+        ++m_rawDepth;
+        appendRawStart(qName, attributes);
+    }
     if (m_termDepth > 0) {
         ++m_termDepth;
         m_termBuilder.start(qName, attributes);
@@ -347,6 +351,13 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
         m_elementStack.append(element);
     else
         startToolBlock(attributes);
+    if (m_rawDepth == 0 && startsRawLabel(element)) {
+        m_rawDepth = 1;
+        m_rawXml.clear();
+        m_rawContext = m_context;
+        m_rawLabel = element;
+        appendRawStart(qName, attributes);
+    }
 
     switch (element) {
     case Element::Pnml:
@@ -660,6 +671,9 @@ bool PnmlHandler::startReferenceTransition(const PnmlAttributes &attributes)
 // text kept: white space that ends a text never counts.
 bool PnmlHandler::characters(QStringView text)
 {
+    if (m_rawDepth > 0) {
+        appendRawText(text);
+    }
     if (!m_collectingText)
         return true;
     qsizetype start = 0;
@@ -720,6 +734,11 @@ bool PnmlHandler::stopTextTooLong()
 
 bool PnmlHandler::endElement(QStringView qName)
 {
+    if (m_rawDepth > 0) {
+        appendRawEnd(qName);
+        if (--m_rawDepth == 0)
+            keepRawLabel();
+    }
     if (m_termDepth > 0) {
         if (--m_termDepth == 0)
             endTerm();

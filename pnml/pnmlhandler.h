@@ -65,7 +65,7 @@ public:
     bool characters(QStringView text);
     // False while no text is being read, so that the parser need not decode
     // the white space between tags.
-    bool collectsText() const { return m_collectingText; }
+    bool collectsText() const { return m_collectingText || m_rawDepth > 0; }
     // The document declares an entity kept in another file (never read).
     void externalEntityDeclared(const QString &name);
     // The document names a DTD kept in another file (never read).
@@ -217,6 +217,17 @@ private:
     // of its structure; null when it has neither.
     QString labelText(Element element, bool ownText);
 
+    // The labels of high-level nets are also kept as the file wrote them
+    // (standardlabels.cpp), for writing the net back: from the start tag of
+    // a label that startsRawLabel() accepts to its end tag, every tag and
+    // text goes to m_rawXml as well, and keepRawLabel() hands it to the
+    // element the label belongs to.
+    bool startsRawLabel(Element element) const;
+    void appendRawStart(QStringView qName, const PnmlAttributes &attributes);
+    void appendRawEnd(QStringView qName);
+    void appendRawText(QStringView text);
+    void keepRawLabel();
+
     // Records a node that has joined its net, for the look-ups made once the
     // document has been read.
     void registerNode(Connectable *node, Net *net);
@@ -307,6 +318,16 @@ private:
     // The printed structure of the label still open, and that label.
     QString m_termText;
     Element m_termLabel = Element::Unknown;
+    // The high-level label being kept as written: its depth of elements,
+    // its text so far, what it describes and which label it is.
+    int m_rawDepth = 0;
+    QString m_rawXml;
+    Context m_rawContext = NoContext;
+    Element m_rawLabel = Element::Unknown;
+    // The label grew beyond the text limit: only its text is kept.
+    bool m_rawDropped = false;
+    // The last start tag kept still lacks its closing bracket.
+    bool m_rawTagOpen = false;
 
     struct PendingReference {
         Connectable *node;

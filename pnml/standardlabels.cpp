@@ -12,6 +12,7 @@
 #include "pnml/pnmlforms.h"
 
 #include <limits>
+#include <utility>
 
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
@@ -319,4 +320,146 @@ QString PnmlHandler::labelText(Element element, bool ownText)
     m_termLabel = Element::Unknown;
     m_termText.clear();
     return text;
+}
+
+bool PnmlHandler::startsRawLabel(Element element) const
+{
+    if (!m_toolBlocks.empty() || m_rootPages.empty())
+        return false;
+    const int root = currentRoot();
+    if (root < 0 || std::size_t(root) >= m_rootPages.size() || !m_rootPages[std::size_t(root)]->subNet
+        || !m_rootPages[std::size_t(root)]->subNet->isHighLevel())
+        return false;
+    const Element parent =
+        m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
+    switch (element) {
+    case Element::Declaration:
+        return (parent == Element::Net || parent == Element::Page) && openNet();
+    case Element::HlInscription:
+        return m_context == ArcContext && parent == Element::Arc && m_currentArc;
+    case Element::Condition:
+        return m_context == TransitionContext && parent == Element::Transition && m_currentTransition;
+    case Element::HlInitialMarking:
+    case Element::Type:
+        return m_context == PlaceContext && parent == Element::Place && m_currentPlace;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+void appendEscaped(QString *xml, QStringView text, bool attribute)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            xml->append(QLatin1String("&amp;"));
+            break;
+        case '<':
+            xml->append(QLatin1String("&lt;"));
+            break;
+        case '>':
+            xml->append(QLatin1String("&gt;"));
+            break;
+        case '"':
+            xml->append(attribute ? QLatin1String("&quot;") : QLatin1String("\""));
+            break;
+        case '\r':
+            xml->append(QLatin1String("&#13;"));
+            break;
+        case '\n':
+        case '\t':
+            if (attribute)
+                xml->append(c.unicode() == '\n' ? QLatin1String("&#10;") : QLatin1String("&#9;"));
+            else
+                xml->append(c);
+            break;
+        default:
+            xml->append(c);
+        }
+    }
+}
+
+} // namespace
+
+void PnmlHandler::appendRawStart(QStringView qName, const PnmlAttributes &attributes)
+{
+    if (m_rawDropped)
+        return;
+    if (std::exchange(m_rawTagOpen, false))
+        m_rawXml.append(QLatin1Char('>'));
+    m_rawXml.append(QLatin1Char('<'));
+    m_rawXml.append(qName);
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        m_rawXml.append(QLatin1Char(' '));
+        m_rawXml.append(QString::fromUtf8(attributes.nameAt(i)));
+        m_rawXml.append(QLatin1String("=\""));
+        appendEscaped(&m_rawXml, attributes.valueAt(i), true);
+        m_rawXml.append(QLatin1Char('"'));
+    }
+    // Closed by what follows: an element with nothing in it is written
+    // as one tag, as XML writers do.
+    m_rawTagOpen = true;
+}
+
+void PnmlHandler::appendRawEnd(QStringView qName)
+{
+    if (m_rawDropped)
+        return;
+    if (std::exchange(m_rawTagOpen, false)) {
+        m_rawXml.append(QLatin1String("/>"));
+        return;
+    }
+    m_rawXml.append(QLatin1String("</"));
+    m_rawXml.append(qName);
+    m_rawXml.append(QLatin1Char('>'));
+}
+
+void PnmlHandler::appendRawText(QStringView text)
+{
+    if (m_rawDropped || text.isEmpty())
+        return;
+    if (std::exchange(m_rawTagOpen, false))
+        m_rawXml.append(QLatin1Char('>'));
+    if (m_rawXml.size() + text.size() > m_maxTextLength) {
+        m_rawDropped = true;
+        m_rawXml = QString();
+        diagnose("A high-level label is too long to be kept as written; only its text is kept");
+        return;
+    }
+    appendEscaped(&m_rawXml, text, false);
+}
+
+// A place's marking and sort, and the declarations of a level, add up: each
+// is written back in the order the file gave them.
+void PnmlHandler::keepRawLabel()
+{
+    const QString xml = std::exchange(m_rawXml, QString());
+    const bool dropped = std::exchange(m_rawDropped, false);
+    m_rawTagOpen = false;
+    if (dropped || xml.isEmpty())
+        return;
+    switch (m_rawLabel) {
+    case Element::Declaration:
+        if (Net *net = openNet())
+            net->rawDeclarations += xml;
+        break;
+    case Element::HlInscription:
+        if (m_rawContext == ArcContext && m_currentArc)
+            m_currentArc->rawLabels = m_currentArc->rawLabels.get() + xml;
+        break;
+    case Element::Condition:
+        if (m_rawContext == TransitionContext && m_currentTransition)
+            m_currentTransition->rawLabels = m_currentTransition->rawLabels.get() + xml;
+        break;
+    case Element::HlInitialMarking:
+    case Element::Type:
+        if (m_rawContext == PlaceContext && m_currentPlace)
+            m_currentPlace->rawLabels = m_currentPlace->rawLabels.get() + xml;
+        break;
+    default:
+        break;
+    }
+    m_rawLabel = Element::Unknown;
 }

@@ -66,6 +66,52 @@ const QByteArray Merged =
     "  <arc id=\"a5\" source=\"t\" target=\"q\" type=\"reset\"/>\n"
     "</page></net></pnml>\n";
 
+// A symmetric net whose labels are terms: declarations of a sort and a
+// variable, a place's sort and marking term, an arc term and a guard, each
+// label also with its text. The labels' subtrees are what must come back
+// unchanged.
+const char HlDeclarations[] =
+    "<declaration>\n"
+    "      <structure><declarations>\n"
+    "        <namedsort id=\"Colour\" name=\"Colour\"><cyclicenumeration>\n"
+    "          <feconstant id=\"red\" name=\"red\"/><feconstant id=\"blue\" name=\"blue\"/>\n"
+    "        </cyclicenumeration></namedsort>\n"
+    "        <variabledecl id=\"vx\" name=\"x\"><usersort declaration=\"Colour\"/></variabledecl>\n"
+    "      </declarations></structure>\n"
+    "    </declaration>";
+const char HlSort[] =
+    "<type><text>Colour</text><structure><usersort declaration=\"Colour\"/></structure></type>";
+const char HlMarking[] =
+    "<hlinitialMarking>\n"
+    "        <text>1'red</text>\n"
+    "        <structure><numberof><subterm><numberconstant value=\"1\"><positive/></numberconstant></subterm>"
+    "<subterm><useroperator declaration=\"red\"/></subterm></numberof></structure>\n"
+    "      </hlinitialMarking>";
+const char HlInscription[] =
+    "<hlinscription><text>x</text><structure><variable refvariable=\"vx\"/></structure></hlinscription>";
+const char HlGuard[] =
+    "<condition><structure><inequality><subterm><variable refvariable=\"vx\"/></subterm>"
+    "<subterm><useroperator declaration=\"blue\"/></subterm></inequality></structure></condition>";
+
+QByteArray highLevelNet()
+{
+    return QByteArray("<?xml version=\"1.0\"?>\n"
+                      "<pnml xmlns=\"http://www.pnml.org/version-2009/grammar/pnml\">\n"
+                      "<net id=\"n\" type=\"http://www.pnml.org/version-2009/grammar/symmetricnet\">\n"
+                      "  <page id=\"pg\">\n    ")
+        + HlDeclarations
+        + "\n    <place id=\"p\"><graphics><position x=\"40\" y=\"40\"/></graphics>\n      " + HlSort
+        + "\n      " + HlMarking
+        + "\n    </place>\n"
+          "    <transition id=\"t\"><graphics><position x=\"140\" y=\"40\"/></graphics>"
+        + HlGuard
+        + "</transition>\n"
+          "    <arc id=\"a\" source=\"p\" target=\"t\">"
+        + HlInscription
+        + "</arc>\n"
+          "  </page>\n</net>\n</pnml>\n";
+}
+
 // The model as --dump gives it, for the nets the reader kept.
 QJsonObject dump(const PnmlReadResult &read)
 {
@@ -178,6 +224,20 @@ QString roundTripProblem(const QString &path, const QString &dir)
     return firstDifference(withoutUnwritable(dump(read)), withoutUnwritable(dump(again)));
 }
 
+// The place of that id on any page of `net`; null when there is none.
+const Place *findPlace(const Net &net, const QString &id)
+{
+    for (const Connectable *node : net.nodes) {
+        if (const Place *place = node->asPlace(); place && place->id() == id)
+            return place;
+        if (const Page *page = node->asPage(); page && page->subNet) {
+            if (const Place *found = findPlace(*page->subNet, id))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
 QList<QPair<QString, QPoint>> positions(const Net &net)
 {
     QList<QPair<QString, QPoint>> result;
@@ -197,6 +257,7 @@ private slots:
     void pnmlRoundTrip_data();
     void pnmlRoundTrip();
     void corpusRoundTrip();
+    void highLevelLabelsKeptAsRead();
     void computedPositionsKept();
     void dotReadBackByGraphviz();
     void converterWritesPnmlOncePerNet();
@@ -219,6 +280,7 @@ void tst_NetWriters::pnmlRoundTrip_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("fixture");
     QTest::newRow("merged arcs, arc kinds, high-level labels") << QString() << Merged;
+    QTest::newRow("high-level terms and declarations") << QString() << highLevelNet();
     QTest::newRow("example: workflow extensions, pages, references")
         << QStringLiteral(MARULA_EXAMPLES_DIR "/order-handling.pnml") << QByteArray();
     const QDir data(QStringLiteral(MARULA_EXAMPLES_DIR "/../tests/data"));
@@ -251,6 +313,61 @@ void tst_NetWriters::corpusRoundTrip()
         QFile::remove(QDir(m_dir->path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".out.pnml")));
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void tst_NetWriters::highLevelLabelsKeptAsRead()
+{
+    const QString original = m_dir->filePath(QStringLiteral("symmetric.pnml"));
+    QVERIFY(writeFile(original, highLevelNet()));
+    const PnmlReadResult read = readPnmlFile(original);
+    QCOMPARE(read.status, PnmlReadResult::Ok);
+    const QString written = m_dir->filePath(QStringLiteral("written.pnml"));
+    QString error;
+    QVERIFY2(writePnmlDocument(topNets(read), written, &error), qPrintable(error));
+
+    // Each label's subtree stands in the written file as the fixture wrote
+    // it, its white space and the structure of its term included.
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char *subtree : { HlDeclarations, HlSort, HlMarking, HlInscription, HlGuard })
+        QVERIFY2(text.contains(subtree), subtree);
+    QCOMPARE(text.count("<declaration>"), 1);
+
+    // Read again, the terms print as before, and writing once more changes
+    // nothing.
+    const PnmlReadResult again = readPnmlFile(written);
+    QCOMPARE(again.status, PnmlReadResult::Ok);
+    const Place *place = findPlace(*again.net, QStringLiteral("p"));
+    const Place *before = findPlace(*read.net, QStringLiteral("p"));
+    QVERIFY(place && before);
+    QVERIFY(!before->markingText.isEmpty());
+    QCOMPARE(place->markingText.get(), before->markingText.get());
+    QCOMPARE(place->sortText.get(), before->sortText.get());
+    QCOMPARE(place->rawLabels.get(), QString::fromUtf8(HlSort) + QString::fromUtf8(HlMarking));
+    const QString rewritten = m_dir->filePath(QStringLiteral("rewritten.pnml"));
+    QVERIFY2(writePnmlDocument(topNets(again), rewritten, &error), qPrintable(error));
+    QFile second(rewritten);
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QCOMPARE(second.readAll(), text);
+
+    // A place/transition net keeps no labels as written.
+    const QString pt = m_dir->filePath(QStringLiteral("pt.pnml"));
+    QVERIFY(writeFile(pt, Unplaced));
+    const PnmlReadResult plain = readPnmlFile(pt);
+    QCOMPARE(plain.status, PnmlReadResult::Ok);
+    const std::function<void(const Net &)> noneKept = [&](const Net &level) {
+        QVERIFY(level.rawDeclarations.isNull());
+        for (const Connectable *node : level.nodes) {
+            if (const Place *p = node->asPlace())
+                QVERIFY(p->rawLabels.isNull());
+            if (const Page *page = node->asPage(); page && page->subNet)
+                noneKept(*page->subNet);
+        }
+        for (const Arc *arc : level.arcs)
+            QVERIFY(arc->rawLabels.isNull());
+    };
+    noneKept(*plain.net);
 }
 
 void tst_NetWriters::computedPositionsKept()
