@@ -1,5 +1,6 @@
 #include "app/exportcommands.h"
 
+#include "app/statusbar.h"
 #include "batch/filesafename.h"
 #include "export/export.h"
 #include "export/exportformats.h"
@@ -29,8 +30,6 @@ namespace {
 
 const QString KeyLastExportPath = QStringLiteral("General/LastExportPath");
 const QString KeyLastImageFormat = QStringLiteral("General/LastImageFormat");
-const int StatusTimeout = 2000;
-
 } // namespace
 
 ExportCommands::ExportCommands(DrawProps *props, DrawWidget *drawWidget, QWidget *window)

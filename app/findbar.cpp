@@ -1,5 +1,6 @@
 #include "app/findbar.h"
 
+#include "app/statusbar.h"
 #include "model/page.h"
 
 #include <QKeyEvent>
@@ -12,7 +13,6 @@ namespace marula {
 
 namespace {
 
-const int StatusTimeout = 2000;
 
 // Every net of the hierarchy below and including `net`, parents first.
 void forEachPage(Net *net, const std::function<void(Net *)> &visit)

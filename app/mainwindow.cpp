@@ -70,7 +70,6 @@ const QString KeyMainWindowGeometry = QStringLiteral("General/MainWindowGeometry
 const QString KeyLastPath = QStringLiteral("General/LastPath");
 const QString KeyShowToolTips = QStringLiteral("General/ShowToolTips");
 
-const int StatusTimeout = 2000;
 
 bool isPnmlFile(const QUrl &url)
 {

@@ -37,6 +37,9 @@ private:
 // being drawn over them. A busy message stays until it is cleared: other
 // messages, a menu's help texts among them, cover it while they last, and
 // it comes back when they go.
+// How long a passing message (an export written, a page copied) stays, in ms.
+inline constexpr int StatusTimeout = 2000;
+
 class StatusBar : public QStatusBar
 {
     Q_OBJECT

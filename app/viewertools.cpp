@@ -7,6 +7,7 @@
 #include "app/propertiesdock.h"
 #include "app/savepnml.h"
 #include "app/selectioncontroller.h"
+#include "app/statusbar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,10 +23,6 @@
 #include <memory>
 
 namespace marula {
-
-namespace {
-const int StatusTimeout = 2000;
-}
 
 ViewerTools::ViewerTools(QMainWindow *window, DrawWidget *drawWidget, QScrollArea *scrollArea, DrawProps *props,
                          DockPanels *docks, QAction *undoLayout)
