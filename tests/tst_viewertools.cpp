@@ -24,10 +24,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QScrollArea>
+#include <QStatusBar>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -57,6 +60,7 @@ private slots:
     void pageBoxStillStepsIn();
     void clipboardFormats();
     void copyCommand();
+    void layOutAgainAndUndoInTheViewer();
     void printFits_data();
     void printFits();
 
@@ -235,6 +239,24 @@ void tst_ViewerTools::clipboardFormats()
     QCOMPARE(png.size(), size);
     QCOMPARE(qvariant_cast<QImage>(data->imageData()).size(), size);
 
+    // Both show the page: the token in p1 at its centre, empty paper where
+    // no node is (below p2, right of p3), in the SVG drawn on white too.
+    QSvgRenderer svg(data->data(SvgMimeType));
+    QVERIFY(svg.isValid());
+    QImage drawn(size, QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    const QPoint origin = net->mapFromWidget(QPoint(0, 0), m_props);
+    const auto pixel = [&](const QPoint &netPoint) { return ((netPoint - origin) * 1.5); };
+    for (const QImage &picture : { png, drawn }) {
+        const QColor token = picture.pixelColor(pixel(QPoint(40, 40)));
+        QVERIFY2(qGray(token.rgb()) < 80 && token.alpha() == 255, qPrintable(token.name(QColor::HexArgb)));
+        const QColor paper = picture.pixelColor(pixel(QPoint(280, 160)));
+        QVERIFY2(qGray(paper.rgb()) > 240 || paper.alpha() == 0, qPrintable(paper.name(QColor::HexArgb)));
+    }
+
     QVERIFY(!pictureMimeData(nullptr, m_props, &reason));
     QVERIFY(!reason.isEmpty());
 }
@@ -252,6 +274,60 @@ void tst_ViewerTools::copyCommand()
     QVERIFY(data);
     QVERIFY(data->hasFormat(SvgMimeType));
     QVERIFY(data->hasImage());
+}
+
+namespace {
+
+QList<QPoint> placesOf(const Net &net)
+{
+    QList<QPoint> places;
+    for (const Connectable *node : net.nodes)
+        places.append(QPoint(node->x, node->y));
+    return places;
+}
+
+} // namespace
+
+// View > Lay Out Again moves the page shown and no other, Undo Layout puts
+// it back, and opening the file again forgets the layout: Undo has nothing
+// left to return to.
+void tst_ViewerTools::layOutAgainAndUndoInTheViewer()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("neato")).isEmpty())
+        QSKIP("Graphviz's neato is not installed (scripts/setup.sh installs it).");
+    MainWindow window;
+    QVERIFY(loadAndWait(window, QFINDTESTDATA("data/viewer-pages.pnml")));
+    const auto command = [&window](const char *name) { return window.findChild<QAction *>(QLatin1String(name)); };
+    QAction *undo = command("actionUndoLayout");
+    QVERIFY(undo && command("actionLayOutNeato"));
+    Net *shown = window.findChild<DrawWidget *>()->net();
+    QVERIFY(shown);
+    const Net *below = shown->findById(QStringLiteral("pg1"))->asPage()->subNet.get();
+    const QList<QPoint> fromFile = placesOf(*shown);
+    const QList<QPoint> belowFromFile = placesOf(*below);
+    QVERIFY(!undo->isEnabled());
+
+    command("actionLayOutNeato")->trigger();
+    QVERIFY(placesOf(*shown) != fromFile);
+    QCOMPARE(placesOf(*below), belowFromFile);
+    QVERIFY(undo->isEnabled());
+    QVERIFY2(window.statusBar()->currentMessage().contains(QStringLiteral("neato")),
+             qPrintable(window.statusBar()->currentMessage()));
+
+    command("actionLayOutDot")->trigger();
+    undo->trigger();
+    QCOMPARE(placesOf(*shown), fromFile);
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Positions restored"));
+
+    // Reloaded, the nets are new ones and the layout is forgotten.
+    command("actionLayOutNeato")->trigger();
+    QVERIFY(undo->isEnabled());
+    command("actionReload")->trigger();
+    QVERIFY(waitForLoad(window));
+    QVERIFY(!undo->isEnabled());
+    Net *reloaded = window.findChild<DrawWidget *>()->net();
+    QCOMPARE(placesOf(*reloaded), fromFile);
 }
 
 void tst_ViewerTools::printFits_data()
