@@ -191,6 +191,11 @@ void tst_TokenGame::playsTheRules_data()
             + "<referencePlace id=\"rq\" ref=\"q\"/>" + transition("t") + arc("a1", "rp", "t")
             + arc("a2", "t", "rq") + "</page>"
         << "t" << "p=0 rp=0 q=1 rq=1" << "";
+    QTest::newRow("a reference transition fires with its own arcs")
+        << place("p", 1) + transition("t") + "<page id=\"sub\">" + "<referencePlace id=\"rp\" ref=\"p\"/>"
+            + "<referenceTransition id=\"rt\" ref=\"t\"/>" + place("q") + arc("a1", "rp", "rt")
+            + arc("a2", "rt", "q") + "</page>"
+        << "rt !rt" << "p=0 q=1" << "t";
     QTest::newRow("a page box is not fired itself")
         << place("p", 1) + "<page id=\"sub\">" + "<referencePlace id=\"rp\" ref=\"p\"/>" + transition("t")
             + arc("a1", "rp", "t") + "</page>"
