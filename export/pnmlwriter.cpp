@@ -224,7 +224,20 @@ private:
         addTimes(transition, &block);
         addActors(net, transition, &block);
         writeToolBlock(std::move(block));
+        if (transition.silent)
+            writeSilentMark();
         m_xml.writeEndElement();
+    }
+
+    // A silent step is marked as process-mining tools write and read it, so
+    // that it stays silent for them and for us whatever its name and
+    // whoever wrote the file.
+    void writeSilentMark()
+    {
+        m_xml.writeEmptyElement(QStringLiteral("toolspecific"));
+        m_xml.writeAttribute(QStringLiteral("tool"), QStringLiteral("ProM"));
+        m_xml.writeAttribute(QStringLiteral("version"), QStringLiteral("6.4"));
+        m_xml.writeAttribute(QStringLiteral("activity"), QStringLiteral("$invisible$"));
     }
 
     void writePage(const Net &net, const Page &page)

@@ -10,6 +10,7 @@
 #include "model/netjson.h"
 #include "model/page.h"
 #include "model/place.h"
+#include "model/transition.h"
 #include "pnml/pnmlreader.h"
 
 #include "testutil.h"
@@ -205,8 +206,27 @@ QByteArray streamedDump(const PnmlReadResult &read)
     return buffer.data();
 }
 
+// The ids of the transitions read as silent steps, on every page of the
+// nets kept; the dump does not show them, the picture does.
+QStringList silentTransitions(const PnmlReadResult &read)
+{
+    QStringList ids;
+    const std::function<void(const Net &)> walk = [&](const Net &net) {
+        for (const Connectable *node : net.nodes) {
+            if (const Transition *transition = node->asTransition(); transition && transition->silent)
+                ids.append(transition->id());
+            if (const Page *page = node->asPage(); page && page->subNet)
+                walk(*page->subNet);
+        }
+    };
+    for (const Net *net : topNets(read))
+        walk(*net);
+    return ids;
+}
+
 // Writes what the reader kept of `path` as PNML into `dir`, reads it back
-// and compares the dumps; an empty text when they agree, else why not.
+// and compares the dumps and the silent steps; an empty text when they
+// agree, else why not.
 QString roundTripProblem(const QString &path, const QString &dir)
 {
     const PnmlReadResult read = readPnmlFile(path);
@@ -219,6 +239,9 @@ QString roundTripProblem(const QString &path, const QString &dir)
     const PnmlReadResult again = readPnmlFile(written);
     if (again.status != PnmlReadResult::Ok)
         return QStringLiteral("not read back: ") + again.error;
+    if (silentTransitions(read) != silentTransitions(again))
+        return QStringLiteral("silent steps %1 became %2")
+            .arg(silentTransitions(read).join(u' '), silentTransitions(again).join(u' '));
     if (streamedDump(read) == streamedDump(again))
         return QString();
     return firstDifference(withoutUnwritable(dump(read)), withoutUnwritable(dump(again)));
@@ -281,6 +304,12 @@ void tst_NetWriters::pnmlRoundTrip_data()
     QTest::addColumn<QByteArray>("fixture");
     QTest::newRow("merged arcs, arc kinds, high-level labels") << QString() << Merged;
     QTest::newRow("high-level terms and declarations") << QString() << highLevelNet();
+    // Silent by its writer's mark alone: named, in a place/transition net.
+    QTest::newRow("silent step with a name")
+        << QString()
+        << QByteArray("<pnml><net id=\"n\" type=\"http://www.pnml.org/version-2009/grammar/ptnet\"><page id=\"pg\">"
+                      "<transition id=\"t\"><name><text>skip_1</text></name><toolspecific tool=\"ProM\" "
+                      "version=\"6.4\" activity=\"$invisible$\"/></transition></page></net></pnml>");
     QTest::newRow("example: workflow extensions, pages, references")
         << QStringLiteral(MARULA_EXAMPLES_DIR "/order-handling.pnml") << QByteArray();
     const QDir data(QStringLiteral(MARULA_EXAMPLES_DIR "/../tests/data"));
