@@ -33,8 +33,12 @@ QString savePnmlAs(QWidget *parent, const Net *page, const QString &openedFile)
                                                       QObject::tr("PNML files (*.pnml)"));
     if (path.isEmpty())
         return QString();
-    // The file that is open would lose what the reader does not keep.
-    if (!openedFile.isEmpty() && QFileInfo(path).absoluteFilePath() == opened.absoluteFilePath()) {
+    // The file that is open would lose what the reader does not keep, under
+    // whatever name (a link, say) it is chosen.
+    const QFileInfo chosen(path);
+    const bool openedChosen = chosen.absoluteFilePath() == opened.absoluteFilePath()
+        || (chosen.exists() && chosen.canonicalFilePath() == opened.canonicalFilePath());
+    if (!openedFile.isEmpty() && openedChosen) {
         const auto answer = QMessageBox::question(
             parent, QObject::tr("Save As PNML"),
             QObject::tr("%1 is the file that is open. Replace it? What Marula does not read from it will be lost.")

@@ -205,7 +205,10 @@ void tst_SavePnml::savesThePositionsShown()
     QFETCH(QString, data);
     QFETCH(QByteArray, fixture);
     QFETCH(bool, layOutAgain);
-    if ((layOutAgain || data.isEmpty()) && QStandardPaths::findExecutable(QStringLiteral("neato")).isEmpty())
+    // A net without positions is laid out by dot on opening, Lay Out Again
+    // runs neato.
+    const QString graphviz = layOutAgain ? QStringLiteral("neato") : data.isEmpty() ? QStringLiteral("dot") : QString();
+    if (!graphviz.isEmpty() && QStandardPaths::findExecutable(graphviz).isEmpty())
         QSKIP("Graphviz is not installed (scripts/setup.sh installs it).");
 
     const QString opened = scratchFile(QStringLiteral("orders.pnml"), data, fixture);
@@ -255,15 +258,18 @@ void tst_SavePnml::savesThePositionsShown()
 
 void tst_SavePnml::replacingTheOpenFileAsksFirst_data()
 {
+    QTest::addColumn<bool>("throughLink"); // chosen under the name of a symbolic link to it
     QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::newRow("No keeps the file") << QMessageBox::No;
-    QTest::newRow("Yes replaces it") << QMessageBox::Yes;
+    QTest::newRow("No keeps the file") << false << QMessageBox::No;
+    QTest::newRow("Yes replaces it") << false << QMessageBox::Yes;
+    QTest::newRow("through a link, No keeps it") << true << QMessageBox::No;
 }
 
 // Saving onto the file that is open asks after the dialog's own question
 // about a file that exists; No leaves it byte for byte as it was.
 void tst_SavePnml::replacingTheOpenFileAsksFirst()
 {
+    QFETCH(bool, throughLink);
     QFETCH(QMessageBox::StandardButton, answer);
 
     const QString opened = scratchFile(QStringLiteral("opened.pnml"), QStringLiteral("viewer-pages.pnml"));
@@ -274,7 +280,10 @@ void tst_SavePnml::replacingTheOpenFileAsksFirst()
     const Positions shown = positionsOf(window.rootNet());
     window.statusBar()->clearMessage();
 
-    m_answerer.expect(saveTo(opened));
+    const QString chosen = throughLink ? QFileInfo(opened).dir().filePath(QStringLiteral("link.pnml")) : opened;
+    if (throughLink)
+        QVERIFY(QFile::link(opened, chosen));
+    m_answerer.expect(saveTo(chosen));
     m_answerer.expect(press(QMessageBox::Yes)); // the dialog's: the file exists
     m_answerer.expect(press(answer));
     saveAsPnml(window);
@@ -285,7 +294,7 @@ void tst_SavePnml::replacingTheOpenFileAsksFirst()
     QCOMPARE(m_answerer.seen().at(2).title, QStringLiteral("Save As PNML"));
     QCOMPARE(m_answerer.seen().at(2).text,
              QStringLiteral("%1 is the file that is open. Replace it? What Marula does not read from it will be lost.")
-                 .arg(QDir::toNativeSeparators(opened)));
+                 .arg(QDir::toNativeSeparators(chosen)));
 
     if (answer == QMessageBox::No) {
         QCOMPARE(readAll(opened), before);
@@ -299,7 +308,10 @@ void tst_SavePnml::replacingTheOpenFileAsksFirst()
                  qPrintable(firstMoved(shown, positionsOf(read.net.get()))));
     }
     // Nothing else was left in the folder (no temporary file).
-    QCOMPARE(QFileInfo(opened).dir().entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("opened.pnml") });
+    QStringList files { QStringLiteral("opened.pnml") };
+    if (throughLink)
+        files.prepend(QStringLiteral("link.pnml"));
+    QCOMPARE(QFileInfo(opened).dir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), files);
 }
 
 void tst_SavePnml::failureSaysWhyAndLeavesNothing_data()
