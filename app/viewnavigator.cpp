@@ -20,11 +20,11 @@ namespace marula {
 namespace {
 
 // The room a page's labels take around its nodes, guessed before they are
-// placed: twice the widest of some of its names (a name crowded out of the
-// spot below its node goes beside it, and the next one beside that) and two
-// lines of them above and below.
-// In net units, as the fonts are. Names of other lengths or labels pushed
-// further out still arrive without a jump; they are only not all in view.
+// placed, in net units (as the fonts are): twice the widest of some of its
+// names (a name crowded out of the spot below its node goes beside it, and
+// the next one beside that) and two lines of them above and below. Labels
+// reaching further still arrive without a jump; they are only not all in
+// view.
 QSize guessedLabelRoom(const Net &net, const DrawProps &props)
 {
     const QFontMetricsF metrics(props.font(Resource::Font::Name));
