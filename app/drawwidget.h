@@ -59,8 +59,9 @@ public:
     void stopPlacing();
     // Whether the shown page's labels are still being placed elsewhere.
     bool labelsPending() const;
-    // Whether the shown page waits for what its tiles are drawn from (made
-    // with its labels, elsewhere), and shows its background meanwhile.
+    // Whether the shown page waits for what its frames are drawn from
+    // elsewhere: its tiles' index (which they show the background without)
+    // or, far out, its sketch (drawn element by element meanwhile).
     bool drawingPending() const;
     void setShowToolTips(bool show) { m_showToolTips = show; }
     bool showToolTips() const { return m_showToolTips; }

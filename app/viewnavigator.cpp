@@ -1,18 +1,49 @@
 #include "app/viewnavigator.h"
 
 #include "app/viewzoom.h"
+#include "model/connectable.h"
 #include "model/page.h"
 #include "render/netrenderstate.h"
 #include "render/resourcenames.h"
 
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QtMath>
 
 #include <algorithm>
 #include <utility>
 
 namespace marula {
+
+namespace {
+
+// The room a page's labels take around its nodes, guessed before they are
+// placed, in net units (as the fonts are): twice the widest of some of its
+// names (a name crowded out of the spot below its node goes beside it, and
+// the next one beside that) and two lines of them above and below. Labels
+// reaching further still arrive without a jump; they are only not all in
+// view.
+QSize guessedLabelRoom(const Net &net, const DrawProps &props)
+{
+    const QFontMetricsF metrics(props.font(Resource::Font::Name));
+    // Enough names to meet the longer ones, few enough to be quick on a
+    // page of hundreds of thousands.
+    constexpr qsizetype Sampled = 256;
+    const qsizetype stride = std::max<qsizetype>(1, net.nodes.size() / Sampled);
+    qreal widest = 0;
+    for (qsizetype i = 0; i < net.nodes.size(); i += stride) {
+        const QString &name = net.nodes.at(i)->name();
+        if (!name.isEmpty())
+            widest = std::max(widest, metrics.horizontalAdvance(name));
+    }
+    // A label keeps a few units from what it is placed beside.
+    const qreal gap = metrics.height() / 2;
+    return QSize(qCeil(2 * (widest + gap)), qCeil(2 * (metrics.height() + gap)));
+}
+
+} // namespace
 
 ViewNavigator::ViewNavigator(DrawProps *props, DrawWidget *drawWidget, QScrollArea *scrollArea, TopNets topNets,
                              QWidget *window)
@@ -116,9 +147,14 @@ void ViewNavigator::pageOpened(Net *net)
 void ViewNavigator::showOpenedPage()
 {
     Net *shown = m_drawWidget->net();
-    const QSize page = pageSizeAtFull();
+    QSize page = pageSizeAtFull();
     if (!shown || page.isEmpty())
         return;
+    // Labels placed elsewhere widen the page when they arrive: the first
+    // view leaves room for them, so that it can stay as it is and still
+    // show them all.
+    if (m_drawWidget->labelsPending())
+        page += 2 * guessedLabelRoom(*shown, *m_props);
     // A hidden window has no room of its own yet.
     m_openedWhileHidden = !m_window->isVisible();
     const QSize room = m_scrollArea->maximumViewportSize();
@@ -165,7 +201,11 @@ void ViewNavigator::keepViewAfterLabels(const QRect &boundsBefore)
     if (!shown)
         return;
     if (m_openedWhole && m_openedPage == shown->renderState().cacheKey() && m_openedScale == m_props->scale()) {
-        showOpenedPage();
+        // The first view, still as it was: the same zoom and the same
+        // middle. The page was whole in view with its middle in the
+        // view's; a page the labels made larger than the window scrolls to
+        // keep it there, a page still smaller is centred as it was.
+        centreOn(QRectF(boundsBefore).center());
         return;
     }
     // The labels widened the page's bounds: the elements moved within the

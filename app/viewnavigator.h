@@ -86,8 +86,8 @@ private:
     // Back on `parent` from its sub-net `from`: the view it had when it was
     // left (its first view if none), with the page box of `from` in sight.
     void showSteppedOut(Net *parent, const Net *from);
-    // After the labels of a page placed elsewhere arrived: the first view
-    // again while the user has not changed it, else the drawing kept still.
+    // After the labels of a page placed elsewhere arrived: the drawing
+    // kept still, at the same zoom (the first view left room for them).
     void keepViewAfterLabels(const QRect &boundsBefore);
     QStringList pagePath(Net *net) const;
     Net *pageByPath(const QStringList &path) const;

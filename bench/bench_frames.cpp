@@ -1,9 +1,10 @@
 // What the viewer costs with a huge page once it is open: the CPU time the
 // GUI thread spends on one frame fitted to the window, zoomed a step and
 // panned by a third of the window (the command and the repaint of the view),
-// the time a change of options takes to show its labels, the time from the
-// hand-over of the nets to the first nodes on screen, and the process's
-// peak memory. Each file is opened in a process of its own (peak memory is
+// the time a change of options takes to show its labels and what it costs
+// the GUI thread, what the first frame after the hand-over of the nets
+// costs and when it comes, the time to the page's sketch, and the
+// process's peak memory. Each file is opened in a process of its own (peak memory is
 // the process's), the files taken in turns (A B A B ...), and the medians
 // printed with their spread and their ratio to the first file, the
 // reference measured in the same run. Each process also measures the same
@@ -173,6 +174,15 @@ int measureOne(const QString &path, const QSize &window)
     runUntil([&] { return loaded; });
     QElapsedTimer clock;
     clock.start();
+    // The first frame after the hand-over, painted now: what it costs the
+    // GUI thread while the sketch (if the page opens far out) is still
+    // being made, and whether it shows nodes or a blank page.
+    auto *area = qobject_cast<QScrollArea *>(main.centralWidget());
+    const double firstFrameStart = threadCpuMs();
+    area->viewport()->repaint();
+    const double firstFrameCpu = threadCpuMs() - firstFrameStart;
+    const double firstFrameMs = clock.nsecsElapsed() / 1e6;
+    const bool firstFrameWaited = widget->drawingPending();
     runUntil([widget] { return !widget->drawingPending(); });
     const double nodesMs = clock.nsecsElapsed() / 1e6;
     runUntil([widget] { return !widget->labelsPending(); });
@@ -180,26 +190,48 @@ int measureOne(const QString &path, const QSize &window)
     settle(widget);
     const Frames frames = measureFrames(main, widget, 3);
 
-    // Names off and on, at 100%: every label is placed anew.
+    // At 100%: names off and on (hidden names keep their places), then
+    // inscriptions off and on (the first switch places the labels of the
+    // other options, the switch back takes the placement kept). For each,
+    // the GUI thread's CPU time for the switch and its repaint, and the
+    // time until the labels are shown.
     main.findChild<QAction *>(QStringLiteral("actionZoomFull"))->trigger();
     settle(widget);
-    QAction *names = main.findChild<QAction *>(QStringLiteral("actionShowNames"));
-    std::vector<double> toggles;
-    for (int i = 0; i < 2; ++i) {
+    std::vector<double> toggles, toggleCpu;
+    double inscriptionsOffMs = 0, inscriptionsOnMs = 0, inscriptionsCpu = 0;
+    const auto toggle = [&](const QString &name, double *wall, double *cpu) {
         clock.restart();
-        names->trigger();
+        const double start = threadCpuMs();
+        main.findChild<QAction *>(name)->trigger();
+        area->viewport()->repaint();
+        *cpu = threadCpuMs() - start;
         runUntil([widget] { return !widget->labelsPending() && !widget->drawingPending(); });
-        toggles.push_back(clock.nsecsElapsed() / 1e6);
+        *wall = clock.nsecsElapsed() / 1e6;
+    };
+    for (int i = 0; i < 2; ++i) {
+        double wall = 0, cpu = 0;
+        toggle(QStringLiteral("actionShowNames"), &wall, &cpu);
+        toggles.push_back(wall);
+        toggleCpu.push_back(cpu);
     }
+    double switchCpu = 0;
+    toggle(QStringLiteral("actionShowInscriptions"), &inscriptionsOffMs, &switchCpu);
+    inscriptionsCpu = std::max(inscriptionsCpu, switchCpu);
+    toggle(QStringLiteral("actionShowInscriptions"), &inscriptionsOnMs, &switchCpu);
+    inscriptionsCpu = std::max(inscriptionsCpu, switchCpu);
     main.close();
     QThreadPool::globalInstance()->waitForDone();
 
     std::printf("nodes %lld\n", static_cast<long long>(widget->net() ? widget->net()->nodes.size() : 0));
+    std::printf("first-frame-ms %.1f\nfirst-frame-cpu-ms %.1f\nfirst-frame-waited %d\n", firstFrameMs,
+                firstFrameCpu, firstFrameWaited ? 1 : 0);
     std::printf("first-nodes-ms %.1f\nlabels-ms %.1f\n", nodesMs, labelsMs);
     std::printf("fitted-ms %.2f\nzoomed-ms %.2f\npanned-ms %.2f\n", frames.fitted, frames.zoomed, frames.panned);
     std::printf("small-fitted-ms %.2f\nsmall-zoomed-ms %.2f\nsmall-panned-ms %.2f\n", floor.fitted, floor.zoomed,
                 floor.panned);
-    std::printf("toggle-ms %.1f\n", median(toggles));
+    std::printf("toggle-ms %.1f\ntoggle-cpu-ms %.1f\n", median(toggles), median(toggleCpu));
+    std::printf("inscriptions-off-ms %.1f\ninscriptions-on-ms %.1f\ninscriptions-cpu-ms %.1f\n", inscriptionsOffMs,
+                inscriptionsOnMs, inscriptionsCpu);
     std::printf("peak-mib %.1f\n", peakMiB());
     return 0;
 }
@@ -269,11 +301,15 @@ int main(int argc, char *argv[])
         }
     }
 
-    const QStringList keys = { QStringLiteral("first-nodes-ms"), QStringLiteral("labels-ms"),
+    const QStringList keys = { QStringLiteral("first-frame-ms"), QStringLiteral("first-frame-cpu-ms"),
+                               QStringLiteral("first-frame-waited"), QStringLiteral("first-nodes-ms"),
+                               QStringLiteral("labels-ms"),
                                QStringLiteral("fitted-ms"),      QStringLiteral("zoomed-ms"),
                                QStringLiteral("panned-ms"),      QStringLiteral("small-fitted-ms"),
                                QStringLiteral("small-zoomed-ms"), QStringLiteral("small-panned-ms"),
-                               QStringLiteral("toggle-ms"),      QStringLiteral("peak-mib") };
+                               QStringLiteral("toggle-ms"),      QStringLiteral("toggle-cpu-ms"),
+                               QStringLiteral("inscriptions-off-ms"), QStringLiteral("inscriptions-on-ms"),
+                               QStringLiteral("inscriptions-cpu-ms"), QStringLiteral("peak-mib") };
     std::printf("%d runs, window %dx%d; median (min to max) and the ratio to %s\n", runs, window.width(),
                 window.height(), qPrintable(QFileInfo(files.first()).fileName()));
     for (const QString &file : std::as_const(files)) {

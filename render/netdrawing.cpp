@@ -613,15 +613,16 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props, const Det
 
 } // namespace
 
-// A frame of the simplified page copied from its sketch, or the background
-// alone while the sketch is on its way: false when the page has no sketch
-// for this zoom (it is drawn element by element then).
+// A frame of the simplified page copied from its sketch: false when the
+// page has no sketch for this zoom. It is drawn element by element then,
+// also while its sketch is on its way: a page that shows nothing for the
+// seconds a sketch takes under load looks broken, and its marks and
+// hairlines cost the GUI thread one drawing, kept as the screen picture.
 static bool drawFromSketch(Net *net, QPaintDevice *device, const DrawProps &props, const DeviceGeometry &geometry)
 {
     const NetRenderState &state = net->renderState();
     const double pixelsPerUnit = props.scale() * geometry.ratio;
-    const bool copied = state.sketch && state.sketch->serves(pixelsPerUnit);
-    if (!copied && !(state.sketchPending && !state.sketch))
+    if (!state.sketch || !state.sketch->serves(pixelsPerUnit))
         return false;
     const QRect whole = QRectF(QPointF(0, 0), geometry.logical).toAlignedRect();
     const QRegion region = props.updateRegion().isEmpty() ? QRegion(whole) : props.updateRegion();
@@ -630,8 +631,7 @@ static bool drawFromSketch(Net *net, QPaintDevice *device, const DrawProps &prop
         return true;
     painter.setClipRegion(region);
     beginPage(&painter, props, net->bounds, region.boundingRect(), QPointF(0, 0));
-    if (copied)
-        state.sketch->draw(&painter, pixelsPerUnit);
+    state.sketch->draw(&painter, pixelsPerUnit);
     return true;
 }
 
@@ -715,6 +715,10 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
             painter.begin(&picture);
         }
         beginPage(&painter, props, bounds, target, QPointF(0, 0));
+        // Standing in for the sketch, drawn as it will be: hard edges, as
+        // anti-aliasing makes the hairlines of hub arcs several times dearer.
+        if (detail.simplified && sketchAwaited(*this, props))
+            painter.setRenderHint(QPainter::Antialiasing, false);
         if (!direct)
             renderState().elementsDrawnOnScreen += quint64(nodes.size() + arcs.size());
         for (const Connectable *node : std::as_const(nodes))

@@ -81,8 +81,8 @@ public:
     std::unique_ptr<PageSketch> sketch;
     bool sketchStale = false;
     // A sketch is being made elsewhere: until it arrives, a frame that
-    // would be copied from it shows the background instead of drawing every
-    // element on the GUI thread.
+    // would be copied from it draws the nodes as marks and the arcs as
+    // hairlines itself, once, into the screen picture.
     bool sketchPending = false;
     quint64 sketchTicket = 0;
     // Nodes and arcs the screen drew one by one, summed over every frame
@@ -152,7 +152,7 @@ void recallLabels(Net *net);
 // be drawn with them, and no placement elsewhere is awaited for that.
 bool labelsStale(const Net &net);
 // Whether a screen frame at the props' zoom waits for the page's sketch
-// (made elsewhere) and shows the background meanwhile.
+// (made elsewhere) and is drawn element by element meanwhile.
 bool sketchAwaited(const Net &net, const DrawProps &props);
 // Installs a sketch made elsewhere under `ticket` (the page's sketchTicket
 // when it was asked for); false when another was asked for since.

@@ -388,11 +388,13 @@ void tst_DrawWidget::farOutFramesComeFromTheSketch()
     const NetRenderState &state = net->renderState();
 
     // Until the sketch is there (its answer needs the event loop), a
-    // far-out frame shows the background and draws nothing.
+    // far-out frame draws every place itself, once: the page is never
+    // blank meanwhile.
     if (simplified) {
         QVERIFY(m_widget->drawingPending());
         m_widget->grab();
-        QCOMPARE(state.elementsDrawnOnScreen, quint64(0));
+        m_widget->grab();
+        QCOMPARE(state.elementsDrawnOnScreen, quint64(2500));
     }
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));

@@ -121,13 +121,15 @@ private slots:
     void smallPageCentred();
     void fitGoesBelowTheStepLimit();
     void steppingOutShowsWhereYouCameFrom();
-    void labelsArrivingKeepTheWholePage();
+    void labelsArrivingKeepTheFittedView();
     void labelsArrivingMoveNothing_data();
     void labelsArrivingMoveNothing();
     void placingNoticeGoesWithItsPage();
     void blankAroundThePageZoomsAndPans();
     void farOutTheScreenLeavesLabelsOut_data();
     void farOutTheScreenLeavesLabelsOut();
+    void awaitedSketchLeavesNoBlankPage_data();
+    void awaitedSketchLeavesNoBlankPage();
     void corpusFirstViews_data();
     void corpusFirstViews();
 
@@ -176,6 +178,19 @@ void tst_FirstView::initTestCase()
     }
     named += "</page></net></pnml>\n";
     QVERIFY(writeFile(fixture(QStringLiteral("named")), named));
+    // The same grid with room between the nodes for their names, as on a
+    // large generated page: six thousand units across.
+    QByteArray spread = "<pnml><net id=\"n\"><page id=\"pg\">\n";
+    for (int row = 0; row < 50; ++row) {
+        for (int column = 0; column < 50; ++column) {
+            const QByteArray id = "p" + QByteArray::number(row) + "_" + QByteArray::number(column);
+            spread += "<place id=\"" + id + "\"><name><text>Place " + id + "</text></name><graphics><position x=\""
+                + QByteArray::number(column * 120) + "\" y=\"" + QByteArray::number(row * 120)
+                + "\"/></graphics></place>\n";
+        }
+    }
+    spread += "</page></net></pnml>\n";
+    QVERIFY(writeFile(fixture(QStringLiteral("spread")), spread));
 }
 
 void tst_FirstView::init()
@@ -384,25 +399,41 @@ void tst_FirstView::steppingOutShowsWhereYouCameFrom()
     QVERIFY(!scrollsAtAll(window));
 }
 
-// A page whose labels are placed on a worker opens with its nodes, fitted;
-// the labels widen it, and it is fitted again to stay whole in view.
-void tst_FirstView::labelsArrivingKeepTheWholePage()
+// A page whose labels are placed on a worker opens with its nodes, fitted
+// with room for its labels: when they arrive, the view stays as it was
+// (the zoom, and the point in the view's middle) and shows them all.
+void tst_FirstView::labelsArrivingKeepTheFittedView()
 {
     MainWindow window;
     showWindow(&window);
-    QVERIFY(loadAndWait(window, fixture(QStringLiteral("named"))));
-    QVERIFY(settled(window));
-    Net *shown = drawWidget(window)->net();
-    QVERIFY(shown->renderState().labelPlacer->placedNameLabels().size() == 2500);
-    QVERIFY(window.drawProps().scale() < 1.0);
+    QVERIFY(loadAndWait(window, fixture(QStringLiteral("spread"))));
+    DrawWidget *widget = drawWidget(window);
+    QVERIFY(widget->labelsPending());
+    const double scale = window.drawProps().scale();
+    QVERIFY(scale < 1.0);
     QVERIFY(!scrollsAtAll(window));
-    DrawProps unit = window.drawProps();
-    unit.setScale(1.0);
-    const QSize page = shown->pageSize(unit);
-    const QSize room = scrollArea(window)->maximumViewportSize();
-    QVERIFY(qAbs(window.drawProps().scale()
-                 - std::min(double(room.width()) / page.width(), double(room.height()) / page.height()))
-            < 1e-9);
+    QWidget *viewport = scrollArea(window)->viewport();
+    const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
+    const QPointF underMiddle = widget->toNet(widget->mapFrom(viewport, middle));
+
+    QVERIFY(settled(window));
+    Net *shown = widget->net();
+    QCOMPARE(shown->renderState().labelPlacer->placedNameLabels().size(), qsizetype(2500));
+    QCOMPARE(window.drawProps().scale(), scale);
+    const QPointF now = widget->mapTo(viewport, widget->toWidget(underMiddle));
+    QVERIFY2(QLineF(now, middle).length() < 2,
+             qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)")
+                            .arg(middle.x()).arg(middle.y()).arg(now.x()).arg(now.y())));
+    // Every name in view, the outermost ones included.
+    QVERIFY(!scrollsAtAll(window));
+    for (const auto &label : shown->renderState().labelPlacer->placedNameLabels()) {
+        const QRectF onScreen(widget->mapTo(viewport, widget->toWidget(label.rect.topLeft())),
+                              widget->mapTo(viewport, widget->toWidget(label.rect.bottomRight() + QPoint(1, 1))));
+        QVERIFY2(QRectF(viewport->rect()).contains(onScreen),
+                 qPrintable(QStringLiteral("a name at (%1, %2) to (%3, %4)")
+                                .arg(onScreen.left()).arg(onScreen.top()).arg(onScreen.right())
+                                .arg(onScreen.bottom())));
+    }
 }
 
 void tst_FirstView::labelsArrivingMoveNothing_data()
@@ -544,6 +575,68 @@ void tst_FirstView::farOutTheScreenLeavesLabelsOut()
     image.fill(Qt::white);
     net->draw(&image, props, false);
     QVERIFY(inked(image) > 0);
+}
+
+void tst_FirstView::awaitedSketchLeavesNoBlankPage_data()
+{
+    QTest::addColumn<double>("scale");
+
+    // Far out, both simplified: a transition of 32 units still 3.2 pixels
+    // (drawn as itself), or a speck (drawn as a mark).
+    QTest::newRow("10%: nodes as shapes") << 0.1;
+    QTest::newRow("2%: nodes as marks") << 0.02;
+}
+
+// While the sketch of a page seen from far out is made elsewhere (held back
+// here: marked as on its way, it never comes), the first frame draws the
+// nodes and arcs itself instead of a blank page: a place at (0, 0) and a
+// transition 3000 units to its right, joined by an arc, and a place 2000
+// units below the first, so that the page is high enough to probe.
+void tst_FirstView::awaitedSketchLeavesNoBlankPage()
+{
+    QFETCH(double, scale);
+
+    const QString path = m_dir.filePath(QStringLiteral("farapart.pnml"));
+    QVERIFY(writeFile(path, "<pnml><net id=\"n\"><page id=\"pg\">"
+                            "<place id=\"p\"><graphics><position x=\"0\" y=\"0\"/></graphics></place>"
+                            "<transition id=\"t\"><graphics><position x=\"3000\" y=\"0\"/></graphics></transition>"
+                            "<place id=\"q\"><graphics><position x=\"0\" y=\"2000\"/></graphics></place>"
+                            "<arc id=\"a\" source=\"p\" target=\"t\"/></page></net></pnml>"));
+    PnmlReadResult read = readPnmlFile(path);
+    QVERIFY(read.net);
+    Net *net = read.net->pages.first()->subNet.get();
+    DrawProps props = fixedFontProps(AntiAliasing::On);
+    props.setScale(scale);
+    net->renderState().sketchPending = true;
+    DrawWidget widget(&props);
+    widget.setNet(net);
+    QVERIFY(widget.drawingPending());
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(widget.drawingPending());
+
+    // The darkest pixel within a pixel of a point: a mark or shape is at
+    // least 3 pixels across, a hairline one pixel wide.
+    const auto darkest = [&image](const QPointF &at) {
+        int darkest = 255;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint probe = at.toPoint() + QPoint(dx, dy);
+                if (image.rect().contains(probe))
+                    darkest = std::min(darkest, image.pixelColor(probe).lightness());
+            }
+        }
+        return darkest;
+    };
+    for (const QPointF &node : { QPointF(0, 0), QPointF(3000, 0), QPointF(0, 2000) }) {
+        const QPointF at = widget.toWidget(node);
+        QVERIFY2(darkest(at) < 128, qPrintable(QStringLiteral("node at (%1, %2): %3")
+                                                   .arg(at.x()).arg(at.y()).arg(darkest(at))));
+    }
+    const QPointF arcMiddle = widget.toWidget(QPointF(1500, 0));
+    QVERIFY2(darkest(arcMiddle) < 230, qPrintable(QString::number(darkest(arcMiddle))));
+    // Amid them, off the arc: the background.
+    const QPointF off = widget.toWidget(QPointF(1500, 1000));
+    QVERIFY2(darkest(off) > 240, qPrintable(QString::number(darkest(off))));
 }
 
 void tst_FirstView::corpusFirstViews_data()
