@@ -108,13 +108,15 @@ private:
     // Cuts the parts of a crowded cell into pieces; false when that would
     // make too many of them (the cell is then searched part by part).
     bool sortCell(const LinePart *begin, const LinePart *end, SortedCell *cell) const;
+    // Drops the parts of the cut cells, which are searched through their
+    // pieces alone.
     static void dropSortedParts(LineLevel *level);
     // Whether a line of these pieces touches the candidate, whose box grown
     // by one unit is (left, top, right, bottom).
     bool sortedConflict(const SortedCell &cell, const QRect &candidate, std::int64_t left, std::int64_t top,
                         std::int64_t right, std::int64_t bottom);
     // Tests the pieces from `piece` on, up to `end` or the first starting
-    // across beyond `far`, against the candidate whose grown box spans
+    // across beyond `acrossHigh`, against the candidate whose grown box spans
     // `acrossLow` to `acrossHigh` across the pieces' lines and `alongLow` to
     // `alongHigh` along them.
     bool scanPieces(std::vector<Piece>::const_iterator piece, std::vector<Piece>::const_iterator end, int thickness,
