@@ -10,6 +10,8 @@
 
 #include <new>
 
+namespace marula {
+
 MarulaApplication::MarulaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -105,3 +107,5 @@ int marulaMain(int argc, char **argv)
         return app.runEventLoop();
     });
 }
+
+} // namespace marula

@@ -42,6 +42,8 @@
 #include <limits>
 #include <vector>
 
+namespace marula {
+
 namespace {
 
 // A device whose engine throws every drawing call away: what remains is the
@@ -444,6 +446,10 @@ int svgProcesses(const QStringList &files, int rounds, const QString &workDir)
     }
     return 0;
 }
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

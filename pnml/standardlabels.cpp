@@ -14,6 +14,8 @@
 #include <limits>
 #include <utility>
 
+namespace marula {
+
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
 
@@ -469,3 +471,5 @@ void PnmlHandler::keepRawLabel()
     }
     m_rawLabel = Element::Unknown;
 }
+
+} // namespace marula

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marula {
+
 // The real-world PNML files beside the project, when they are there (they
 // are not in a user's clone).
 inline QString corpusDir()
@@ -101,3 +103,5 @@ inline void keepSettingsIn(const QString &dir)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
 }
+
+} // namespace marula

@@ -33,6 +33,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 namespace {
 
 const QStringList NetActions = {
@@ -1243,7 +1245,6 @@ void tst_MainWindow::unpositionedFileIsLaidOut()
     QCOMPARE(positions.size(), 3);
 }
 
-QTEST_MAIN(tst_MainWindow)
 namespace {
 
 // Rewrites the file with a later time stamp, as an editor saving it does.
@@ -1411,4 +1412,7 @@ void tst_MainWindow::keyboardWalk()
     QTRY_VERIFY(!window.isVisible());
 }
 
+} // namespace marula
+
+QTEST_MAIN(marula::tst_MainWindow)
 #include "tst_mainwindow.moc"

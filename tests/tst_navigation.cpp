@@ -40,6 +40,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+namespace marula {
+
 namespace {
 
 QAction *action(const MainWindow &window, const QString &name)
@@ -961,7 +963,6 @@ void tst_Navigation::everyFieldIsNamed()
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
 }
 
-QTEST_MAIN(tst_Navigation)
 void tst_Navigation::findEscapeAndShiftEnter()
 {
     MainWindow window;
@@ -1066,4 +1067,7 @@ void tst_Navigation::dropTakesPnmlKindsAsCopy()
     QVERIFY(QFile::exists(path));
 }
 
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Navigation)
 #include "tst_navigation.moc"

@@ -5,6 +5,13 @@
 
 #include <QJsonDocument>
 
+namespace marula {
+
+
+} // namespace marula
+
+using namespace marula;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzSetUp();

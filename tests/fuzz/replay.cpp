@@ -9,6 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace marula {
+
+
+} // namespace marula
+
+using namespace marula;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char *argv[])
