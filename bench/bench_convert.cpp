@@ -3,6 +3,8 @@
 //
 //   bench_convert [--runs N] [--graphviz-timeout SECONDS] [NET.pnml ...]
 //
+//   bench_convert --svg-processes [--rounds N] NET.pnml ...
+//
 // Each NET.pnml may have a Graphviz twin NET.dot beside it (gen_net.py writes
 // both). Without files it generates a net of 10,000 and one of 100,000 nodes
 // with bench/gen_net.py. See bench/README.md.
@@ -12,6 +14,7 @@
 #include "model/net.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
+#include "tests/labelfeed.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,11 +33,14 @@
 #include <QSvgGenerator>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace marula {
 
@@ -330,6 +336,117 @@ QString generate(const QString &dir, int places)
 
 } // namespace
 
+// One SVG of the largest page of FILE, in this process alone: the export
+// (`export`) or the bare drawing on a QSvgGenerator writing the same kind of
+// file (`bare`). Prints the process's CPU seconds (user and system) and peak
+// resident memory, so that the parent compares whole processes.
+int svgChild(const QString &kind, const QString &path, const QString &workDir)
+{
+    PnmlReadResult read = readPnmlFile(path);
+    if (!read.net) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(read.error));
+        return 1;
+    }
+    Net *net = read.net.get();
+    for (const Net *page : allNets(read.net.get())) {
+        if (page->nodes.size() > net->nodes.size())
+            net = const_cast<Net *>(page);
+    }
+    DrawProps props;
+    props.setDefaults();
+    const QString out = workDir + QLatin1Char('/') + kind + QStringLiteral(".svg");
+    if (kind == QLatin1String("export")) {
+        if (!Export::writeSVG(net, &props, out))
+            return 1;
+    } else {
+        DrawProps vector = props;
+        vector.prepareForVectorOutput();
+        const QSize size = net->pageSize(vector);
+        QFile file(out);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setResolution(96);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        net->draw(&generator, vector, true);
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+                       + usage.ru_stime.tv_usec / 1e6;
+    std::printf("%.3f %ld\n", cpu, usage.ru_maxrss);
+    return 0;
+}
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return { n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.front(), values.back() };
+}
+
+// Every file's bare SVG drawing and SVG export, each in a process of its own
+// (peak memory is the process's), in turns (A-bare A-export B-bare B-export,
+// then again), the medians over the rounds with their range; ratios of the
+// export against the bare drawing of the same file, and of each file against
+// the first one.
+int svgProcesses(const QStringList &files, int rounds, const QString &workDir)
+{
+    struct Figures {
+        std::vector<double> cpu, peakMB;
+    };
+    std::vector<Figures> figures(size_t(files.size()) * 2);
+    const QString self = QCoreApplication::applicationFilePath();
+    for (int round = 0; round < rounds; ++round) {
+        for (qsizetype f = 0; f < files.size(); ++f) {
+            for (int k = 0; k < 2; ++k) {
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(self, { QStringLiteral("--svg-child"), k ? QStringLiteral("export") : QStringLiteral("bare"),
+                                    files[f], workDir });
+                if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                    std::fprintf(stderr, "the SVG of %s failed\n", qPrintable(files[f]));
+                    return 1;
+                }
+                const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+                if (fields.size() != 2)
+                    return 1;
+                Figures &into = figures[size_t(f) * 2 + size_t(k)];
+                into.cpu.push_back(fields[0].toDouble());
+                into.peakMB.push_back(fields[1].toDouble() / 1024);
+            }
+        }
+    }
+    std::printf("SVG of the largest page, one process each, %d rounds in turns: CPU seconds (user + system) and\n"
+                "peak resident MB, median (lowest-highest); ratios: export / bare, and export / first file's export\n",
+                rounds);
+    const Figures &firstExport = figures[1];
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        const Figures &bare = figures[size_t(f) * 2];
+        const Figures &exported = figures[size_t(f) * 2 + 1];
+        const Spread bc = spreadOf(bare.cpu), bm = spreadOf(bare.peakMB);
+        const Spread ec = spreadOf(exported.cpu), em = spreadOf(exported.peakMB);
+        std::printf("%s\n", qPrintable(files[f]));
+        std::printf("  bare:   %7.2f s (%.2f-%.2f)  %7.0f MB (%.0f-%.0f)\n", bc.median, bc.low, bc.high, bm.median,
+                    bm.low, bm.high);
+        std::printf("  export: %7.2f s (%.2f-%.2f)  %7.0f MB (%.0f-%.0f)  export/bare %.2fx CPU %.2fx memory", ec.median,
+                    ec.low, ec.high, em.median, em.low, em.high, ec.median / bc.median, em.median / bm.median);
+        if (f > 0)
+            std::printf(", against the first file %.2fx CPU %.2fx memory", ec.median / spreadOf(firstExport.cpu).median,
+                        em.median / spreadOf(firstExport.peakMB).median);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 } // namespace marula
 
 using namespace marula;
@@ -343,8 +460,16 @@ int main(int argc, char *argv[])
 
     QStringList files;
     const QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() == 4 && arguments[0] == QLatin1String("--svg-child"))
+        return svgChild(arguments[1], arguments[2], arguments[3]);
+    bool processes = false;
+    int rounds = 3;
     for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size())
+        if (arguments[i] == QLatin1String("--svg-processes"))
+            processes = true;
+        else if (arguments[i] == QLatin1String("--rounds") && i + 1 < arguments.size())
+            rounds = std::max(1, arguments[++i].toInt());
+        else if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size())
             g_runs = std::max(1, arguments[++i].toInt());
         else if (arguments[i] == QLatin1String("--graphviz-timeout") && i + 1 < arguments.size())
             g_graphvizTimeout = arguments[++i].toInt();
@@ -352,6 +477,8 @@ int main(int argc, char *argv[])
             files.append(arguments[i]);
     }
     QTemporaryDir workDir;
+    if (processes)
+        return files.isEmpty() ? 2 : svgProcesses(files, rounds, workDir.path());
     if (files.isEmpty()) {
         for (const int places : { 5000, 50000 }) {
             const QString file = generate(workDir.path(), places);

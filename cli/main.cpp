@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -73,7 +74,12 @@ int dump(const QString &path, JsonLayout layout)
         return failed(whole.reason());
     if (!written)
         return failed(error);
-    return Success;
+    // The whole dump is out and nothing else is left to write: the process
+    // ends here rather than free the model node by node, which on a big net
+    // took a sixth of the whole run. Only this path does so; the system
+    // takes the memory back at once.
+    std::fflush(nullptr);
+    std::_Exit(Success);
 }
 
 } // namespace

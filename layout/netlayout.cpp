@@ -118,11 +118,12 @@ bool drawnAsOne(const Connectable *a, const QRect &aBox, const Connectable *b, c
 // hand-drawn page of many nodes with one careless pair is still a drawing
 // worth more than any layout. Found through a grid of cells about a node
 // large, so that a page of many thousand nodes is checked in about linear
-// time.
+// time: the nodes' (cell, node) entries sorted by cell in one array, where
+// a hash of lists cost a tenth of reading a big file. Each node is compared
+// with the nodes before it in each of its cells, in the order of the page.
 bool nodesOverlap(const QList<Connectable *> &nodes)
 {
     const qsizetype enough = std::max<qsizetype>(2, (nodes.size() + 9) / 10);
-    QSet<const Connectable *> overlapping;
     int cell = 1;
     for (const Connectable *node : nodes)
         cell = std::max({ cell, nodeWidth(node), nodeHeight(node) });
@@ -131,16 +132,21 @@ bool nodesOverlap(const QList<Connectable *> &nodes)
     // left out of the check (such a node is a frame, not a heap).
     cell = std::min(cell, 256);
     constexpr qint64 MaxCellsPerNode = 64;
-    QHash<quint64, QList<const Connectable *>> cells;
-    cells.reserve(nodes.size());
     auto key = [](qint64 column, qint64 row) { return (quint64(quint32(column)) << 32) | quint32(row); };
-    // Pages of tiny nodes piled in few cells would make this quadratic;
-    // past this many comparisons the page is taken as it is.
-    qint64 comparisons = 0;
-    constexpr qint64 MaxComparisons = 20000000;
-    for (const Connectable *node : nodes) {
+
+    std::vector<QRect> boxes;
+    boxes.reserve(size_t(nodes.size()));
+    // (cell, entry number): entries are numbered in the order of the page,
+    // node by node and cell by cell.
+    std::vector<std::pair<quint64, quint32>> entries;
+    entries.reserve(size_t(nodes.size()));
+    std::vector<quint32> nodeOf;
+    nodeOf.reserve(size_t(nodes.size()));
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const Connectable *node = nodes.at(i);
         const QRect box(node->x - nodeWidth(node) / 2, node->y - nodeHeight(node) / 2, nodeWidth(node),
                         nodeHeight(node));
+        boxes.push_back(box);
         const qint64 left = std::floor(double(box.left()) / cell);
         const qint64 right = std::floor(double(box.right()) / cell);
         const qint64 top = std::floor(double(box.top()) / cell);
@@ -149,21 +155,48 @@ bool nodesOverlap(const QList<Connectable *> &nodes)
             continue;
         for (qint64 column = left; column <= right; ++column) {
             for (qint64 row = top; row <= bottom; ++row) {
-                QList<const Connectable *> &inCell = cells[key(column, row)];
-                for (const Connectable *other : std::as_const(inCell)) {
-                    const QRect otherBox(other->x - nodeWidth(other) / 2, other->y - nodeHeight(other) / 2,
-                                         nodeWidth(other), nodeHeight(other));
-                    if (boxesOverlap(box, otherBox) && !drawnAsOne(node, box, other, otherBox)) {
-                        overlapping.insert(node);
-                        overlapping.insert(other);
-                        if (overlapping.size() >= enough)
-                            return true;
-                    }
-                    if (++comparisons > MaxComparisons)
-                        return false;
-                }
-                inCell.append(node);
+                entries.emplace_back(key(column, row), quint32(nodeOf.size()));
+                nodeOf.push_back(quint32(i));
             }
+        }
+    }
+    std::vector<std::pair<quint64, quint32>> sorted = entries;
+    std::sort(sorted.begin(), sorted.end());
+    // For each entry, where it sits in `sorted` and where its cell starts.
+    std::vector<quint32> position(entries.size());
+    std::vector<quint32> cellStart(entries.size());
+    for (size_t k = 0; k < sorted.size(); ++k) {
+        position[sorted[k].second] = quint32(k);
+        cellStart[sorted[k].second] = k > 0 && sorted[k - 1].first == sorted[k].first
+            ? cellStart[sorted[k - 1].second] : quint32(k);
+    }
+
+    // Pages of tiny nodes piled in few cells would make this quadratic;
+    // past this many comparisons the page is taken as it is.
+    qint64 comparisons = 0;
+    constexpr qint64 MaxComparisons = 20000000;
+    std::vector<bool> overlaps(size_t(nodes.size()), false);
+    qsizetype overlapping = 0;
+    const auto mark = [&](quint32 node) {
+        if (!overlaps[node]) {
+            overlaps[node] = true;
+            ++overlapping;
+        }
+    };
+    for (size_t entry = 0; entry < entries.size(); ++entry) {
+        const quint32 node = nodeOf[entry];
+        const QRect &box = boxes[node];
+        for (quint32 k = cellStart[entry]; k < position[entry]; ++k) {
+            const quint32 other = nodeOf[sorted[k].second];
+            const QRect &otherBox = boxes[other];
+            if (boxesOverlap(box, otherBox) && !drawnAsOne(nodes.at(node), box, nodes.at(other), otherBox)) {
+                mark(node);
+                mark(other);
+                if (overlapping >= enough)
+                    return true;
+            }
+            if (++comparisons > MaxComparisons)
+                return false;
         }
     }
     return false;

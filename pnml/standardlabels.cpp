@@ -328,25 +328,31 @@ bool PnmlHandler::startsRawLabel(Element element) const
 {
     if (!m_toolBlocks.empty() || m_rootPages.empty())
         return false;
-    const int root = currentRoot();
-    if (root < 0 || std::size_t(root) >= m_rootPages.size() || !m_rootPages[std::size_t(root)]->subNet
-        || !m_rootPages[std::size_t(root)]->subNet->isHighLevel())
-        return false;
     const Element parent =
         m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
+    bool raw = false;
     switch (element) {
     case Element::Declaration:
-        return (parent == Element::Net || parent == Element::Page) && openNet();
+        raw = (parent == Element::Net || parent == Element::Page) && openNet();
+        break;
     case Element::HlInscription:
-        return m_context == ArcContext && parent == Element::Arc && m_currentArc;
+        raw = m_context == ArcContext && parent == Element::Arc && m_currentArc;
+        break;
     case Element::Condition:
-        return m_context == TransitionContext && parent == Element::Transition && m_currentTransition;
+        raw = m_context == TransitionContext && parent == Element::Transition && m_currentTransition;
+        break;
     case Element::HlInitialMarking:
     case Element::Type:
-        return m_context == PlaceContext && parent == Element::Place && m_currentPlace;
+        raw = m_context == PlaceContext && parent == Element::Place && m_currentPlace;
+        break;
     default:
-        return false;
+        break;
     }
+    // The net's type is looked at last: asked of every element, its words
+    // searched without regard to case were a third of reading a big P/T net.
+    const int root = currentRoot();
+    return raw && root >= 0 && std::size_t(root) < m_rootPages.size() && m_rootPages[std::size_t(root)]->subNet
+           && m_rootPages[std::size_t(root)]->subNet->isHighLevel();
 }
 
 namespace {

@@ -70,12 +70,13 @@ bool LabelGeometry::lineTouches(const QLine &line, const QRect &rect)
 
 // A line cell with more parts than SpatialGrid::CrowdedCell is cut into
 // sorted pieces.
-// How far a piece of a cut line may run across the line's direction: about
-// a label's height, so that the pieces beside a candidate are few. Thinner
-// pieces find a little less beside a candidate but cost as many more to
-// make and sort: on a dense page of hub lines a thickness of 4 cut 6 million
-// pieces, most of the index's memory and of the first placement's time.
-constexpr double PieceThickness = 16;
+// How far a piece of a cut line may run across the line's direction: a few
+// labels high. Thinner pieces find a little less beside a candidate but
+// cost as many more to make, sort and keep: on a dense page of hub lines
+// (a generated page with 20,000 arcs across it) pieces 16 units thick were
+// 2.6 million, half of what the placer held; at 128 they are 0.8 million,
+// one or two for most parts, and the search costs about the same.
+constexpr double PieceThickness = 128;
 // A crowded cell is cut only while it gives at most this many pieces per
 // part (long diagonals in huge cells would give thousands).
 constexpr size_t MaxPiecesPerPart = 32;
@@ -153,7 +154,32 @@ LabelGrid::LabelGrid(const QList<QRect> &obstacles, const QList<QLine> &lines)
                 level.sorted.push_back(std::move(sorted));
             }
         }
+        dropSortedParts(&level);
     }
+}
+
+// A cut cell is searched through its pieces alone: its parts, most of a
+// dense page's line entries, need not stay beside them.
+void LabelGrid::dropSortedParts(LineLevel *level)
+{
+    if (level->sorted.empty())
+        return;
+    std::vector<LinePart> kept;
+    size_t keptCount = 0;
+    for (size_t cell = 0; cell < level->cells.ranges.size(); ++cell) {
+        if (level->sortedOf[cell] < 0)
+            keptCount += size_t(level->cells.ranges[cell].second - level->cells.ranges[cell].first);
+    }
+    kept.reserve(keptCount);
+    for (size_t cell = 0; cell < level->cells.ranges.size(); ++cell) {
+        auto &[begin, end] = level->cells.ranges[cell];
+        const int from = int(kept.size());
+        if (level->sortedOf[cell] < 0)
+            kept.insert(kept.end(), level->cells.items.begin() + begin, level->cells.items.begin() + end);
+        begin = from;
+        end = int(kept.size());
+    }
+    level->cells.items = std::move(kept);
 }
 
 bool LabelGrid::sortCell(const LinePart *begin, const LinePart *end, SortedCell *cell) const
@@ -169,10 +195,10 @@ bool LabelGrid::sortCell(const LinePart *begin, const LinePart *end, SortedCell 
         const double slope = flat ? (y2 - y1) / (x2 - x1) : (x2 - x1) / (y2 - y1);
         const int uLow = flat ? part->left : part->top, uHigh = flat ? part->right : part->bottom;
         const int vLow = flat ? part->top : part->left, vHigh = flat ? part->bottom : part->right;
-        std::vector<LinePart> &pieces = flat ? cell->flat : cell->steep;
+        std::vector<Piece> &pieces = flat ? cell->flat : cell->steep;
         int &thickness = flat ? cell->flatThickness : cell->steepThickness;
         const auto add = [&](int ua, int va, int ub, int vb) {
-            pieces.push_back(flat ? LinePart { part->line, ua, va, ub, vb } : LinePart { part->line, va, ua, vb, ub });
+            pieces.push_back(Piece { part->line, va, ua, ub });
             thickness = qMax(thickness, vb - va);
         };
 
@@ -202,9 +228,9 @@ bool LabelGrid::sortCell(const LinePart *begin, const LinePart *end, SortedCell 
         if (cell->flat.size() + cell->steep.size() > budget)
             return false;
     }
-    std::sort(cell->flat.begin(), cell->flat.end(), [](const LinePart &p, const LinePart &q) { return p.top < q.top; });
-    std::sort(cell->steep.begin(), cell->steep.end(),
-              [](const LinePart &p, const LinePart &q) { return p.left < q.left; });
+    const auto byAcross = [](const Piece &p, const Piece &q) { return p.across < q.across; };
+    std::sort(cell->flat.begin(), cell->flat.end(), byAcross);
+    std::sort(cell->steep.begin(), cell->steep.end(), byAcross);
     // The pieces stay as long as the index: without the room they grew by.
     cell->flat.shrink_to_fit();
     cell->steep.shrink_to_fit();
@@ -236,32 +262,32 @@ bool passesBeside(const QLine &line, std::int64_t left, std::int64_t top, std::i
 bool LabelGrid::sortedConflict(const SortedCell &cell, const QRect &candidate, std::int64_t left, std::int64_t top,
                                std::int64_t right, std::int64_t bottom)
 {
-    const auto scan = [&](std::vector<LinePart>::const_iterator from, std::vector<LinePart>::const_iterator to,
-                          std::int64_t far, bool byTop) {
-        return scanPieces(from, to, far, byTop, candidate, left, top, right, bottom);
-    };
     // The pieces starting across the candidate's span first (the likeliest
     // to touch it), then those starting up to their thickness before it.
-    const auto search = [&](const std::vector<LinePart> &pieces, std::int64_t near, std::int64_t far,
-                            int thickness, bool byTop) {
+    const auto search = [&](const std::vector<Piece> &pieces, int thickness, std::int64_t near, std::int64_t far,
+                            std::int64_t alongLow, std::int64_t alongHigh) {
         const auto start = [&](std::int64_t v) {
-            return std::lower_bound(pieces.begin(), pieces.end(), v, [byTop](const LinePart &p, std::int64_t w) {
-                return (byTop ? p.top : p.left) < w;
-            });
+            return std::lower_bound(pieces.begin(), pieces.end(), v,
+                                    [](const Piece &p, std::int64_t w) { return p.across < w; });
         };
         const auto inside = start(near);
-        return scan(inside, pieces.end(), far, byTop) || scan(start(near - thickness), inside, far, byTop);
+        return scanPieces(inside, pieces.end(), thickness, near, far, alongLow, alongHigh, candidate, left, top,
+                          right, bottom)
+            || scanPieces(start(near - thickness), inside, thickness, near, far, alongLow, alongHigh, candidate,
+                          left, top, right, bottom);
     };
-    return search(cell.flat, top, bottom, cell.flatThickness, true)
-        || search(cell.steep, left, right, cell.steepThickness, false);
+    return search(cell.flat, cell.flatThickness, top, bottom, left, right)
+        || search(cell.steep, cell.steepThickness, left, right, top, bottom);
 }
 
-bool LabelGrid::scanPieces(std::vector<LinePart>::const_iterator piece, std::vector<LinePart>::const_iterator end,
-                           std::int64_t far, bool byTop, const QRect &candidate, std::int64_t left,
-                           std::int64_t top, std::int64_t right, std::int64_t bottom)
+bool LabelGrid::scanPieces(std::vector<Piece>::const_iterator piece, std::vector<Piece>::const_iterator end,
+                           int thickness, std::int64_t acrossLow, std::int64_t acrossHigh, std::int64_t alongLow,
+                           std::int64_t alongHigh, const QRect &candidate, std::int64_t left, std::int64_t top,
+                           std::int64_t right, std::int64_t bottom)
 {
-    for (; piece != end && (byTop ? piece->top : piece->left) <= far; ++piece) {
-        if (piece->right < left || piece->left > right || piece->bottom < top || piece->top > bottom)
+    for (; piece != end && piece->across <= acrossHigh; ++piece) {
+        if (piece->alongHigh < alongLow || piece->alongLow > alongHigh
+            || std::int64_t(piece->across) + thickness < acrossLow)
             continue;
         if (m_lineStamp[size_t(piece->line)] == m_stamp)
             continue;

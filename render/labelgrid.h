@@ -70,14 +70,22 @@ private:
     // wide as a country lies in a few wide but low cells, instead of in
     // millions of small ones or in one huge square cell with every other
     // long line.
-    // A crowded cell of a line level, its parts cut into thin pieces (each
-    // spans few units across the line's direction) and sorted across that
+    // A crowded cell of a line level, its parts cut into pieces (each spans
+    // few units across the line's direction) and sorted across that
     // direction: flat pieces by their top, steep ones by their left. A
     // query then looks only at the pieces beside it, not at every long line
-    // through the cell.
+    // through the cell. A piece keeps where it starts across (`across`) and
+    // its span along (`alongLow` to `alongHigh`); it ends across no further
+    // than the cell's thickness beyond its start, which is all a query
+    // needs to pass it by.
+    struct Piece {
+        int line;
+        int across;
+        int alongLow, alongHigh;
+    };
     struct SortedCell {
-        std::vector<LinePart> flat;
-        std::vector<LinePart> steep;
+        std::vector<Piece> flat;
+        std::vector<Piece> steep;
         int flatThickness = 0;
         int steepThickness = 0;
     };
@@ -102,15 +110,21 @@ private:
     // Cuts the parts of a crowded cell into pieces; false when that would
     // make too many of them (the cell is then searched part by part).
     bool sortCell(const LinePart *begin, const LinePart *end, SortedCell *cell) const;
+    // Drops the parts of the cut cells, which are searched through their
+    // pieces alone.
+    static void dropSortedParts(LineLevel *level);
     // Whether a line of these pieces touches the candidate, whose box grown
     // by one unit is (left, top, right, bottom).
     bool sortedConflict(const SortedCell &cell, const QRect &candidate, std::int64_t left, std::int64_t top,
                         std::int64_t right, std::int64_t bottom);
     // Tests the pieces from `piece` on, up to `end` or the first starting
-    // beyond `far` (by top or by left).
-    bool scanPieces(std::vector<LinePart>::const_iterator piece, std::vector<LinePart>::const_iterator end,
-                    std::int64_t far, bool byTop, const QRect &candidate, std::int64_t left, std::int64_t top,
-                    std::int64_t right, std::int64_t bottom);
+    // across beyond `acrossHigh`, against the candidate whose grown box spans
+    // `acrossLow` to `acrossHigh` across the pieces' lines and `alongLow` to
+    // `alongHigh` along them.
+    bool scanPieces(std::vector<Piece>::const_iterator piece, std::vector<Piece>::const_iterator end, int thickness,
+                    std::int64_t acrossLow, std::int64_t acrossHigh, std::int64_t alongLow, std::int64_t alongHigh,
+                    const QRect &candidate, std::int64_t left, std::int64_t top, std::int64_t right,
+                    std::int64_t bottom);
     // Whether the rectangle goes into the cells (not the wide list).
     bool fitsCells(const QRect &rect, CellRange *range) const;
     template<typename Test>
