@@ -1157,7 +1157,7 @@ void tst_Navigation::blankAreaPansAndZooms()
     // A left drag from the blank: the drawing follows the pointer.
     blank = blankBelow();
     QVERIFY(!widget->geometry().contains(blank));
-    setScroll(window, QPoint(200, 0));
+    setScroll(window, QPoint(100, 0));
     const QPoint before = scroll(window);
     QTest::mousePress(viewport, Qt::LeftButton, {}, blank);
     QTest::mouseMove(viewport, blank + QPoint(-70, 0));
@@ -1208,15 +1208,17 @@ void tst_Navigation::firstWheelStepKeepsPoint_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("actionName");
-    QTest::addColumn<QPoint>("pointer");
+    // Where the pointer is, in parts of the view's width and height: on the
+    // page, where the zoomed page can still be scrolled to keep it.
+    QTest::addColumn<QPointF>("pointer");
     QTest::addColumn<int>("delta");
 
-    QTest::newRow("large page as opened, in") << "viewer-wide.pnml" << "" << QPoint(150, 100) << 120;
+    QTest::newRow("large page as opened, in") << "viewer-wide.pnml" << "" << QPointF(0.3, 0.45) << 120;
     QTest::newRow("large page fitted, in, lower right") << "viewer-wide.pnml" << "actionFitToWindow"
-                                                       << QPoint(620, 430) << 120;
-    QTest::newRow("strip fitted, in") << "strip" << "actionFitToWindow" << QPoint(600, 260) << 120;
-    QTest::newRow("strip at 100%, out") << "strip" << "actionZoomFull" << QPoint(500, 60) << -120;
-    QTest::newRow("small page, in") << "viewer-pages.pnml" << "" << QPoint(300, 250) << 120;
+                                                       << QPointF(0.75, 0.6) << 120;
+    QTest::newRow("strip fitted, in") << "strip" << "actionFitToWindow" << QPointF(0.7, 0.5) << 120;
+    QTest::newRow("strip at 100%, out") << "strip" << "actionZoomFull" << QPointF(0.8, 0.1) << -120;
+    QTest::newRow("small page, in") << "viewer-pages.pnml" << "" << QPointF(0.5, 0.5) << 120;
 }
 
 // The first Ctrl+wheel step from a page as it opens or as it was fitted,
@@ -1227,25 +1229,30 @@ void tst_Navigation::firstWheelStepKeepsPoint()
 {
     QFETCH(QString, file);
     QFETCH(QString, actionName);
-    QFETCH(QPoint, pointer);
+    QFETCH(QPointF, pointer);
     QFETCH(int, delta);
     MainWindow window;
     showAfter(&window, file, actionName);
-    const QPointF before = netAt(window, pointer);
-    wheelAt(window, pointer, delta);
+    const QWidget *viewport = scrollArea(window)->viewport();
+    const QPoint at(qRound(pointer.x() * viewport->width()), qRound(pointer.y() * viewport->height()));
+    const QPointF before = netAt(window, at);
+    wheelAt(window, at, delta);
+    // The scroll bars that came with the larger page take their room.
     QCoreApplication::processEvents();
-    const QPointF after = netAt(window, pointer);
+    const QPointF after = netAt(window, at);
     const QRect page = drawWidget(window)->geometry();
     const QRect view = scrollArea(window)->viewport()->rect();
     const QString moved = QStringLiteral("(%1, %2) moved to (%3, %4); page at %5,%6 %7 x %8")
                               .arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())
                               .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height());
+    // Within a pixel of the screen: the scroll position is whole pixels.
+    const double pixel = 1.0 / window.drawProps().scale();
     if (page.width() > view.width())
-        QVERIFY2(qAbs(after.x() - before.x()) <= 1.0, qPrintable(moved));
+        QVERIFY2(qAbs(after.x() - before.x()) <= pixel, qPrintable(moved));
     else
         QVERIFY2(qAbs(page.center().x() - view.center().x()) <= 1, qPrintable(moved));
     if (page.height() > view.height())
-        QVERIFY2(qAbs(after.y() - before.y()) <= 1.0, qPrintable(moved));
+        QVERIFY2(qAbs(after.y() - before.y()) <= pixel, qPrintable(moved));
     else
         QVERIFY2(qAbs(page.center().y() - view.center().y()) <= 1, qPrintable(moved));
 }
@@ -1259,6 +1266,8 @@ void tst_Navigation::overviewOpensAtUsefulSize()
     auto *overview = window.findChild<OverviewWidget *>();
     window.findChild<QDockWidget *>(QStringLiteral("overviewDock"))->toggleViewAction()->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(overview));
+    // The first size comes once the window has laid the dock out.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const QString size = QStringLiteral("%1 x %2").arg(overview->width()).arg(overview->height());
     QVERIFY2(overview->width() >= overview->sizeHint().width(), qPrintable(size));
@@ -1287,21 +1296,26 @@ void tst_Navigation::inlinePageBoxOpens()
     QFETCH(QPoint, netPoint);
     QFETCH(bool, opens);
     const QString path = m_workDir.filePath(QStringLiteral("inline.pnml"));
+    // A row of places below keeps the one in the box from counting as a heap
+    // that the layout would set out anew.
+    QByteArray row;
+    for (int i = 0; i < 20; ++i)
+        row += QStringLiteral(R"(<place id="r%1"><graphics><position x="%2" y="300"/></graphics></place>)")
+                   .arg(i).arg(40 + 40 * i).toUtf8();
     QVERIFY(writeFile(path, R"(<pnml><net id="top">
-      <place id="p1"><graphics><position x="40" y="40"/></graphics></place>
       <place id="inside"><graphics><position x="330" y="160"/></graphics></place>
       <page id="box">
         <name><text>Boxed</text></name>
         <graphics><position x="300" y="140"/><dimension x="120" y="80"/></graphics>
         <toolspecific tool="Marula" version="1.0"><inline><text>true</text></inline></toolspecific>
         <place id="p2"><graphics><position x="40" y="40"/></graphics></place>
-      </page>
-    </net></pnml>)"));
+      </page>)" + row + "</net></pnml>"));
     MainWindow window;
     showAfter(&window, path, QStringLiteral("actionZoomFull"));
     Net *top = window.rootNet();
     QCOMPARE(top->pages.size(), 1);
     QCOMPARE(top->pages.first()->transitionType, int(Transition::InlinePage));
+    QCOMPARE(top->pages.first()->rect(), QRect(240, 100, 120, 80));
     DrawWidget *widget = drawWidget(window);
     const QPoint at = widget->toWidget(QPointF(netPoint)).toPoint();
     QTest::mouseMove(widget, QPoint(0, 0));
