@@ -996,7 +996,7 @@ void tst_MainWindow::exportRasterScale()
     m_answerer.expect([&](QWidget *widget) {
         auto *dialog = qobject_cast<QFileDialog *>(widget);
         QVERIFY(dialog);
-        auto *field = dialog->findChild<ImageScaleField *>();
+        auto *field = dialog->findChild<marula::ImageScaleField *>();
         QVERIFY(field);
         auto *spinBox = field->findChild<QSpinBox *>(QStringLiteral("imageScaleSpinBox"));
         QVERIFY(spinBox);
@@ -1028,7 +1028,7 @@ void tst_MainWindow::exportRasterScale()
 
     // Proposed again, and kept for the next session.
     m_answerer.expect([&](QWidget *widget) {
-        auto *field = widget->findChild<ImageScaleField *>();
+        auto *field = widget->findChild<marula::ImageScaleField *>();
         QVERIFY(field);
         proposed = field->percent();
         static_cast<QDialog *>(widget)->reject();
