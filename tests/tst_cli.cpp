@@ -250,10 +250,11 @@ void tst_Cli::verboseNamesThePlace_data()
                       "</net></pnml>\n")
         << 0
         << QStringList { "FILE:2:26: warning: Unhandled start-element: capacity",
-                         "FILE:3:44: note: Unhandled start-element: fill" };
-    // The end tag </net> ends at column 8 of line 2.
+                         "FILE:3:44: note: Graphics element ``fill'' read past: the drawing places and styles the "
+                         "net itself" };
+    // The end tag </net>, where </place> belongs, ends at column 6 of line 2.
     QTest::newRow("parse error")
-        << QByteArray("<pnml><net id=\"n\"><place id=\"a\"/>\n</net>\n") << 1
+        << QByteArray("<pnml><net id=\"n\"><place id=\"a\">\n</net></pnml>\n") << 1
         << QStringList { "FILE:2:7: error: Opening and ending tag mismatch." };
 }
 
