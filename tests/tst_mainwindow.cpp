@@ -175,6 +175,7 @@ private slots:
     void reloadAskedOncePerChange();
     void reloadOfDeletedFile();
     void changeNoticedWithPointerInside();
+    void changeAskedOnceExportDialogCloses();
     void reloadPromptFollowsShownFile();
     void everyMenuItemHasAltLetter();
     void exportProposesShownPage();
@@ -1364,6 +1365,32 @@ void rewrite(const QString &path, int seconds)
 }
 
 } // namespace
+
+// A reload would replace the nets an export or a print works on: a change
+// seen while their dialog is open is asked about once it has closed.
+void tst_MainWindow::changeAskedOnceExportDialogCloses()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("exported.pnml"));
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, path));
+    Net *first = window.rootNet();
+
+    qsizetype seenWhileOpen = -1;
+    m_answerer.expect([&](QWidget *dialog) {
+        rewrite(path, 60);
+        // Long enough for the file system's news and the settling after it.
+        QTest::qWait(800);
+        seenWhileOpen = m_answerer.seen().size();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    m_answerer.expect(ModalAnswerer::click(QStringLiteral("Cancel")));
+    action(window, QStringLiteral("actionExportRaster"))->trigger();
+    QCOMPARE(seenWhileOpen, qsizetype(1));
+    QTRY_COMPARE(m_answerer.seen().size(), 2);
+    QCOMPARE(m_answerer.seen().at(1).text, QStringLiteral("exported.pnml has been modified. Reload?"));
+    QCOMPARE(window.rootNet(), first);
+}
 
 void tst_MainWindow::changeNoticedWithPointerInside()
 {
