@@ -186,7 +186,10 @@ void ExportCommands::exportRaster()
     unit.setScale(1.0);
     auto *scale = new ImageScaleField(
         shown->pageSize(unit),
-        [shown, unit, formatOf](int percent, const QString &filter) {
+        [this, shown, unit, formatOf](int percent, const QString &filter) {
+            // A load that ended meanwhile may have replaced the page.
+            if (m_drawWidget->net() != shown)
+                return QString();
             DrawProps at = unit;
             at.setScale(percent / 100.0);
             QString reason;
@@ -197,6 +200,10 @@ void ExportCommands::exportRaster()
     scale->setPercent(m_imageScalePercent);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    if (m_drawWidget->net() != shown) {
+        emit message(tr("The page shown changed while the dialog was open; nothing was exported"), StatusTimeout);
+        return;
+    }
     const QString path = dialog.selectedFiles().constFirst();
     // The chosen filter decides the format, whatever suffix was typed.
     const QString chosen = formatOf(dialog.selectedNameFilter());
