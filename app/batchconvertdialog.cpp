@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace marula {
+
 namespace {
 
 const QString KeyExportVector = QStringLiteral("BatchConvert/ExportVector");
@@ -415,3 +417,5 @@ void BatchConvertDialog::on_closeButton_clicked()
     storeSettings();
     accept();
 }
+
+} // namespace marula

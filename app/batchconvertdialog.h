@@ -11,14 +11,17 @@
 
 #include <memory>
 
-class BatchConverter;
 class QCheckBox;
 class QGroupBox;
 class QVBoxLayout;
-
 namespace Ui {
 class BatchConvertDialog;
 }
+
+namespace marula {
+
+class BatchConverter;
+
 
 // Converts many PNML files in one go: collects the input files, output
 // directory, formats, zoom, overwrite policy, sub-net naming and LaTeX
@@ -86,3 +89,5 @@ private:
     // Close was asked for while running: done once the run has ended.
     bool closeWhenStopped = false;
 };
+
+} // namespace marula

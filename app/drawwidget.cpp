@@ -27,6 +27,8 @@
 #include <cmath>
 #include <utility>
 
+namespace marula {
+
 namespace {
 
 // How long the mouse has to rest before a tooltip appears.
@@ -599,3 +601,5 @@ void DrawWidget::showToolTip()
     else
         QToolTip::hideText();
 }
+
+} // namespace marula

@@ -14,13 +14,15 @@
 #include <memory>
 #include <vector>
 
+class QWheelEvent;
+
+namespace marula {
+
 class Connectable;
 class DrawIndex;
 class DrawProps;
 class Net;
-class QWheelEvent;
 struct PlacedLabels;
-using marula::PageSketch;
 
 // Shows one page of a net at the zoom factor of the drawing properties,
 // sized so that the surrounding scroll area can scroll. A click on a page
@@ -173,3 +175,5 @@ private:
     // The flags of the placements sent to workers and not yet back.
     mutable std::vector<std::shared_ptr<std::atomic_bool>> m_placing;
 };
+
+} // namespace marula

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace marula {
+
 namespace {
 
 bool asksForHelpOrVersion(int argc, char **argv)
@@ -50,6 +52,10 @@ int printHelpOrVersion(int argc, char **argv)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

@@ -43,24 +43,16 @@
 
 #include <algorithm>
 
-using marula::DockPanels;
-using marula::ExportCommands;
-using marula::FileLoader;
-using marula::FileWatch;
-using marula::FindBar;
-using marula::RecentFiles;
-using marula::ViewNavigator;
-using marula::ViewerStatus;
-using marula::ViewPlace;
-using marula::ViewerTools;
-using marula::canSavePnml;
-
 // The resources sit in the widget library, which is static, so they have to
-// be registered by name; the macro cannot be used inside a class scope.
-static void initResources()
+// be registered by name. The macro declares the resources' function where it
+// is used, and that function lives in the global namespace.
+static void initMarulaResources()
 {
     Q_INIT_RESOURCE(marula);
 }
+
+namespace marula {
+
 
 namespace {
 
@@ -86,7 +78,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     , ui(std::make_unique<Ui::MainWindow>())
 {
     m_fileName = QLatin1String("");
-    initResources();
+    initMarulaResources();
     ui->setupUi(this);
     // Replaces (and deletes) the form's status bar.
     m_statusBar = new StatusBar(this);
@@ -595,3 +587,5 @@ void MainWindow::reloadFile()
     m_pendingPlace = std::make_unique<ViewPlace>(m_navigator->currentPlace());
     loadFile(m_fileName);
 }
+
+} // namespace marula

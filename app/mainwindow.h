@@ -21,15 +21,18 @@
 #include <memory>
 #include <vector>
 
-class DrawWidget;
-class Net;
 class QScrollArea;
 class QTreeWidgetItem;
-class StatusBar;
-
 namespace Ui {
 class MainWindow;
 }
+
+namespace marula {
+
+class DrawWidget;
+class Net;
+class StatusBar;
+
 
 // The viewer's only top-level window, where its parts meet. It owns the
 // loaded nets and the drawing properties, shows one page through its
@@ -203,3 +206,5 @@ private:
     // Selection, Properties, Copy, Print Preview, Save As PNML, Lay Out Again.
     marula::ViewerTools *m_tools = nullptr;
 };
+
+} // namespace marula

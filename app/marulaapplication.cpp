@@ -11,6 +11,8 @@
 
 #include <new>
 
+namespace marula {
+
 MarulaApplication::MarulaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -108,3 +110,5 @@ int marulaMain(int argc, char **argv)
         return app.runEventLoop();
     });
 }
+
+} // namespace marula

@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 
+namespace marula {
+
 // The viewer's application object. Qt 6 does not carry an exception out of
 // its event loop, so notify() catches what an event handler lets escape,
 // keeps it and leaves the loop; runEventLoop() throws it again in the
@@ -46,3 +48,5 @@ void setTerminalLogging(bool verbose);
 // The whole program: application object, settings store names, the main
 // window and the event loop, inside the guard. Returns the exit status.
 int marulaMain(int argc, char **argv);
+
+} // namespace marula

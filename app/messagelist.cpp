@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 namespace {
 
 QString tr(const char *text)
@@ -59,3 +61,5 @@ QStringList messageLines(const QString &fileName, const PnmlReadResult &result)
         lines << tr("%1: read completely, nothing to report").arg(file);
     return lines;
 }
+
+} // namespace marula

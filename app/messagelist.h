@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marula {
+
 struct PnmlReadResult;
 
 // The lines of the Messages view for one read file, grouped by kind: the
@@ -12,3 +14,5 @@ struct PnmlReadResult;
 // by its name alone). Messages the reader did not keep are counted at the
 // end of their group. A file with nothing to report says so in one line.
 QStringList messageLines(const QString &fileName, const PnmlReadResult &result);
+
+} // namespace marula

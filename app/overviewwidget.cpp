@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace marula {
+
 namespace {
 
 // Room around the page picture, in pixels.
@@ -186,3 +188,5 @@ void OverviewWidget::mouseMoveEvent(QMouseEvent *event)
     if ((event->buttons() & Qt::LeftButton) && !pageRect().isEmpty())
         emit centreRequested(toNet(event->position()));
 }
+
+} // namespace marula

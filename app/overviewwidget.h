@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace marula {
+
 class Net;
 
 // A small picture of the whole shown page, nodes as outlines and arcs as
@@ -55,3 +57,5 @@ private:
     QPixmap m_picture;
     QString m_pictureKey;
 };
+
+} // namespace marula

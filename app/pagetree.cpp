@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace marula {
+
 void fillPageTree(const Net &net, QTreeWidgetItem *item)
 {
     // Pages nest as deep as the file says: the levels still to fill wait on
@@ -56,3 +58,5 @@ Net *treeItemNet(const QTreeWidgetItem *item)
 {
     return item ? item->data(0, Qt::UserRole).value<Net *>() : nullptr;
 }
+
+} // namespace marula

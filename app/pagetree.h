@@ -5,8 +5,11 @@
 
 #include <functional>
 
-class Net;
 class QTreeWidgetItem;
+
+namespace marula {
+
+class Net;
 
 // Adds the page hierarchy below `net` to `item`: one child per page with a
 // sub-net, in the file's order, each holding its sub-net (setTreeItemNet)
@@ -21,3 +24,5 @@ QStringList pageTitles(const Net *net, const std::function<QString(const Net *)>
 // (a value of another type reads as null); null for an item without one.
 void setTreeItemNet(QTreeWidgetItem *item, Net *net);
 Net *treeItemNet(const QTreeWidgetItem *item);
+
+} // namespace marula

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace marula {
+
 namespace {
 
 // What an elided label keeps at the least: an ellipsis and a letter or two.
@@ -162,3 +164,5 @@ void StatusBar::paintEvent(QPaintEvent *event)
     painter.setPen(palette().windowText().color());
     painter.drawText(messageRect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, shownMessage());
 }
+
+} // namespace marula

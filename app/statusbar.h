@@ -4,6 +4,8 @@
 #include <QStatusBar>
 #include <QString>
 
+namespace marula {
+
 // A label for the status bar's permanent area that never widens the window:
 // it asks for room for its whole text, up to `maxChars` average characters,
 // makes do with a few, and elides what does not fit. An elided text is shown
@@ -66,3 +68,5 @@ private:
 
     QString m_busy;
 };
+
+} // namespace marula

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 void showVersionDialog(QWidget *parent)
 {
     const QString version = QCoreApplication::translate("VersionDialog", "Version %1")
@@ -26,3 +28,5 @@ void showVersionDialog(QWidget *parent)
     dialog.resize(width, std::max(dialog.height(), height));
     dialog.exec();
 }
+
+} // namespace marula

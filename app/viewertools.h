@@ -6,14 +6,15 @@
 #include <QObject>
 #include <QString>
 
-class DrawProps;
-class DrawWidget;
-class Net;
 class QAction;
 class QMainWindow;
 class QScrollArea;
 
 namespace marula {
+
+class DrawProps;
+class DrawWidget;
+class Net;
 
 class DockPanels;
 class PropertiesDock;

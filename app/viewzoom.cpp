@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 namespace ViewZoom {
 
 double fitScale(const QSize &page, const QSize &room, bool widthOnly, int scrollBarWidth)
@@ -30,3 +32,5 @@ double openingScale(const QSize &page, const QSize &room, bool fitLarge)
 }
 
 } // namespace ViewZoom
+
+} // namespace marula

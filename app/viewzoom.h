@@ -2,6 +2,8 @@
 
 #include <QSize>
 
+namespace marula {
+
 // The zoom rules of the viewer: the steps of Zoom In and Zoom Out, the fit
 // commands, and the zoom a page opens at. Sizes are in screen pixels.
 namespace ViewZoom {
@@ -37,3 +39,5 @@ inline bool fits(const QSize &page, const QSize &room)
 }
 
 } // namespace ViewZoom
+
+} // namespace marula

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+namespace marula {
+
 namespace {
 
 // An output path as the file system tells paths apart.
@@ -782,3 +784,5 @@ bool BatchConverter::writeFormat(const FileRun &file, Net *net, const QString &p
     // Not in the table: the image writer says why it cannot write it.
     return Export::writeImage(net, &file.props, path, format, error);
 }
+
+} // namespace marula

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace marula {
+
 class BatchDocument;
 class BatchObserver;
 class Net;
@@ -191,3 +193,5 @@ private:
     bool m_delivering = false;
     std::atomic<bool> m_stopRequested{ false };
 };
+
+} // namespace marula

@@ -2,8 +2,11 @@
 
 #include <QString>
 
-class Net;
 class QTextStream;
+
+namespace marula {
+
+class Net;
 
 // Text that accompanies the images of a run, such as a LaTeX document that
 // includes them. The run opens the file (applying the overwrite policy) and
@@ -25,3 +28,5 @@ public:
     virtual void writeNetBlock(QTextStream &out, const Net *net, const QString &name, const QString &fileName) = 0;
     virtual void writeEnd(QTextStream &out) = 0;
 };
+
+} // namespace marula

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marula {
+
 // Everything one conversion run needs, as a value: the batch dialog and
 // marula-convert fill one and hand it to a BatchConverter.
 struct BatchJob {
@@ -49,3 +51,5 @@ struct BatchJob {
         bool printPrePostsets = false;
     } latex;
 };
+
+} // namespace marula

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace marula {
+
 // What a conversion run tells its front end and asks it. The run itself
 // never opens a window: the batch dialog turns these calls into message
 // boxes, log paragraphs and a progress bar, marula-convert into stderr lines.
@@ -73,3 +75,5 @@ inline QString sentenceEnd(const QString &message)
 {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
 }
+
+} // namespace marula

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+namespace marula {
+
 namespace {
 
 // Characters a file system or a shell takes apart (blank, separators), and
@@ -51,3 +53,5 @@ QString fileSafeName(const QString &name)
         --cut;
     return QString::fromUtf8(utf8.left(cut)) + QLatin1Char('-') + QString::fromLatin1(hash);
 }
+
+} // namespace marula

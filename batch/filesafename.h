@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace marula {
+
 // The name with "_" in place of every blank, "/", "\", ":", control
 // character (line feed, tab, ...), "%", "#", "{", "}", "^" and double quote,
 // so that a net or page name can be part of a file name that the LaTeX
@@ -17,3 +19,5 @@
 QString fileSafeName(const QString &name);
 
 constexpr int MaxFileSafeNameBytes = 200;
+
+} // namespace marula

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+namespace marula {
+
 namespace {
 
 const QLatin1String ListingBegin("\\begin{lstlisting}[breaklines=true,breakatwhitespace=true,columns=flexible]\n");
@@ -214,3 +216,5 @@ QString LatexWriter::transitionText(const Transition *transition) const
                 + QStringLiteral("\\\\\n");
     return text;
 }
+
+} // namespace marula

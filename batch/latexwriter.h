@@ -6,9 +6,12 @@
 #include <QList>
 #include <QString>
 
+class QTextStream;
+
+namespace marula {
+
 class Connectable;
 class Net;
-class QTextStream;
 class Transition;
 
 // The text with LaTeX's special characters escaped, trimmed at both ends.
@@ -59,3 +62,5 @@ private:
     BatchJob::Latex m_options;
     QString m_outputDir;
 };
+
+} // namespace marula

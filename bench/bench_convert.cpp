@@ -36,6 +36,8 @@
 #include <functional>
 #include <limits>
 
+namespace marula {
+
 namespace {
 
 // A device whose engine throws every drawing call away: what remains is the
@@ -327,6 +329,10 @@ QString generate(const QString &dir, int places)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

@@ -37,6 +37,8 @@
 #include <ctime>
 #include <functional>
 
+namespace marula {
+
 namespace {
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -203,6 +205,10 @@ int measureOne(const QString &path, const QSize &window)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

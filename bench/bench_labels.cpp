@@ -33,6 +33,8 @@
 #include <malloc.h>
 #include <vector>
 
+namespace marula {
+
 namespace {
 
 // The placer's and the reader's diagnostics would swamp the figures.
@@ -177,6 +179,10 @@ int compareWithReference(const Net &net, const QString &referencePath, const Dra
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char **argv)
 {

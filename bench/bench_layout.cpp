@@ -33,6 +33,8 @@
 
 #include <sys/resource.h>
 
+namespace marula {
+
 namespace {
 
 QByteArray unpositionedNet(int nodes)
@@ -224,6 +226,10 @@ int denseBench(int rounds)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

@@ -37,6 +37,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace marula {
+
 namespace {
 
 double cpuSeconds()
@@ -197,6 +199,10 @@ Memory memoryOf(const QString &self, const QString &path)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -152,6 +154,10 @@ void print(const char *label, const QString &path, const Measurement &m)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char **argv)
 {

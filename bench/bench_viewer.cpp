@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace marula {
+
 namespace {
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -89,6 +91,10 @@ QPair<double, qint64> timeStep(DrawWidget *widget, PaintWatch *watch, StallProbe
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #endif
 
+namespace marula {
+
 namespace {
 
 constexpr int BarWidth = 40;
@@ -135,3 +137,5 @@ void ConsoleObserver::clearBar()
     m_err.flush();
     m_barShown = false;
 }
+
+} // namespace marula

@@ -4,6 +4,8 @@
 
 #include <QTextStream>
 
+namespace marula {
+
 // Reports a conversion run on stderr: one line per output file written,
 // kept or failed and per input file that failed, and a progress bar while
 // stderr is a terminal. Quiet keeps only the failures. It never asks: the
@@ -40,3 +42,5 @@ private:
     bool m_barShown = false;
     int m_percent = 0;
 };
+
+} // namespace marula

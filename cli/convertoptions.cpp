@@ -7,6 +7,8 @@
 
 #include <QCommandLineParser>
 
+namespace marula {
+
 namespace {
 
 ConvertRequest usageError(const QString &text, bool suggestHelp = true)
@@ -234,3 +236,5 @@ ConvertRequest parseConvertArguments(const QStringList &arguments)
     request.action = ConvertRequest::Action::Convert;
     return request;
 }
+
+} // namespace marula

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marula {
+
 // What one command line of marula-convert asks for, decided without running
 // anything: the caller prints, dumps or converts.
 struct ConvertRequest {
@@ -34,3 +36,5 @@ struct ConvertRequest {
 // comes from the built-in defaults, or with "--style settings" from the
 // viewer's stored settings (read here, so the request is complete).
 ConvertRequest parseConvertArguments(const QStringList &arguments);
+
+} // namespace marula

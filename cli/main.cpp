@@ -26,6 +26,8 @@
 #include <unistd.h>
 #endif
 
+namespace marula {
+
 namespace {
 
 enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
@@ -76,6 +78,10 @@ int dump(const QString &path, JsonLayout layout)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {

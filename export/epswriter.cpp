@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace marula {
+
 using namespace Export;
 
 namespace {
@@ -364,3 +366,5 @@ bool Export::fixEPS(const QString &path, int width, int height, QString *error)
     input.close();
     return commitChecked(output, "Export::fixEPS", path, error);
 }
+
+} // namespace marula

@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QString>
 
+namespace marula {
+
 class DrawProps;
 class Net;
 
@@ -70,3 +72,5 @@ bool checkImageSize(Net *net, const DrawProps &props, const QString &zoomText, Q
 bool fixEPS(const QString &path, int width, int height, QString *error = nullptr);
 
 } // namespace Export
+
+} // namespace marula

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 namespace {
 
 bool writePdf(Net *net, const DrawProps *props, const QString &path, const QString &, QString *error)
@@ -115,3 +117,5 @@ bool Export::findFormat(const QString &name, Format *found)
     }
     return false;
 }
+
+} // namespace marula

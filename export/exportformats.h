@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace marula {
+
 class DrawProps;
 class Net;
 
@@ -71,3 +73,5 @@ QString formatListText();
 bool findFormat(const QString &name, Format *found);
 
 } // namespace Export
+
+} // namespace marula

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <limits>
 
+namespace marula {
+
 using namespace Export;
 
 bool Export::writeImage(Net *net, const DrawProps *props, const QString &path, const QString &format,
@@ -193,3 +195,5 @@ bool Export::checkImageSize(Net *net, const DrawProps &props, const QString &zoo
     }
     return pictureFits(net->pageSize(props), net->pageSize(unscaled), false, lowerFormat, zoomText, error);
 }
+
+} // namespace marula

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 namespace {
 
 // Gathered writes go on in pieces of this size; larger writes pass at once.
@@ -184,3 +186,5 @@ void OutputFile::cancel()
     m_file.commit();
     m_guard.release();
 }
+
+} // namespace marula

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QString>
 
+namespace marula {
+
 // A device that hands everything written to it on to `target` whole. A write
 // the target takes only in part (a disk that fills up midway) is continued
 // until it is taken or the target fails; the first failure is kept with its
@@ -85,3 +87,5 @@ private:
     TemporaryFileGuard m_guard;
     bool m_open = false;
 };
+
+} // namespace marula

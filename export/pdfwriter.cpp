@@ -7,6 +7,8 @@
 
 #include <QPdfWriter>
 
+namespace marula {
+
 using namespace Export;
 
 bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QString *error)
@@ -33,3 +35,5 @@ bool Export::writePDF(Net *net, const DrawProps *props, const QString &path, QSt
     }
     return commitChecked(file, function, path, error);
 }
+
+} // namespace marula

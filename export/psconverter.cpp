@@ -24,6 +24,9 @@
 #include <vector>
 
 #if MARULA_EPS_PRIVATE
+
+namespace marula {
+
 namespace {
 
 void logPopplerError(ErrorCategory, Goffset position, const char *message)
@@ -494,3 +497,5 @@ bool PostScript::convertToEps(const QString &pdfPath, int width, int height, Pos
     return false;
 #endif
 }
+
+} // namespace marula

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace marula {
+
 // Where PostScript goes, a piece at a time, as the converter writes it.
 class PostScriptSink
 {
@@ -51,3 +53,5 @@ bool convertToEps(const QString &pdfPath, int width, int height, PostScriptSink 
                   Writers writers = Writers::Direct, Writers *used = nullptr);
 
 } // namespace PostScript
+
+} // namespace marula

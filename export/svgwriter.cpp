@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSvgGenerator>
 
+namespace marula {
+
 using namespace Export;
 
 bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QString *error)
@@ -39,3 +41,5 @@ bool Export::writeSVG(Net *net, const DrawProps *props, const QString &path, QSt
     }
     return commitChecked(file, function, path, error);
 }
+
+} // namespace marula

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+namespace marula {
+
 namespace {
 
 // The handler may only use what is safe in a signal handler: it reads fixed
@@ -80,3 +82,5 @@ void TemporaryFileGuard::release()
     registeredSlots[m_slot].state.store(Free);
     m_slot = -1;
 }
+
+} // namespace marula

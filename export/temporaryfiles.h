@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace marula {
+
 // Temporary files that a program ended by SIGINT, SIGTERM or SIGHUP removes on
 // its way out: destructors do not run then, and a temporary PDF of an EPS
 // export can be as large as the picture. A file is registered while it exists
@@ -33,3 +35,5 @@ public:
 private:
     int m_slot = -1;
 };
+
+} // namespace marula

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+namespace marula {
+
 Q_LOGGING_CATEGORY(lcExport, "marula.export")
 
 bool Export::fail(QString *error, const char *function, const QString &path, const QString &reason)
@@ -61,3 +63,5 @@ bool Export::commitChecked(OutputFile &file, const char *function, const QString
         return true;
     return fail(error, function, path, reason);
 }
+
+} // namespace marula

@@ -7,10 +7,13 @@
 #include <QString>
 #include <QSvgGenerator>
 
+class QPaintDevice;
+
+namespace marula {
+
 class DrawProps;
 class Net;
 class OutputFile;
-class QPaintDevice;
 
 // What every writer of export/ shares: how a failure is reported, how a
 // vector page is sized, and how a file is opened and committed whole. A new
@@ -62,3 +65,5 @@ bool openForWriting(OutputFile &file, const char *function, const QString &path,
 bool commitChecked(OutputFile &file, const char *function, const QString &path, QString *error);
 
 } // namespace Export
+
+} // namespace marula

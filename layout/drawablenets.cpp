@@ -3,6 +3,8 @@
 #include "model/net.h"
 #include "model/page.h"
 
+namespace marula {
+
 DrawableNets loadDrawableNets(const QString &path, const LoadOptions &options)
 {
     DrawableNets result;
@@ -35,3 +37,5 @@ Net *openingNet(Net *top)
         net = net->pages.first()->subNet.get();
     return net;
 }
+
+} // namespace marula

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 
+namespace marula {
+
 class Net;
 
 // The one way from a PNML file to nets ready to draw, taken by the viewer,
@@ -48,3 +50,5 @@ bool isLonePageWrapper(const Net *net);
 // of lone page wrapping, the first net that holds more than one page box.
 // Null for null.
 Net *openingNet(Net *top);
+
+} // namespace marula

@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+namespace marula {
+
 namespace NetLayout {
 
 namespace {
@@ -1146,3 +1148,5 @@ Result layoutDocument(PnmlReadResult *read, const Options &options)
 }
 
 } // namespace NetLayout
+
+} // namespace marula

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 
+namespace marula {
+
 class Net;
 struct PnmlReadResult;
 
@@ -115,3 +117,5 @@ Result layoutPageAgain(Net *page, Engine engine, const Options &options = Option
 Result layoutDocument(PnmlReadResult *read, const Options &options = Options());
 
 } // namespace NetLayout
+
+} // namespace marula

@@ -1,5 +1,7 @@
 #include "model/arc.h"
 
+namespace marula {
+
 Arc::Arc() = default;
 
 Arc::~Arc() = default;
@@ -34,3 +36,5 @@ const QList<QPoint> &Arc::bendPoints() const
     static const QList<QPoint> none;
     return m_bendPoints ? *m_bendPoints : none;
 }
+
+} // namespace marula

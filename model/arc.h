@@ -7,8 +7,11 @@
 
 #include <memory>
 
-class Connectable;
 class QPainterPath;
+
+namespace marula {
+
+class Connectable;
 
 class Arc : public Drawable
 {
@@ -70,3 +73,5 @@ private:
     // Made by the first bend point: most arcs are straight.
     std::unique_ptr<QList<QPoint>> m_bendPoints;
 };
+
+} // namespace marula

@@ -1,5 +1,7 @@
 #include "model/comment.h"
 
+namespace marula {
+
 Comment::Comment() = default;
 
 Comment::~Comment() = default;
@@ -17,3 +19,5 @@ QString Comment::toolTip() const
 void Comment::draw(QPainter *, const DrawProps &) const
 {
 }
+
+} // namespace marula

@@ -2,6 +2,8 @@
 
 #include "model/drawable.h"
 
+namespace marula {
+
 // A free text on the page; it shows only as a label at (x, y).
 class Comment : public Drawable
 {
@@ -25,3 +27,5 @@ public:
 private:
     QString m_text;
 };
+
+} // namespace marula

@@ -5,6 +5,8 @@
 #include "model/place.h"
 #include "model/transition.h"
 
+namespace marula {
+
 bool Connectable::contains(const QPoint &point) const
 {
     return rect().contains(point);
@@ -98,3 +100,5 @@ QList<Connectable *> Connectable::resets() const
 {
     return otherEnds(Arc::Reset);
 }
+
+} // namespace marula

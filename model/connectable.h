@@ -6,6 +6,8 @@
 
 #include <QList>
 
+namespace marula {
+
 class Page;
 class Place;
 class Transition;
@@ -74,3 +76,5 @@ private:
 
     RareText m_description;
 };
+
+} // namespace marula

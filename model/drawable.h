@@ -6,6 +6,9 @@
 #include <QString>
 
 class QPainter;
+
+namespace marula {
+
 class DrawProps;
 class LabelPlacer;
 
@@ -39,3 +42,5 @@ private:
     QString m_id;
     QString m_name;
 };
+
+} // namespace marula

@@ -16,6 +16,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace marula {
+
 namespace {
 
 // Doubles an open-addressing table of {key, pointer} slots (16 slots at
@@ -515,3 +517,5 @@ bool Net::isEmpty() const
 {
     return nodes.isEmpty() && arcs.isEmpty() && comments.isEmpty();
 }
+
+} // namespace marula

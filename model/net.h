@@ -12,6 +12,11 @@
 #include <memory>
 #include <vector>
 
+class QPaintDevice;
+class QPainter;
+
+namespace marula {
+
 class Arc;
 class Comment;
 class Connectable;
@@ -20,8 +25,6 @@ class Drawable;
 class NetRenderState;
 class Page;
 class Place;
-class QPaintDevice;
-class QPainter;
 class Transition;
 
 // Memory for the indexes of a big net: tables of 2 MiB and more are asked
@@ -208,3 +211,5 @@ private:
     std::vector<Drawable *> m_ownedElements;
     mutable std::unique_ptr<NetRenderState, NetRenderStateDeleter> m_renderState;
 };
+
+} // namespace marula

@@ -15,6 +15,8 @@
 #include <charconv>
 #include <vector>
 
+namespace marula {
+
 namespace {
 
 QJsonValue stringValue(const QString &text)
@@ -676,3 +678,5 @@ QJsonObject netToJson(const Net *net, const QString &netName)
     writeNetJson(&buffer, net, netName, JsonLayout::Compact);
     return QJsonDocument::fromJson(buffer.data()).object();
 }
+
+} // namespace marula

@@ -6,8 +6,11 @@
 #include <memory>
 #include <vector>
 
-class Net;
 class QIODevice;
+
+namespace marula {
+
+class Net;
 
 // The model as JSON, for scripts and for looking into what the reader built:
 // { "name": <net name or null>, "net": <net or null>, "nets": [...] }, where
@@ -31,3 +34,5 @@ bool writeNetJson(QIODevice *device, const Net *net, const QString &netName, Jso
 QJsonObject netToJson(const Net *net, const QString &netName);
 QJsonObject netToJson(const Net *net, const QString &netName,
                       const std::vector<std::unique_ptr<Net>> &precedingNets);
+
+} // namespace marula

@@ -2,6 +2,8 @@
 
 #include "model/net.h"
 
+namespace marula {
+
 Page::Page()
     : Transition(PageKind)
 {
@@ -14,3 +16,5 @@ QString Page::treeName() const
 {
     return name().isNull() ? id() : name();
 }
+
+} // namespace marula

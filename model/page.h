@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace marula {
+
 class Net;
 
 // A node that holds the next level of the hierarchy. It is drawn like a
@@ -20,3 +22,5 @@ public:
 
     std::unique_ptr<Net> subNet;
 };
+
+} // namespace marula

@@ -1,5 +1,7 @@
 #include "model/place.h"
 
+namespace marula {
+
 Place::Place()
     : Connectable(PlaceKind)
 {
@@ -8,3 +10,5 @@ Place::Place()
 }
 
 Place::~Place() = default;
+
+} // namespace marula

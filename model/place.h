@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace marula {
+
 class Place : public Connectable
 {
 public:
@@ -50,3 +52,5 @@ public:
     // The marking a process-mining export expects at the end; -1 for none.
     int finalMarking = -1;
 };
+
+} // namespace marula

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace marula {
+
 // A text field that most elements leave null (queries, guards, sorts,
 // marking terms, descriptions): one pointer where a QString takes three,
 // which is most of an element's size in a net of many thousand nodes. It
@@ -43,3 +45,5 @@ private:
 
     std::unique_ptr<QString> m_text;
 };
+
+} // namespace marula

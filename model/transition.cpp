@@ -1,5 +1,7 @@
 #include "model/transition.h"
 
+namespace marula {
+
 Transition::Transition()
     : Transition(TransitionKind)
 {
@@ -28,3 +30,5 @@ const QStringList &Transition::roles() const
     static const QStringList none;
     return m_roles ? *m_roles : none;
 }
+
+} // namespace marula

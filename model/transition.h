@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace marula {
+
 class Transition : public Connectable
 {
 public:
@@ -53,3 +55,5 @@ private:
     // Made by the first role: most transitions have none.
     std::unique_ptr<QStringList> m_roles;
 };
+
+} // namespace marula

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <optional>
 
+namespace marula {
+
 namespace {
 
 // Appends UTF-8 text to `out`. Markup and most texts of a net are ASCII,
@@ -458,3 +460,5 @@ bool readXml(QIODevice *device, PnmlHandler *handler, PnmlXmlFailure *failure)
     Driver driver(handler);
     return driver.run(device, failure);
 }
+
+} // namespace marula

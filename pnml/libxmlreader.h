@@ -2,8 +2,11 @@
 
 #include <QString>
 
-class PnmlHandler;
 class QIODevice;
+
+namespace marula {
+
+class PnmlHandler;
 
 // Where the parser stands while it calls the handler, as line and column
 // from 1: just after the tag or text being reported.
@@ -32,3 +35,5 @@ struct PnmlXmlFailure {
 // no network is used, and entity expansion is limited. Returns false with
 // `failure` filled when the document is malformed or the handler stopped.
 bool readXml(QIODevice *device, PnmlHandler *handler, PnmlXmlFailure *failure);
+
+} // namespace marula

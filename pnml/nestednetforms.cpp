@@ -4,6 +4,8 @@
 
 #include "model/arc.h"
 
+namespace marula {
+
 // All of an arc's inscriptions are shown, in the order the file gives them.
 void PnmlHandler::addInscription(const QString &text)
 {
@@ -12,3 +14,5 @@ void PnmlHandler::addInscription(const QString &text)
     else
         m_currentArc->inscription = QString(m_currentArc->inscription) + QLatin1String(", ") + text;
 }
+
+} // namespace marula

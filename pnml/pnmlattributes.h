@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace marula {
+
 // The attributes of one start tag, as the parser hands them over: names as
 // written (a prefix stays part of the name) and values already decoded.
 // Nothing is allocated per tag once the buffers have grown: the reader sees
@@ -70,3 +72,5 @@ private:
     std::vector<Entry> m_entries;
     QString m_values;
 };
+
+} // namespace marula

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace marula {
+
 class PnmlAttributes;
 
 // What the reader's files share. The reader is one PnmlHandler whose
@@ -45,3 +47,5 @@ bool isTrue(const QString &text);
 bool isPlainNumber(const QString &text);
 
 } // namespace PnmlForms
+
+} // namespace marula

@@ -17,6 +17,8 @@
 #include <cstdarg>
 #include <limits>
 
+namespace marula {
+
 Q_LOGGING_CATEGORY(lcPnml, "marula.pnml")
 
 using Element = PnmlHandler::Element;
@@ -1197,3 +1199,5 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
         lower = upper;
     }
 }
+
+} // namespace marula

@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
+
+namespace marula {
+
 class Arc;
 class Comment;
 class Connectable;
@@ -21,7 +25,6 @@ class Page;
 class Place;
 class PnmlAttributes;
 class PnmlLocator;
-class QIODevice;
 class Transition;
 
 // Diagnostics about what the reader skips or cannot use. Real files are full
@@ -402,3 +405,5 @@ private:
     qint64 m_failureLine = 0;
     qint64 m_failureColumn = 0;
 };
+
+} // namespace marula

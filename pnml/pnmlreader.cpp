@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+namespace marula {
+
 namespace {
 
 // The file as the parser reads it, which ends once `cancel` is set: the
@@ -73,3 +75,5 @@ PnmlReadResult readPnmlFile(const QString &path, const std::atomic_bool *cancel)
     result.notices = handler.notices();
     return result;
 }
+
+} // namespace marula

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace marula {
+
 class Net;
 
 // The outcome of reading one PNML file.
@@ -47,3 +49,5 @@ PnmlReadResult readPnmlFile(const QString &path, const std::atomic_bool *cancel 
 // Whether a process-mining tool wrote the top-level net `net`, as its type
 // or the tool it names tell.
 bool writtenByProcessMining(const Net &net);
+
+} // namespace marula

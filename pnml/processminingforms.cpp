@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace marula {
+
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
 
@@ -124,3 +126,5 @@ bool PnmlHandler::namesAreWeights(int root) const
     const std::size_t index = std::size_t(root);
     return index < m_arcCount.size() && m_numberedArcCount[index] * 2 > m_arcCount[index];
 }
+
+} // namespace marula

@@ -14,6 +14,8 @@
 #include <limits>
 #include <utility>
 
+namespace marula {
+
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
 
@@ -463,3 +465,5 @@ void PnmlHandler::keepRawLabel()
     }
     m_rawLabel = Element::Unknown;
 }
+
+} // namespace marula

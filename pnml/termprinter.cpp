@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace marula {
+
 namespace {
 
 QString attribute(const PnmlAttributes &attributes, const char *name)
@@ -189,3 +191,5 @@ TermPrinter::Printed TermPrinter::printNode(const TermNode &node) const
         return { node.value.isEmpty() ? name : name + QLatin1Char(' ') + node.value, false };
     return { name + QLatin1Char('(') + joined(node, QStringLiteral(", "), false) + QLatin1Char(')'), false };
 }
+
+} // namespace marula

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace marula {
+
 class PnmlAttributes;
 
 // One element of a high-level term given as a tree (a label's structure),
@@ -71,3 +73,5 @@ private:
 
     QHash<QString, QString> m_names;
 };
+
+} // namespace marula

@@ -14,6 +14,8 @@
 
 #include <limits>
 
+namespace marula {
+
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
 
@@ -74,3 +76,5 @@ void PnmlHandler::endValue()
     if (m_textParent == Element::Inscription)
         m_collectingText = false;
 }
+
+} // namespace marula

@@ -11,6 +11,8 @@
 #include "pnml/pnmlattributes.h"
 #include "pnml/pnmlforms.h"
 
+namespace marula {
+
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
 
@@ -44,3 +46,5 @@ bool PnmlHandler::netFillsOpenPage() const
     const Element parent = m_elementStack.size() >= 2 ? m_elementStack.at(m_elementStack.size() - 2) : Element::Unknown;
     return parent == Element::Page && !m_pageStack.isEmpty() && m_keptRoot != topPage();
 }
+
+} // namespace marula

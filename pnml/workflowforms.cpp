@@ -14,6 +14,8 @@
 
 #include <limits>
 
+namespace marula {
+
 using Element = PnmlHandler::Element;
 using namespace PnmlForms;
 
@@ -247,3 +249,5 @@ bool PnmlHandler::startPathGraphics()
     m_currentPlace->pathPoints = std::make_unique<QList<QPoint>>();
     return true;
 }
+
+} // namespace marula

@@ -5,6 +5,8 @@
 #include <QListWidgetItem>
 #include <QMenu>
 
+namespace marula {
+
 ListWidget::ListWidget(QWidget *parent)
     : QListWidget(parent)
 {
@@ -40,3 +42,5 @@ void ListWidget::contextMenuEvent(QContextMenuEvent *event)
     connect(menu.addAction(tr("Delete")), &QAction::triggered, this, &ListWidget::deleteCurrent);
     menu.exec(event->globalPos());
 }
+
+} // namespace marula

@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+namespace marula {
+
 // A list whose current entry the user removes with the Delete key or a
 // one-entry context menu. Other keys go on to the parent widget, so the
 // list does not move its current row by keyboard.
@@ -20,3 +22,5 @@ private slots:
     // Removes the current entry; without one it does nothing.
     void deleteCurrent();
 };
+
+} // namespace marula

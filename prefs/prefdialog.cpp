@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+namespace marula {
+
 PrefDialog::PrefDialog(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
     , ui(std::make_unique<Ui::PrefDialog>())
@@ -175,3 +177,5 @@ void PrefDialog::prefChanged()
 {
     ui->applyButton->setEnabled(true);
 }
+
+} // namespace marula

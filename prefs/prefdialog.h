@@ -4,12 +4,15 @@
 
 #include <memory>
 
-class DrawProps;
 class QListWidgetItem;
-
 namespace Ui {
 class PrefDialog;
 }
+
+namespace marula {
+
+class DrawProps;
+
 
 // Edits the options, hidden roles, colours and fonts of a DrawProps in
 // place. Nothing reaches the properties before OK or Apply, and what Apply
@@ -45,3 +48,5 @@ private:
     std::unique_ptr<Ui::PrefDialog> ui;
     DrawProps *props;
 };
+
+} // namespace marula

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+namespace marula {
+
 StyledButton::StyledButton(QWidget *parent)
     : QPushButton(parent)
 {
@@ -48,3 +50,5 @@ void StyledButton::paintEvent(QPaintEvent *event)
     painter.setBrush(QBrush(m_brush.color()));
     painter.drawRect(swatch);
 }
+
+} // namespace marula

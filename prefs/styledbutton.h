@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QPushButton>
 
+namespace marula {
+
 // A push button that holds a brush, shows its colour as a swatch and lets
 // the user pick a new colour. The brush's style and alpha are kept: only
 // red, green and blue change.
@@ -31,3 +33,5 @@ protected:
 private:
     QBrush m_brush;
 };
+
+} // namespace marula

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace marula {
+
 namespace {
 
 // Moves `end` towards `towards` by `distance`. A segment of no length gives
@@ -220,3 +222,5 @@ bool Arc::contains(const QPoint &point) const
     }
     return false;
 }
+
+} // namespace marula

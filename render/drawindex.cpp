@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace marula {
+
 namespace {
 
 // An extent over more cells goes to the list every query looks at; a query
@@ -137,3 +139,5 @@ DrawIndex::Hits DrawIndex::find(const QRegion &area) const
     std::sort(hits.roles.begin(), hits.roles.end());
     return hits;
 }
+
+} // namespace marula

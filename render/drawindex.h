@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace marula {
+
 class LabelPlacer;
 class Net;
 
@@ -60,3 +62,5 @@ private:
     mutable std::vector<std::uint32_t> m_stamps;
     mutable std::uint32_t m_stamp = 0;
 };
+
+} // namespace marula

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QVariant>
 
+namespace marula {
+
 namespace {
 
 const QString BrushPrefix = QStringLiteral("Brush/");
@@ -209,3 +211,5 @@ void DrawProps::prepareForVectorOutput()
     setBrush(Resource::Brush::Background, QBrush());
     setBrush(Resource::Brush::Shadow, QBrush(QColor(195, 195, 195)));
 }
+
+} // namespace marula

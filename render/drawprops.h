@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace marula {
+
 // Shadows sit this many pixels (at zoom 1) right of and below the shape
 // that casts them; an element's drawn extent grows by as much.
 constexpr int ShadowOffset = 3;
@@ -85,3 +87,5 @@ private:
     QMap<QString, QPainterPath> m_shapes;
     std::shared_ptr<const marula::PlayedState> m_playedState;
 };
+
+} // namespace marula

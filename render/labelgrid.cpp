@@ -7,6 +7,8 @@
 #include <limits>
 #include <tuple>
 
+namespace marula {
+
 using SpatialGrid::cellOf;
 using SpatialGrid::CrowdedCell;
 using SpatialGrid::key;
@@ -523,3 +525,5 @@ bool LabelGrid::lineConflict(const QRect &candidate)
     }
     return false;
 }
+
+} // namespace marula

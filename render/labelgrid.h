@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace marula {
+
 // The two tests a label placement makes against a candidate rectangle. Both
 // the plain scan and the grid below use exactly these, so that they agree.
 namespace LabelGeometry {
@@ -134,3 +136,5 @@ private:
     std::vector<std::uint32_t> m_lineStamp;
     std::uint32_t m_stamp = 0;
 };
+
+} // namespace marula

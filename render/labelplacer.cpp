@@ -14,6 +14,8 @@
 #include <array>
 #include <memory>
 
+namespace marula {
+
 // One line per label would swamp a terminal on a page of thousands of
 // labels: they are off unless asked for ("marula.labels.debug=true").
 Q_LOGGING_CATEGORY(lcLabels, "marula.labels", QtInfoMsg)
@@ -436,3 +438,5 @@ void LabelPlacer::drawList(QPainter *painter, const QList<PlacedLabel> &labels, 
             painter->drawText(QRectF(labels.at(index).rect), labels.at(index).text, option);
     }
 }
+
+} // namespace marula

@@ -12,10 +12,13 @@
 #include <memory>
 #include <vector>
 
-class DrawProps;
-class LabelGrid;
 class QPaintDevice;
 class QPainter;
+
+namespace marula {
+
+class DrawProps;
+class LabelGrid;
 
 // The placer's line for each label it moved or could not place; debug lines
 // are off unless switched on.
@@ -164,3 +167,5 @@ private:
     QList<QRect> m_gridObstacles;
     QList<QLine> m_gridLines;
 };
+
+} // namespace marula

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+namespace marula {
+
 Q_LOGGING_CATEGORY(lcRender, "marula.render", QtInfoMsg)
 
 namespace {
@@ -738,3 +740,4 @@ void Net::draw(QPaintDevice *device, const DrawProps &props, bool direct)
     }
 }
 
+} // namespace marula

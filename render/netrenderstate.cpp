@@ -9,6 +9,8 @@
 #include <atomic>
 #include <vector>
 
+namespace marula {
+
 namespace {
 
 std::atomic<quint64> nextSerial{ 1 };
@@ -83,3 +85,5 @@ void Net::setDirty(int flags, bool recursive)
         }
     }
 }
+
+} // namespace marula

@@ -10,9 +10,10 @@
 #include <atomic>
 #include <memory>
 
+namespace marula {
+
 class DrawProps;
 class Net;
-using marula::PageSketch;
 
 // What the drawing code keeps for one page between drawings: its labels and
 // their placement, what must be redone before the next drawing, where each
@@ -167,3 +168,5 @@ int labelSetOf(const DrawProps &props);
 bool takeKeptLabels(Net *net, const DrawProps &props);
 // What the placement of a page costs, roughly: its elements.
 qsizetype labelWork(const Net &net);
+
+} // namespace marula

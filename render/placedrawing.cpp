@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace marula {
+
 namespace {
 
 // Unit offsets of the token dots around the centre, for 1 to 8 tokens;
@@ -177,3 +179,5 @@ QRect Place::boundingRect() const
 {
     return shadowedRect();
 }
+
+} // namespace marula

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace marula {
+
 // The names of DrawProps' pens, brushes, fonts, options, strings and shapes,
 // spelt once. DrawProps takes a typed key, never a bare string, so a
 // misspelt name, or a brush's name given for a pen, fails to compile instead
@@ -108,3 +110,5 @@ inline const ShapeKey Arrow{ QStringLiteral("Arrow") };
 } // namespace Shape
 
 } // namespace Resource
+
+} // namespace marula

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace marula {
+
 namespace SpatialGrid {
 
 size_t CellMap::home(std::uint64_t key) const
@@ -91,3 +93,5 @@ void CellMap::grow()
 }
 
 } // namespace SpatialGrid
+
+} // namespace marula

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace marula {
+
 // The cells of a plane of integer coordinates, shared by the label grid
 // (what a label candidate may collide with) and the draw index (what a
 // repaint must draw). A cell is a column and a row of a given cell size;
@@ -135,3 +137,5 @@ void PackedCells<Item>::pack(std::vector<std::pair<std::uint64_t, Item>> &entrie
 }
 
 } // namespace SpatialGrid
+
+} // namespace marula

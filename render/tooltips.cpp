@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace marula {
+
 namespace {
 
 // Names, ids, descriptions and queries are plain text inside rich text: a
@@ -97,3 +99,5 @@ QString Arc::toolTip() const
 {
     return head(*this) + formatSection(inscription, QStringLiteral("Inscription:"), true);
 }
+
+} // namespace marula

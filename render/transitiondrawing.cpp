@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace marula {
+
 namespace {
 
 // How far a diamond's corners lie inside the square it is made from.
@@ -225,3 +227,5 @@ QRect Transition::boundingRect() const
 {
     return shadowedRect();
 }
+
+} // namespace marula

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QString>
 
+namespace marula {
+
 // Pixel probes want hard edges; label measurements do not care.
 enum class AntiAliasing { On, Off };
 
@@ -40,3 +42,5 @@ inline DrawProps fixedFontProps(AntiAliasing antiAliasing)
         props.setOption(Resource::Option::AntiAlias, false);
     return props;
 }
+
+} // namespace marula

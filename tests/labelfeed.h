@@ -16,6 +16,8 @@
 
 #include <QRandomGenerator>
 
+namespace marula {
+
 inline void feedLabels(const Net &net, LabelPlacer *placer)
 {
     placer->clear();
@@ -96,3 +98,5 @@ inline void feedGeneratedScene(LabelPlacer *placer, quint32 seed, int nodes)
     }
     placer->addLabel(QPoint(200, 200), QStringLiteral("A comment\nover two lines"));
 }
+
+} // namespace marula

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace marula {
+
 // Answers the modal dialogs a test provokes, one scripted answer per dialog,
 // in order, and records the title and (for message boxes) the text of each.
 // It polls, so it also answers dialogs opened inside nested event loops.
@@ -131,3 +133,5 @@ inline ModalAnswerer::Answer pickColor(const QColor &color, QColor *initial = nu
         dialog->accept();
     };
 }
+
+} // namespace marula

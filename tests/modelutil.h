@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace marula {
+
 // A place centred on (x, y); the defaults are a new place's own.
 inline std::unique_ptr<Place> makePlace(int x, int y, int width = 20, int height = 20, int type = Place::Channel)
 {
@@ -29,3 +31,5 @@ inline std::unique_ptr<Transition> makeTransition(int x, int y, int type = Trans
     transition->transitionType = Transition::Type(type);
     return transition;
 }
+
+} // namespace marula

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marula {
+
 // Records what a run logs ("H " before headings, "E " before errors) and
 // its progress, and answers its replace questions from `answers` (yes once
 // they are used up), recording each question.
@@ -33,3 +35,5 @@ public:
     QStringList questions;
     QList<bool> answers;
 };
+
+} // namespace marula

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace marula {
+
 // Counts the label placements made while it lives, on the GUI thread and
 // elsewhere, from the developer diagnostic each placement gives. What the
 // viewer must not do on its GUI thread is counted instead of timed: a page
@@ -46,3 +48,5 @@ private:
     static inline std::atomic<int> s_elsewhere{ 0 };
     static inline QtMessageHandler s_previous = nullptr;
 };
+
+} // namespace marula

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marula {
+
 // How a run of marula-convert ended.
 struct ConvertRun {
     int exitCode = -1; // -1 when it crashed or did not finish
@@ -45,3 +47,5 @@ inline ConvertRun runConvert(const QStringList &arguments, const QString &workin
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+} // namespace marula

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 // How long the GUI thread went without running its events: the longest
 // gap between the ticks of a 10 ms timer since the probe was made or
 // reset. Shared by the viewer's tests and its benchmark.
@@ -31,3 +33,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
 };
+
+} // namespace marula

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marula {
+
 // The real-world PNML files beside the project, when they are there (they
 // are not in a user's clone).
 inline QString corpusDir()
@@ -113,3 +115,4 @@ inline QRegularExpression diagnosticPattern(const QString &text, const QString &
                                   .arg(kind.isEmpty() ? QStringLiteral("(warning|note|error)") : kind,
                                        text.isEmpty() ? QStringLiteral(".*") : QRegularExpression::escape(text)));
 }
+} // namespace marula

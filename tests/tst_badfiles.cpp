@@ -32,6 +32,8 @@
 #include <unistd.h>
 #endif
 
+namespace marula {
+
 namespace {
 
 const char SmallPnml[] = R"(<pnml><net id="n">
@@ -164,7 +166,9 @@ public:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Writer)
+} // namespace marula
+Q_DECLARE_METATYPE(marula::Writer)
+namespace marula {
 
 class tst_BadFiles : public QObject
 {
@@ -683,5 +687,7 @@ void tst_BadFiles::pipesAreNotReplaced()
 #endif
 }
 
-QTEST_MAIN(tst_BadFiles)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_BadFiles)
 #include "tst_badfiles.moc"

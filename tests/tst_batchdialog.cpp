@@ -34,6 +34,8 @@
 #include <unistd.h>
 #endif
 
+namespace marula {
+
 namespace {
 
 const char SmallPnml[] = R"(<pnml><net id="n">
@@ -768,5 +770,7 @@ void tst_BatchDialog::openedFromTheMainWindow()
     QVERIFY(second.isNull() || !second->isVisible());
 }
 
-QTEST_MAIN(tst_BatchDialog)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_BatchDialog)
 #include "tst_batchdialog.moc"

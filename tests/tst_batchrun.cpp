@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #endif
 
+namespace marula {
+
 namespace {
 
 // A place and two pages at the top; "Check stock" holds a place, a
@@ -383,9 +385,6 @@ void tst_BatchRun::stoppedMidFile()
                             "outputs: 1 written, 0 failed, 0 kept."));
 }
 
-QTEST_MAIN(tst_BatchRun)
-#include "tst_batchrun.moc"
-
 void tst_BatchRun::lonePageWrappers_data()
 {
     QTest::addColumn<QByteArray>("pnml");
@@ -434,3 +433,8 @@ void tst_BatchRun::lonePageWrappers()
     const QImage net(wrapped.outputDir + QLatin1Char('/') + images.last() + QStringLiteral(".png"));
     QVERIFY2(net.width() > 100 + 20 / 2 + 32 / 2, qPrintable(QString::number(net.width())));
 }
+
+} // namespace marula
+
+QTEST_MAIN(marula::tst_BatchRun)
+#include "tst_batchrun.moc"

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace marula {
+
 class tst_Cli : public QObject
 {
     Q_OBJECT
@@ -682,5 +684,7 @@ void tst_Cli::jobsChangeNothing()
         QVERIFY2(outputs[1].value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
-QTEST_MAIN(tst_Cli)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Cli)
 #include "tst_cli.moc"

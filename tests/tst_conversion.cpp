@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 // Also records outputs, parse failures, the directories it is asked to
@@ -153,7 +155,7 @@ void tst_Conversion::fileSafeName()
 {
     QFETCH(QString, name);
     QFETCH(QString, safe);
-    QCOMPARE(::fileSafeName(name), safe);
+    QCOMPARE(marula::fileSafeName(name), safe);
 }
 
 // Names too long for a file system are cut at a character boundary and keep
@@ -163,21 +165,21 @@ void tst_Conversion::longNamesAreShortened()
     const QString stem = QStringLiteral("net_") + QString(300, QChar(0x00e4)); // 2 bytes each in UTF-8
     const QString a = stem + QStringLiteral("_a");
     const QString b = stem + QStringLiteral("_b");
-    const QString shortA = ::fileSafeName(a);
-    QCOMPARE(::fileSafeName(a), shortA);
-    QVERIFY(shortA != ::fileSafeName(b));
+    const QString shortA = marula::fileSafeName(a);
+    QCOMPARE(marula::fileSafeName(a), shortA);
+    QVERIFY(shortA != marula::fileSafeName(b));
     for (const QString &name : { a, b, stem + QStringLiteral("x"), QString(250, QLatin1Char('a')) }) {
-        const QString safe = ::fileSafeName(name);
+        const QString safe = marula::fileSafeName(name);
         QVERIFY2(safe.toUtf8().size() <= MaxFileSafeNameBytes, qPrintable(safe));
         QVERIFY(QRegularExpression(QStringLiteral("-[0-9a-f]{16}$")).match(safe).hasMatch());
         QCOMPARE(QString::fromUtf8(safe.toUtf8()), safe); // no character cut in half
         QVERIFY(safe.startsWith(name.left(50)));
     }
     // Characters that are replaced still count for the hash.
-    QVERIFY(::fileSafeName(stem + QStringLiteral("/x")) != ::fileSafeName(stem + QStringLiteral("_x")));
+    QVERIFY(marula::fileSafeName(stem + QStringLiteral("/x")) != marula::fileSafeName(stem + QStringLiteral("_x")));
     // At the limit a name stays as it is.
     const QString limit(MaxFileSafeNameBytes, QLatin1Char('a'));
-    QCOMPARE(::fileSafeName(limit), limit);
+    QCOMPARE(marula::fileSafeName(limit), limit);
 }
 
 // Pages nested a hundred deep give file names far beyond what a file system
@@ -665,5 +667,7 @@ void tst_Conversion::documentNotReplaced()
     QCOMPARE(observer.progressValues, QList<int>{ 0 });
 }
 
-QTEST_MAIN(tst_Conversion)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Conversion)
 #include "tst_conversion.moc"

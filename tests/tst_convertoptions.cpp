@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+namespace marula {
+
 // The converter's command lines read without starting a process: what each
 // asks for, and every usage error with its exact message. tst_cli checks
 // that marula-convert prints and runs what these requests say.
@@ -262,5 +264,7 @@ void tst_ConvertOptions::usageErrors()
     QCOMPARE(request.suggestHelp, suggestHelp);
 }
 
-QTEST_MAIN(tst_ConvertOptions)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_ConvertOptions)
 #include "tst_convertoptions.moc"

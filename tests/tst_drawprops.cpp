@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace marula {
+
 class tst_DrawProps : public QObject
 {
     Q_OBJECT
@@ -420,5 +422,7 @@ void tst_DrawProps::fitToPage()
     QCOMPARE(props.scale(), fitted);
 }
 
-QTEST_MAIN(tst_DrawProps)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_DrawProps)
 #include "tst_drawprops.moc"

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace marula {
+
 class tst_DrawWidget : public QObject
 {
     Q_OBJECT
@@ -353,8 +355,6 @@ void tst_DrawWidget::wheelAndDragAskTheOwner()
     QCOMPARE(m_widget->net(), root);
 }
 
-QTEST_MAIN(tst_DrawWidget)
-#include "tst_drawwidget.moc"
 
 void tst_DrawWidget::farOutFramesComeFromTheSketch_data()
 {
@@ -471,3 +471,8 @@ void tst_DrawWidget::sketchKeepsHairlinesAtEveryResolution()
         QVERIFY2(darkest < qGray(background.rgb()) - 60, qPrintable(QStringLiteral("%1 at %2").arg(darkest).arg(scale)));
     }
 }
+
+} // namespace marula
+
+QTEST_MAIN(marula::tst_DrawWidget)
+#include "tst_drawwidget.moc"

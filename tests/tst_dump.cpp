@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace marula {
+
 namespace {
 
 QString example(const char *name)
@@ -585,5 +587,7 @@ void tst_Dump::corpusDumpsChangeOnlyByTheTextsTheReaderAdds()
     SKIP_REST_WITHOUT_CORPUS();
 }
 
-QTEST_MAIN(tst_Dump)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Dump)
 #include "tst_dump.moc"

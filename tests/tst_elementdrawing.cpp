@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 // Not a colour any element uses, so that anything drawn shows against it.
@@ -561,5 +563,7 @@ void tst_ElementDrawing::longInlinePageHasSquareCorners()
     COMPARE_PIXEL(image, QPoint(900, 100), Canvas);
 }
 
-QTEST_MAIN(tst_ElementDrawing)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_ElementDrawing)
 #include "tst_elementdrawing.moc"

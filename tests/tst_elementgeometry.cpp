@@ -10,6 +10,8 @@
 #include <cmath>
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 bool fuzzyEqual(const QPointF &a, const QPointF &b)
@@ -287,5 +289,7 @@ void tst_ElementGeometry::arcWithMissingEnd()
     QCOMPARE(arc.boundingRect(), QRect(150, 150, 1, 1));
 }
 
-QTEST_MAIN(tst_ElementGeometry)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_ElementGeometry)
 #include "tst_elementgeometry.moc"

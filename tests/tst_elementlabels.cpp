@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 // Pending labels as "x,y:text", easy to compare and to read in a failure.
@@ -527,5 +529,7 @@ void tst_ElementLabels::ownLabelsKeepClearOfEachOther()
     }
 }
 
-QTEST_MAIN(tst_ElementLabels)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_ElementLabels)
 #include "tst_elementlabels.moc"

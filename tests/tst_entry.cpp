@@ -16,6 +16,8 @@
 #include <new>
 #include <stdexcept>
 
+namespace marula {
+
 namespace {
 
 QByteArray g_childMode;
@@ -271,6 +273,10 @@ void tst_Entry::viewerBinaryRuns()
     process.waitForFinished();
 }
 
+} // namespace marula
+
+using namespace marula;
+
 int main(int argc, char *argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
@@ -280,5 +286,6 @@ int main(int argc, char *argv[])
     tst_Entry test;
     return QTest::qExec(&test, argc, argv);
 }
+
 
 #include "tst_entry.moc"

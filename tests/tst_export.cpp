@@ -27,6 +27,8 @@
 #include <cmath>
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 const QColor TransitionGreen(153, 204, 0);
@@ -174,7 +176,9 @@ void paint(QPaintDevice *device, Drawing drawing)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Drawing)
+} // namespace marula
+Q_DECLARE_METATYPE(marula::Drawing)
+namespace marula {
 
 class tst_Export : public QObject
 {
@@ -806,5 +810,7 @@ void tst_Export::formatNames()
     QCOMPARE(format.name, found);
 }
 
-QTEST_MAIN(tst_Export)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Export)
 #include "tst_export.moc"

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace marula {
+
 namespace {
 
 // The colours a probe tells apart: the page's background and the fill of a
@@ -628,5 +630,7 @@ void tst_FirstView::corpusFirstViews()
                                                          .arg(crowded).arg(boxes.size())));
 }
 
-QTEST_MAIN(tst_FirstView)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_FirstView)
 #include "tst_firstview.moc"

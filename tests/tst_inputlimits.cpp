@@ -31,6 +31,8 @@
 #include <limits>
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 constexpr int SmallStack = 512 * 1024;
@@ -661,5 +663,7 @@ void tst_InputLimits::anyFirstBytes()
     }
 }
 
-QTEST_MAIN(tst_InputLimits)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_InputLimits)
 #include "tst_inputlimits.moc"

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 namespace {
 
 struct Run {
@@ -412,5 +414,7 @@ void TestInstall::completion()
     QCOMPARE(sorted(complete.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)), sorted(offered));
 }
 
-QTEST_GUILESS_MAIN(TestInstall)
+} // namespace marula
+
+QTEST_GUILESS_MAIN(marula::TestInstall)
 #include "tst_install.moc"

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace marula {
+
 namespace {
 
 // Where a label sits with nothing around it: centred on its anchor.
@@ -781,5 +783,7 @@ void tst_LabelPlacer::placingAgainAmongTheSameObstacles()
     QLoggingCategory::setFilterRules(QString());
 }
 
-QTEST_MAIN(tst_LabelPlacer)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_LabelPlacer)
 #include "tst_labelplacer.moc"

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 // A net whose transitions show every piece of the per-transition text:
@@ -266,7 +268,7 @@ void tst_Latex::nodeListLine()
         places.back()->setId(ids.at(i));
         nodes.append(places.back().get());
     }
-    QCOMPARE(::nodeListLine(QStringLiteral("Pre-set"), nodes, QStringLiteral(", ")), line);
+    QCOMPARE(marula::nodeListLine(QStringLiteral("Pre-set"), nodes, QStringLiteral(", ")), line);
 }
 
 void tst_Latex::preamble_data()
@@ -503,5 +505,7 @@ void tst_Latex::documentCompiles()
     }
 }
 
-QTEST_MAIN(tst_Latex)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Latex)
 #include "tst_latex.moc"

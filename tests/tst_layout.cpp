@@ -22,6 +22,8 @@
 #include <atomic>
 #include <thread>
 
+namespace marula {
+
 namespace {
 
 // Every net of the hierarchy with a name for messages: "top" for the
@@ -792,7 +794,7 @@ void tst_Layout::openingNet()
     QFETCH(QString, opensOn);
     std::unique_ptr<Net> net = read(document);
     QVERIFY(net);
-    Net *opened = ::openingNet(net.get());
+    Net *opened = marula::openingNet(net.get());
     QString name;
     for (const auto &[pageName, page] : namedNets(net.get())) {
         if (page == opened)
@@ -865,5 +867,7 @@ void tst_Layout::corpusWithoutPositions()
     QVERIFY(nodesLaidOut > 1);
 }
 
-QTEST_MAIN(tst_Layout)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Layout)
 #include "tst_layout.moc"

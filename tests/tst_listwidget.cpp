@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace marula {
+
 namespace {
 
 // Records the keys that reach it, so a test sees what the list passed on.
@@ -188,5 +190,7 @@ void tst_ListWidget::contextMenuDeletes()
     QCOMPARE(texts(*m_list), left);
 }
 
-QTEST_MAIN(tst_ListWidget)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_ListWidget)
 #include "tst_listwidget.moc"

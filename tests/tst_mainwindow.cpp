@@ -35,6 +35,8 @@
 
 #include <algorithm>
 
+namespace marula {
+
 namespace {
 
 const QStringList NetActions = {
@@ -1350,7 +1352,6 @@ void tst_MainWindow::unpositionedFileIsLaidOut()
     QCOMPARE(positions.size(), 3);
 }
 
-QTEST_MAIN(tst_MainWindow)
 namespace {
 
 // Rewrites the file with a later time stamp, as an editor saving it does.
@@ -1544,4 +1545,7 @@ void tst_MainWindow::keyboardWalk()
     QTRY_VERIFY(!window.isVisible());
 }
 
+} // namespace marula
+
+QTEST_MAIN(marula::tst_MainWindow)
 #include "tst_mainwindow.moc"

@@ -40,6 +40,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+namespace marula {
+
 namespace {
 
 QAction *action(const MainWindow &window, const QString &name)
@@ -1015,7 +1017,6 @@ void tst_Navigation::everyFieldIsNamed()
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
 }
 
-QTEST_MAIN(tst_Navigation)
 void tst_Navigation::findEscapeAndShiftEnter()
 {
     MainWindow window;
@@ -1327,4 +1328,7 @@ void tst_Navigation::inlinePageBoxOpens()
         QCOMPARE(tree(window)->currentItem()->text(0), QStringLiteral("Boxed"));
 }
 
+} // namespace marula
+
+QTEST_MAIN(marula::tst_Navigation)
 #include "tst_navigation.moc"

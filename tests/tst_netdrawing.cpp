@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace marula {
+
 namespace {
 
 // A node that draws a filled rectangle, counts its calls and remembers how
@@ -881,5 +883,7 @@ void tst_NetDrawing::markingAndWeightAsLabels()
         QCOMPARE(weight, 0);
 }
 
-QTEST_MAIN(tst_NetDrawing)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_NetDrawing)
 #include "tst_netdrawing.moc"

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+namespace marula {
+
 namespace {
 
 template<typename T>
@@ -379,5 +381,7 @@ void tst_NetModel::displayNames()
     QCOMPARE(place.displayName(), displayName);
 }
 
-QTEST_MAIN(tst_NetModel)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_NetModel)
 #include "tst_netmodel.moc"

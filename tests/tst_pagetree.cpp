@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 // Adds a page to `net` as the reader does; without `withSubNet` its sub-net
@@ -156,6 +158,7 @@ void tst_PageTree::deepPagesFillOnASmallStack()
     QVERIFY(pathRight);
 }
 
-QTEST_MAIN(tst_PageTree)
-#include "tst_pagetree.moc"
+} // namespace marula
 
+QTEST_MAIN(marula::tst_PageTree)
+#include "tst_pagetree.moc"

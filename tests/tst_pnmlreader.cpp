@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace marula {
+
 namespace {
 
 struct Parsed {
@@ -566,5 +568,7 @@ void tst_PnmlReader::unreadableFile()
     QVERIFY(!read.net);
 }
 
-QTEST_MAIN(tst_PnmlReader)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_PnmlReader)
 #include "tst_pnmlreader.moc"

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace marula {
+
 namespace {
 
 struct Parsed {
@@ -763,5 +765,7 @@ void tst_PnmlStandard::corpusFilesShowTheirTerms()
     }
 }
 
-QTEST_MAIN(tst_PnmlStandard)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_PnmlStandard)
 #include "tst_pnmlstandard.moc"

@@ -28,6 +28,8 @@
 #include <functional>
 #include <memory>
 
+namespace marula {
+
 namespace {
 
 const QList<Resource::OptionKey> OptionNames = {
@@ -548,5 +550,7 @@ void tst_PrefDialog::viewerFollows()
     QCOMPARE(probe(second.get()), newColor);
 }
 
-QTEST_MAIN(tst_PrefDialog)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_PrefDialog)
 #include "tst_prefdialog.moc"

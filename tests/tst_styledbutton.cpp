@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace marula {
+
 namespace {
 
 // A button that can tell the test its own style option.
@@ -153,5 +155,7 @@ void tst_StyledButton::setBrushRepaintsSilently()
     QCOMPARE(changed.count(), 0);
 }
 
-QTEST_MAIN(tst_StyledButton)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_StyledButton)
 #include "tst_styledbutton.moc"

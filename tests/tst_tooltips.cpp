@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+namespace marula {
+
 class tst_ToolTips : public QObject
 {
     Q_OBJECT
@@ -60,7 +62,7 @@ void tst_ToolTips::formatSection()
     QFETCH(QString, title);
     QFETCH(bool, preformatted);
     QFETCH(QString, expected);
-    const QString result = ::formatSection(text, title, preformatted);
+    const QString result = marula::formatSection(text, title, preformatted);
     QCOMPARE(result, expected);
     QCOMPARE(result.isEmpty(), expected.isEmpty());
 }
@@ -277,5 +279,7 @@ void tst_ToolTips::commentHasNoToolTip()
     QVERIFY(comment.toolTip().isNull());
 }
 
-QTEST_MAIN(tst_ToolTips)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_ToolTips)
 #include "tst_tooltips.moc"

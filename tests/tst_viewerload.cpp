@@ -33,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace marula {
+
 namespace {
 
 // A page of `columns` x `rows` named places and transitions, alternating,
@@ -519,5 +521,7 @@ void tst_ViewerLoad::manyMessagesArriveInOrder()
     QCOMPARE(view->toPlainText(), QStringLiteral("small.pnml: read completely, nothing to report"));
 }
 
-QTEST_MAIN(tst_ViewerLoad)
+} // namespace marula
+
+QTEST_MAIN(marula::tst_ViewerLoad)
 #include "tst_viewerload.moc"

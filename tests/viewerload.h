@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTest>
 
+namespace marula {
+
 // The viewer reads files on a worker thread: these wait, processing events,
 // until the load is over (shown, refused with a message box, or dropped).
 // False when it took longer than `timeout` milliseconds.
@@ -18,3 +20,5 @@ inline bool loadAndWait(MainWindow &window, const QString &path, int timeout = 6
     window.loadFile(path);
     return waitForLoad(window, timeout);
 }
+
+} // namespace marula

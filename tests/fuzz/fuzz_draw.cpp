@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace marula {
+
 namespace {
 
 // Large enough for labels to meet and shapes to overlap, small enough that a
@@ -46,6 +48,10 @@ void drawNet(Net *net, const DrawProps &defaults)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+using namespace marula;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzSetUp();

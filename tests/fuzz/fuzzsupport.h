@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace marula {
+
 // What every fuzz target needs before its first input: an application on
 // the offscreen platform (drawing needs fonts) and silence, since the
 // reader's diagnostics about odd input would only slow the fuzzer down.
@@ -73,3 +75,5 @@ inline std::vector<Net *> fuzzAllNets(Net *top)
     }
     return nets;
 }
+
+} // namespace marula

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace marula {
+
 namespace {
 
 bool renderPicture(const QString &svgPath, int size, const QString &pngPath)
@@ -32,6 +34,10 @@ bool renderPicture(const QString &svgPath, int size, const QString &pngPath)
 }
 
 } // namespace
+
+} // namespace marula
+
+using namespace marula;
 
 int main(int argc, char *argv[])
 {
