@@ -25,6 +25,7 @@ DockPanels::DockPanels(QMainWindow *window, QTreeWidget *tree, DrawWidget *drawW
     , m_drawWidget(drawWidget)
     , m_scrollArea(scrollArea)
 {
+    m_window = window;
     m_overviewDock = new QDockWidget(tr("Overview"), window);
     m_overviewDock->setObjectName(QStringLiteral("overviewDock"));
     m_overview = new OverviewWidget(m_overviewDock);
@@ -36,6 +37,7 @@ DockPanels::DockPanels(QMainWindow *window, QTreeWidget *tree, DrawWidget *drawW
     m_overviewDock->hide();
     connect(m_overview, &OverviewWidget::centreRequested, this, &DockPanels::centreRequested);
     connect(m_overviewDock, &QDockWidget::visibilityChanged, this, &DockPanels::updateOverview);
+    connect(m_overviewDock, &QDockWidget::visibilityChanged, this, &DockPanels::sizeOverviewOnFirstShow);
 
     m_messagesDock = new QDockWidget(tr("Messages"), window);
     m_messagesDock->setObjectName(QStringLiteral("messagesDock"));
@@ -67,6 +69,35 @@ DockPanels::DockPanels(QMainWindow *window, QTreeWidget *tree, DrawWidget *drawW
         connect(bar, &QScrollBar::valueChanged, this, &DockPanels::updateOverview);
         connect(bar, &QScrollBar::rangeChanged, this, &DockPanels::updateOverview);
     }
+}
+
+void DockPanels::sizeOverviewOnFirstShow(bool visible)
+{
+    if (!visible || m_overviewSized || m_overviewDock->isFloating())
+        return;
+    m_overviewSized = true;
+    // Once the window has laid the dock out among the others: the tallest
+    // dock beside it gives up what the picture lacks of its preferred size,
+    // as far as that dock's own minimum allows.
+    QTimer::singleShot(0, this, [this] {
+        const int lacking = m_overview->sizeHint().height() - m_overview->height();
+        if (lacking <= 0 || m_overviewDock->isFloating())
+            return;
+        const Qt::DockWidgetArea area = m_window->dockWidgetArea(m_overviewDock);
+        QDockWidget *tallest = nullptr;
+        for (QDockWidget *dock : m_window->findChildren<QDockWidget *>()) {
+            if (dock != m_overviewDock && dock->isVisible() && !dock->isFloating()
+                && m_window->dockWidgetArea(dock) == area && (!tallest || dock->height() > tallest->height()))
+                tallest = dock;
+        }
+        if (!tallest)
+            return;
+        const int spare = tallest->height() - tallest->minimumSizeHint().height();
+        const int taken = std::min(lacking, spare);
+        if (taken > 0)
+            m_window->resizeDocks({ tallest, m_overviewDock },
+                                  { tallest->height() - taken, m_overviewDock->height() + taken }, Qt::Vertical);
+    });
 }
 
 Net *DockPanels::pageOf(const QTreeWidgetItem *item)

@@ -54,6 +54,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Gives the Overview room for its picture the first time it shows, where
+    // the docks beside it left it no more than its minimum.
+    void sizeOverviewOnFirstShow(bool visible);
     QTreeWidgetItem *treeItemFor(const Net *net) const;
     static Net *pageOf(const QTreeWidgetItem *item);
     // Adds the next batch of the reader's messages to the Messages view: a
@@ -73,6 +76,9 @@ private:
     QTimer *m_messagesTimer = nullptr;
     // Set while the tree is filled or follows the view, not the user.
     bool m_following = false;
+    QMainWindow *m_window = nullptr;
+    // Whether the Overview was given its first size in this session.
+    bool m_overviewSized = false;
 };
 
 } // namespace marula

@@ -335,6 +335,15 @@ Connectable *DrawWidget::clickTarget(const QPoint &widgetPos) const
         if (place && place->placeType == Place::ReferencePlace && node->contains(point))
             return node;
     }
+    // An inline page's box opens wherever it shows no element of the page
+    // around: those drawn inside it keep their own clicks.
+    for (Page *page : m_net->pages) {
+        if (page->transitionType != Transition::InlinePage || !page->rect().adjusted(-2, -2, 2, 2).contains(point))
+            continue;
+        const Connectable *under = nodeAt(widgetPos);
+        if (!under || under == page)
+            return page;
+    }
     return nullptr;
 }
 

@@ -124,9 +124,10 @@ private slots:
     void showToolTip();
 
 private:
-    // What a click at a widget position acts on: a page to step into (not
-    // an inline one) or else a reference place to step out through; null
-    // when neither is there.
+    // What a click at a widget position acts on: a page to step into (an
+    // inline page anywhere in its box but on the elements drawn inside it)
+    // or else a reference place to step out through; null when neither is
+    // there.
     Connectable *clickTarget(const QPoint &widgetPos) const;
     // The node under a widget position, or null.
     Connectable *nodeAt(const QPoint &widgetPos) const;

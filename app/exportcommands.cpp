@@ -1,5 +1,6 @@
 #include "app/exportcommands.h"
 
+#include "app/imagescalefield.h"
 #include "app/statusbar.h"
 #include "batch/filesafename.h"
 #include "export/export.h"
@@ -30,6 +31,7 @@ namespace {
 
 const QString KeyLastExportPath = QStringLiteral("General/LastExportPath");
 const QString KeyLastImageFormat = QStringLiteral("General/LastImageFormat");
+const QString KeyLastImageScale = QStringLiteral("General/LastImageScale");
 } // namespace
 
 ExportCommands::ExportCommands(DrawProps *props, DrawWidget *drawWidget, QWidget *window)
@@ -45,6 +47,8 @@ void ExportCommands::loadSettings()
     const QSettings settings;
     m_lastExportPath = settings.value(KeyLastExportPath, QDir::currentPath()).toString();
     m_lastImageFormat = settings.value(KeyLastImageFormat, QStringLiteral("png")).toString();
+    m_imageScalePercent = std::clamp(settings.value(KeyLastImageScale, 100).toInt(), ImageScaleField::MinPercent,
+                                     ImageScaleField::MaxPercent);
 }
 
 void ExportCommands::saveSettings() const
@@ -52,6 +56,7 @@ void ExportCommands::saveSettings() const
     QSettings settings;
     settings.setValue(KeyLastExportPath, m_lastExportPath);
     settings.setValue(KeyLastImageFormat, m_lastImageFormat);
+    settings.setValue(KeyLastImageScale, m_imageScalePercent);
 }
 
 QString ExportCommands::exportProposal(const QString &suffix) const
@@ -160,20 +165,53 @@ void ExportCommands::exportRaster()
     QStringList filters;
     for (const Export::Format &format : formats)
         filters.append(format.filter);
+    const auto formatOf = [formats](const QString &filter) {
+        const auto found = std::find_if(formats.cbegin(), formats.cend(),
+                                        [&filter](const Export::Format &f) { return f.filter == filter; });
+        return found == formats.cend() ? QString() : found->name;
+    };
     Export::Format last;
-    QString selectedFilter = Export::findFormat(m_lastImageFormat, &last) ? last.filter : filters.value(0);
-    const QString path = QFileDialog::getSaveFileName(
-        m_window, tr("Export raster image"), exportProposal(QLatin1Char('.') + m_lastImageFormat.toLower()),
-        filters.join(QLatin1String(";;")), &selectedFilter);
-    if (path.isEmpty())
+    // Qt's own dialog, which has room for the scale below its fields.
+    QFileDialog dialog(m_window, tr("Export raster image"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(Export::findFormat(m_lastImageFormat, &last) ? last.filter : filters.value(0));
+    const QString proposal = exportProposal(QLatin1Char('.') + m_lastImageFormat.toLower());
+    dialog.setDirectory(QFileInfo(proposal).absolutePath());
+    dialog.selectFile(QFileInfo(proposal).fileName());
+
+    DrawProps props = outputProps();
+    DrawProps unit = props;
+    unit.setScale(1.0);
+    auto *scale = new ImageScaleField(
+        shown->pageSize(unit),
+        [this, shown, unit, formatOf](int percent, const QString &filter) {
+            // A load that ended meanwhile may have replaced the page.
+            if (m_drawWidget->net() != shown)
+                return QString();
+            DrawProps at = unit;
+            at.setScale(percent / 100.0);
+            QString reason;
+            Export::checkImageSize(shown, at, Export::defaultZoomText(), &reason, formatOf(filter));
+            return reason;
+        },
+        &dialog);
+    scale->setPercent(m_imageScalePercent);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    if (m_drawWidget->net() != shown) {
+        emit message(tr("The page shown changed while the dialog was open; nothing was exported"), StatusTimeout);
+        return;
+    }
+    const QString path = dialog.selectedFiles().constFirst();
     // The chosen filter decides the format, whatever suffix was typed.
-    const auto chosen = std::find_if(formats.cbegin(), formats.cend(),
-                                     [&selectedFilter](const Export::Format &f) { return f.filter == selectedFilter; });
-    if (chosen != formats.cend())
-        m_lastImageFormat = chosen->name;
+    const QString chosen = formatOf(dialog.selectedNameFilter());
+    if (!chosen.isEmpty())
+        m_lastImageFormat = chosen;
+    m_imageScalePercent = scale->percent();
+    props.setScale(m_imageScalePercent / 100.0);
     QString reason;
-    const DrawProps props = outputProps();
     // Most raster formats are drawn through the screen's picture of the
     // page, which shows the marking being played: it is made anew for the
     // export and again for the screen.

@@ -15,7 +15,7 @@ namespace marula {
 
 // Export and Print of the shown page: asks for the file or the printer,
 // writes, and tells how it went. Remembers the export directory and the
-// raster format last chosen.
+// raster format and scale last chosen.
 class ExportCommands : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,8 @@ public:
     void addFormatActions(QMenu *vectorMenu, QMenu *exportMenu, QAction *before);
     // Those commands are usable only while a net is shown.
     void setFormatActionsEnabled(bool enabled);
+    // Asks for the file, the raster format and the scale, and writes the
+    // shown net as a picture.
     void exportRaster();
     void print();
 
@@ -67,6 +69,8 @@ private:
     QString m_fileName;
     QString m_lastExportPath;
     QString m_lastImageFormat;
+    // The scale of raster exports, in percent of the page at 100%.
+    int m_imageScalePercent = 100;
     QList<QAction *> m_formatActions;
     bool m_withPlayedMarking = false;
 };

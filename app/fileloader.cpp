@@ -5,6 +5,7 @@
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -205,6 +206,12 @@ void FileWatch::check()
 {
     if (m_fileName.isEmpty() || m_asking)
         return;
+    // Not while a dialog is open: an export or a print under way still
+    // works on the nets a reload would replace. Asked once it closes.
+    if (QApplication::activeModalWidget()) {
+        m_settle->start();
+        return;
+    }
     const Stamp now = stampOf(m_fileName);
     if (now == m_seen)
         return;

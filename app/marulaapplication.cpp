@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "export/temporaryfiles.h"
+#include "pnml/readerlog.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -93,6 +94,8 @@ int marulaMain(int argc, char **argv)
             files.append(argument);
     }
     setTerminalLogging(verbose);
+    if (verbose)
+        marula::installReaderLogOutput();
     // Closed from a terminal or by the session, an export in progress
     // leaves no temporary files behind.
     TemporaryFiles::removeOnSignals();

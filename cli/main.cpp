@@ -13,6 +13,7 @@
 #include "model/netjson.h"
 #include "pnml/pnmlhandler.h"
 #include "pnml/pnmlreader.h"
+#include "pnml/readerlog.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -121,6 +122,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("marula"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MARULA_VERSION));
+    if (verbose)
+        marula::installReaderLogOutput();
 
     const ConvertRequest request = parseConvertArguments(arguments);
     switch (request.action) {

@@ -199,9 +199,21 @@ void PnmlHandler::record(qint64 line, qint64 column, const char *format, va_list
     if (!keep && !lcPnml().isWarningEnabled())
         return;
     const QString message = QString::vasprintf(format, args);
-    qCWarning(lcPnml, "%s", qPrintable(message));
+    qCWarning(lcPnml, "%s",
+              qPrintable(logLine(line, column, kind == PnmlDiagnostic::ReadPast ? "note" : "warning", message)));
     if (keep)
         m_diagnostics.append(PnmlDiagnostic{ line, column, message, kind });
+}
+
+QString PnmlHandler::logLine(qint64 line, qint64 column, const char *kind, const QString &text) const
+{
+    QString place = m_fileName.isEmpty() ? QStringLiteral("<input>") : m_fileName;
+    if (line > 0) {
+        place += QLatin1Char(':') + QString::number(line);
+        if (column > 0)
+            place += QLatin1Char(':') + QString::number(column);
+    }
+    return QStringLiteral("%1: %2: %3").arg(place, QLatin1String(kind), text);
 }
 
 void PnmlHandler::notice(qint64 line, const QString &message)
@@ -259,7 +271,7 @@ bool PnmlHandler::openPageLevel()
 
 bool PnmlHandler::fatalError(qint64 line, qint64 column, const QString &message)
 {
-    qCWarning(lcPnml, "Fatal PNML parse error");
+    qCWarning(lcPnml, "%s", qPrintable(logLine(line, column, "error", message)));
     m_errorMessage = QStringLiteral("Parse error at line %1, column %2:\n%3")
                          .arg(line)
                          .arg(column)
@@ -830,7 +842,9 @@ bool PnmlHandler::endElement(QStringView qName)
     case Element::Unknown:
         // Logged for developers only: the element was reported, and counted
         // for the user, at its start tag.
-        qCWarning(lcPnml, "Unhandled end-element: %s", qPrintable(qName.toString()));
+        qCWarning(lcPnml, "%s",
+                  qPrintable(logLine(currentLine(), currentColumn(), "note",
+                                     QStringLiteral("Unhandled end-element: %1").arg(qName.toString()))));
         return true;
     default:
         return true;
@@ -1168,7 +1182,9 @@ void PnmlHandler::propagateThroughReferencePlaces(const Arc &arc, Net *net)
         if (place->pathPoints)
             fake->setBendPoints(*place->pathPoints);
         if (!place->reference)
-            qCDebug(lcPnml, "No reference for referencePlace ``%s''?", qPrintable(place->id()));
+            qCDebug(lcPnml, "%s",
+                    qPrintable(logLine(0, 0, "note",
+                                       QStringLiteral("No reference for referencePlace ``%1''?").arg(place->id()))));
 
         Page *page = m_pageOfNet.value(lower);
         if (fromSource) {

@@ -75,6 +75,10 @@ public:
     void externalDtdIgnored(const QString &location);
     // Where the parser stands while it calls back; null outside a parse.
     void setLocator(const PnmlLocator *locator) { m_locator = locator; }
+    // The file being read, as the log names it: each diagnostic is logged as
+    // "file:line:column: kind: text", the kind "error" (the parse stopped),
+    // "warning" (meaning lost) or "note" (read past on purpose).
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
     // Records the user's message for a stop at `line` and `column` (from 1);
     // always returns false.
     bool fatalError(qint64 line, qint64 column, const QString &message);
@@ -158,6 +162,9 @@ private:
     // "tau" or not at all are silent steps, as those tools mean them.
     void markSilentTransitions();
     void notice(qint64 line, const QString &message);
+    // "file:line:column: kind: text" for the log; the column and then the
+    // line are left out where they are 0 (not known).
+    QString logLine(qint64 line, qint64 column, const char *kind, const QString &text) const;
     qint64 currentLine() const;
     qint64 currentColumn() const;
     bool stopWithoutReason(const QString &explanation);
@@ -294,6 +301,7 @@ private:
     QString m_stopText;
     QString m_errorMessage;
     const PnmlLocator *m_locator = nullptr;
+    QString m_fileName;
     QList<PnmlDiagnostic> m_diagnostics;
     qint64 m_diagnosticCount = 0;
     qint64 m_readPastCount = 0;

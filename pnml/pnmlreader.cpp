@@ -48,6 +48,7 @@ PnmlReadResult readPnmlFile(const QString &path, const std::atomic_bool *cancel)
         return result;
     }
     PnmlHandler handler;
+    handler.setFileName(path);
     bool parsed = false;
     if (cancel) {
         CancellableFile device(&file, cancel);

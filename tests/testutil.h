@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -104,4 +105,14 @@ inline void keepSettingsIn(const QString &dir)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
 }
 
+// The reader logs each diagnostic as "file:line:column: kind: text" (the
+// line and column where known). Expects the one of `kind` ("warning",
+// "note" or "error"; any of them when empty) that says `text` (any text when
+// empty), wherever it stood.
+inline QRegularExpression diagnosticPattern(const QString &text, const QString &kind = QString())
+{
+    return QRegularExpression(QStringLiteral("^[^\\n]*?(:[0-9]+){0,2}: %1: %2$")
+                                  .arg(kind.isEmpty() ? QStringLiteral("(warning|note|error)") : kind,
+                                       text.isEmpty() ? QStringLiteral(".*") : QRegularExpression::escape(text)));
+}
 } // namespace marula

@@ -39,6 +39,8 @@ private slots:
     void zoom();
     void overwriteNever();
     void quiet();
+    void verboseNamesThePlace_data();
+    void verboseNamesThePlace();
     void failuresExitOne_data();
     void failuresExitOne();
     void styleFromSettings_data();
@@ -232,6 +234,54 @@ void tst_Cli::quiet()
     run = runConvert({ QStringLiteral("--quiet"), QStringLiteral("missing.pnml"), good }, m_dir->path());
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("Cannot read file missing.pnml:\n")), qPrintable(run.err));
+}
+
+void tst_Cli::verboseNamesThePlace_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("exitCode");
+    // Lines stderr has, "FILE" standing for the input's path.
+    QTest::addColumn<QStringList>("lines");
+
+    // <capacity/> takes columns 15 to 25 of line 2, <fill .../> 25 to 43
+    // of line 3; the reader stands just past a tag when it reports it.
+    QTest::newRow("not understood and read past")
+        << QByteArray("<pnml><net id=\"n\">\n"
+                      "<place id=\"p\"><capacity/></place>\n"
+                      "<place id=\"q\"><graphics><fill color=\"red\"/></graphics></place>\n"
+                      "</net></pnml>\n")
+        << 0
+        << QStringList { "FILE:2:26: warning: Unhandled start-element: capacity",
+                         "FILE:3:44: note: Graphics element ``fill'' read past: the drawing places and styles the "
+                         "net itself" };
+    // The end tag </net>, where </place> belongs, ends at column 6 of line 2.
+    QTest::newRow("parse error")
+        << QByteArray("<pnml><net id=\"n\"><place id=\"a\">\n</net></pnml>\n") << 1
+        << QStringList { "FILE:2:7: error: Opening and ending tag mismatch." };
+}
+
+// With --verbose every diagnostic of the reader is one line on stderr that
+// names the file, the line and the column, and its kind, as a compiler's.
+void tst_Cli::verboseNamesThePlace()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    const QString input = m_dir->filePath(QStringLiteral("net.pnml"));
+    QVERIFY(writeFile(input, document));
+    const ConvertRun run = runConvert({ QStringLiteral("--verbose"), QStringLiteral("-f"), QStringLiteral("svg"),
+                                        QStringLiteral("-o"), m_dir->path(), input });
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList err = run.err.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        QVERIFY2(err.contains(QString(line).replace(QLatin1String("FILE"), input)), qPrintable(run.err));
+
+    // Without --verbose none of them.
+    const ConvertRun quiet = runConvert({ QStringLiteral("-f"), QStringLiteral("svg"), QStringLiteral("-o"),
+                                          m_dir->path(), QStringLiteral("--overwrite"), QStringLiteral("always"),
+                                          input });
+    QVERIFY2(!quiet.err.contains(QLatin1String(": warning: ")) && !quiet.err.contains(QLatin1String(": note: ")),
+             qPrintable(quiet.err));
 }
 
 void tst_Cli::failuresExitOne_data()

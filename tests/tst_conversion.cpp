@@ -471,7 +471,7 @@ void tst_Conversion::failedInputsDoNotStopTheRun()
     QVERIFY(writeFile(noNet, "<pnml></pnml>"));
     ScriptedObserver observer;
     BatchConverter converter(job({ good, missing, broken, noNet }), &observer);
-    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QString(), QStringLiteral("error")));
     const BatchSummary summary = converter.run();
 
     QVERIFY(!summary.succeeded());
@@ -615,7 +615,7 @@ void tst_Conversion::documentFollowsTheWalk()
     documented.latex.file = m_dir->filePath(QStringLiteral("preview.tex"));
     QVERIFY(writeFile(documented.latex.file, "an older document that is longer than the new one\n"));
     BatchConverter converter(documented, &observer, &document);
-    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QString(), QStringLiteral("error")));
     converter.run();
 
     // A failed file has no block; empty nets have none either.

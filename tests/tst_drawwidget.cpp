@@ -35,7 +35,7 @@ private slots:
     void paintsThePage();
     void clickSteps_data();
     void clickSteps();
-    void inlinePageIsNotEntered();
+    void inlinePageOpens();
     void handOverWhatAClickActsOn();
     void toolTipsAfterRest();
     void noToolTipsWhenOff();
@@ -188,7 +188,7 @@ void tst_DrawWidget::clickSteps()
     QCOMPARE(m_widget->net(), root);
 }
 
-void tst_DrawWidget::inlinePageIsNotEntered()
+void tst_DrawWidget::inlinePageOpens()
 {
     Net *root = load("viewer-pages.pnml");
     m_widget->setNet(root);
@@ -196,13 +196,16 @@ void tst_DrawWidget::inlinePageIsNotEntered()
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
     Page *inlinePage = root->pages.at(1);
     QCOMPARE(inlinePage->transitionType, int(Transition::InlinePage));
-    // On its outline, where the page itself answers to hit tests.
+    // On its outline, where the page itself answers to hit tests, as on its
+    // blank inside.
     const QPoint outline(inlinePage->x, inlinePage->y - inlinePage->height / 2);
     QVERIFY(inlinePage->contains(outline));
     QTest::mouseMove(m_widget.get(), toWidget(root, outline));
-    QCOMPARE(m_widget->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(m_widget->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(m_widget.get(), toWidget(root, QPoint(inlinePage->x, inlinePage->y)));
+    QCOMPARE(m_widget->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(m_widget.get(), Qt::LeftButton, {}, toWidget(root, outline));
-    QCOMPARE(m_widget->net(), root);
+    QCOMPARE(m_widget->net(), inlinePage->subNet.get());
 }
 
 void tst_DrawWidget::handOverWhatAClickActsOn()

@@ -1,4 +1,5 @@
 #include "app/drawwidget.h"
+#include "app/imagescalefield.h"
 #include "app/mainwindow.h"
 #include "app/pagetree.h"
 #include "export/exportformats.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -175,6 +177,7 @@ private slots:
     void reloadAskedOncePerChange();
     void reloadOfDeletedFile();
     void changeNoticedWithPointerInside();
+    void changeAskedOnceExportDialogCloses();
     void reloadPromptFollowsShownFile();
     void everyMenuItemHasAltLetter();
     void exportProposesShownPage();
@@ -184,6 +187,8 @@ private slots:
     void exportVector();
     void exportProposalUsesBaseName();
     void exportRaster();
+    void exportRasterScale_data();
+    void exportRasterScale();
     void exportFailure();
     void exportFailureSaysWhy_data();
     void exportFailureSaysWhy();
@@ -935,6 +940,108 @@ void tst_MainWindow::exportRaster()
     QCOMPARE(QSettings().value(QStringLiteral("General/LastImageFormat")).toString(), QStringLiteral("BMP"));
 }
 
+void tst_MainWindow::exportRasterScale_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("filter");
+    // What the dialog says beside the scale, and the failure's reason, when
+    // the picture cannot be written; empty where it is written.
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("half, PNG") << "viewer-pages.pnml" << 50 << "PNG image (*.png)" << "";
+    QTest::newRow("double, BMP") << "viewer-pages.pnml" << 200 << "BMP image (*.bmp)" << "";
+    QTest::newRow("ten times, JPG") << "viewer-pages.pnml" << 1000 << "JPG image (*.jpg)" << "";
+    // The far fixture is some 30,000 x 20,000 pixels at 100%.
+    QTest::newRow("too wide for WEBP")
+        << "far" << 60 << "WEBP image (*.webp)"
+        << "^The picture would be 18,[0-9]{3} x 12,[0-9]{3} pixels; WEBP takes at most 16,383 pixels a side; "
+           "a zoom of 5[0-9]% fits\\.$";
+    QTest::newRow("too large for memory")
+        << "far" << 200 << "PNG image (*.png)"
+        << "^The picture would be 60,[0-9]{3} x 40,[0-9]{3} pixels; the limit is 1 GiB; a zoom of [0-9]{2}% fits\\.$";
+}
+
+// Raster export asks for a scale beside the file's name, shows the size it
+// gives, writes the picture at that size and proposes the scale next time;
+// a picture the format or the memory cannot hold is refused, saying why.
+void tst_MainWindow::exportRasterScale()
+{
+    QFETCH(QString, file);
+    QFETCH(int, percent);
+    QFETCH(QString, filter);
+    QFETCH(QString, refusal);
+    bool offered = false;
+    for (const Export::Format &format : Export::rasterFormats())
+        offered = offered || format.filter == filter;
+    if (!offered)
+        QSKIP(qPrintable(filter + QStringLiteral(" is not offered by this Qt's image plugins")));
+    QString path = dataFile(file);
+    if (file == QLatin1String("far")) {
+        path = m_workDir.filePath(QStringLiteral("far-scale.pnml"));
+        QVERIFY(writeFile(path, R"(<pnml><net id="n">
+          <place id="p1"><graphics><position x="0" y="0"/></graphics></place>
+          <place id="p2"><graphics><position x="30000" y="20000"/></graphics></place>
+        </net></pnml>)"));
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, path));
+    Net *shown = drawWidget(window)->net();
+    DrawProps unit = window.drawProps();
+    unit.setScale(1.0);
+    const QSize pageAt100 = shown->pageSize(unit);
+    const QSize expected(qRound(percent / 100.0 * pageAt100.width()), qRound(percent / 100.0 * pageAt100.height()));
+
+    const QString out = m_workDir.filePath(QStringLiteral("scaled-%1.%2").arg(percent).arg(filter.section(QLatin1Char('.'), 1, 1).chopped(1)));
+    int proposed = 0;
+    QString shownSize;
+    m_answerer.expect([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<marula::ImageScaleField *>();
+        QVERIFY(field);
+        auto *spinBox = field->findChild<QSpinBox *>(QStringLiteral("imageScaleSpinBox"));
+        QVERIFY(spinBox);
+        proposed = spinBox->value();
+        dialog->selectNameFilter(filter);
+        spinBox->setValue(percent);
+        shownSize = field->sizeText();
+        saveAs(out, filter)(widget);
+    });
+    if (!refusal.isEmpty()) {
+        m_answerer.expect(ModalAnswerer::accept());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export::writeImage")));
+    }
+    action(window, QStringLiteral("actionExportRaster"))->trigger();
+    QCOMPARE(proposed, 100);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(QRegularExpression(refusal).match(shownSize).hasMatch(), qPrintable(shownSize));
+        QCOMPARE(m_answerer.seen().size(), 2);
+        QCOMPARE(m_answerer.seen().at(1).text, QStringLiteral("Exporting to file ``%1'' failed.").arg(out));
+        QCOMPARE(m_answerer.seen().at(1).informativeText, shownSize);
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    const QLocale locale;
+    QCOMPARE(shownSize, QStringLiteral("%1 x %2 pixels").arg(locale.toString(expected.width()),
+                                                              locale.toString(expected.height())));
+    QCOMPARE(QImage(out).size(), expected);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Image exported"));
+
+    // Proposed again, and kept for the next session.
+    m_answerer.expect([&](QWidget *widget) {
+        auto *field = widget->findChild<marula::ImageScaleField *>();
+        QVERIFY(field);
+        proposed = field->percent();
+        static_cast<QDialog *>(widget)->reject();
+    });
+    action(window, QStringLiteral("actionExportRaster"))->trigger();
+    QCOMPARE(proposed, percent);
+    window.close();
+    QCOMPARE(QSettings().value(QStringLiteral("General/LastImageScale")).toInt(), percent);
+}
+
 void tst_MainWindow::exportFailure()
 {
     MainWindow window;
@@ -1259,6 +1366,32 @@ void rewrite(const QString &path, int seconds)
 }
 
 } // namespace
+
+// A reload would replace the nets an export or a print works on: a change
+// seen while their dialog is open is asked about once it has closed.
+void tst_MainWindow::changeAskedOnceExportDialogCloses()
+{
+    const QString path = scratchCopy(QStringLiteral("viewer-pages.pnml"), QStringLiteral("exported.pnml"));
+    MainWindow window;
+    window.show();
+    QVERIFY(loadAndWait(window, path));
+    Net *first = window.rootNet();
+
+    qsizetype seenWhileOpen = -1;
+    m_answerer.expect([&](QWidget *dialog) {
+        rewrite(path, 60);
+        // Long enough for the file system's news and the settling after it.
+        QTest::qWait(800);
+        seenWhileOpen = m_answerer.seen().size();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    m_answerer.expect(ModalAnswerer::click(QStringLiteral("Cancel")));
+    action(window, QStringLiteral("actionExportRaster"))->trigger();
+    QCOMPARE(seenWhileOpen, qsizetype(1));
+    QTRY_COMPARE(m_answerer.seen().size(), 2);
+    QCOMPARE(m_answerer.seen().at(1).text, QStringLiteral("exported.pnml has been modified. Reload?"));
+    QCOMPARE(window.rootNet(), first);
+}
 
 void tst_MainWindow::changeNoticedWithPointerInside()
 {

@@ -150,12 +150,28 @@ private slots:
     void treeFollowsKeys();
     void dropTakesPnmlKindsAsCopy_data();
     void dropTakesPnmlKindsAsCopy();
+    void blankAreaPansAndZooms_data();
+    void blankAreaPansAndZooms();
+    void pageCentredWhenSmaller_data();
+    void pageCentredWhenSmaller();
+    void firstWheelStepKeepsPoint_data();
+    void firstWheelStepKeepsPoint();
+    void overviewOpensAtUsefulSize();
+    void inlinePageBoxOpens_data();
+    void inlinePageBoxOpens();
 
 private:
     QString dataFile(const QString &name) const;
     QString scratchCopy(const QString &name, const QString &as = QString());
     // Shows the window at a size smaller than the wide fixture's page.
     void showWide(MainWindow *window);
+    // Shows an 800 x 600 window with `file` (a fixture's name, a path, or the strip
+    // written by stripFile()) after the command `actionName`.
+    void showAfter(MainWindow *window, const QString &file, const QString &actionName);
+    // A page some 3000 units wide and 100 high: at 100% it runs past the
+    // view's right edge and leaves the lower part of the view blank; fitted,
+    // it leaves a blank band above and below.
+    QString stripFile();
 
     QTemporaryDir m_settingsDir;
     // Beside the test program: the file dialogs look at the folders above.
@@ -213,6 +229,44 @@ void tst_Navigation::showWide(MainWindow *window)
     setScroll(*window, QPoint(0, 0));
     QVERIFY(scrollArea(*window)->horizontalScrollBar()->maximum() > 800);
     QVERIFY(scrollArea(*window)->verticalScrollBar()->maximum() > 600);
+}
+
+QString tst_Navigation::stripFile()
+{
+    const QString path = m_workDir.filePath(QStringLiteral("strip.pnml"));
+    if (!QFileInfo::exists(path)) {
+        writeFile(path, R"(<pnml><net id="strip">
+          <place id="west"><graphics><position x="0" y="0"/></graphics></place>
+          <place id="east"><graphics><position x="3000" y="100"/></graphics></place>
+        </net></pnml>)");
+    }
+    return path;
+}
+
+void tst_Navigation::showAfter(MainWindow *window, const QString &file, const QString &actionName)
+{
+    window->resize(800, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QString path = file == QLatin1String("strip") ? stripFile()
+                         : QFileInfo(file).isAbsolute() ? file : dataFile(file);
+    QVERIFY(loadAndWait(*window, path));
+    if (!actionName.isEmpty())
+        action(*window, actionName)->trigger();
+    QCoreApplication::processEvents();
+}
+
+// Ctrl+wheel by one notch at a position of the viewport, sent where a real
+// wheel goes: to the widget under the pointer.
+static void wheelAt(const MainWindow &window, const QPoint &viewportPos, int delta = 120)
+{
+    QWidget *viewport = scrollArea(window)->viewport();
+    QWidget *target = drawWidget(window)->geometry().contains(viewportPos) ? drawWidget(window) : viewport;
+    const QPointF at = target->mapFrom(viewport, viewportPos);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+    QVERIFY(wheel.isAccepted());
 }
 
 void tst_Navigation::wheelZoomKeepsPointUnderPointer_data()
@@ -1065,6 +1119,213 @@ void tst_Navigation::dropTakesPnmlKindsAsCopy()
     QVERIFY(window.rootNet());
     // Copied, not moved: the file is where it was.
     QVERIFY(QFile::exists(path));
+}
+
+void tst_Navigation::blankAreaPansAndZooms_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::newRow("100%, blank below") << "actionZoomFull";
+    QTest::newRow("fitted, blank above and below") << "actionFitToWindow";
+}
+
+// The view's background beside and below the page is as good a place to
+// drag and to zoom as the page's own.
+void tst_Navigation::blankAreaPansAndZooms()
+{
+    QFETCH(QString, actionName);
+    MainWindow window;
+    showAfter(&window, QStringLiteral("strip"), actionName);
+    DrawWidget *widget = drawWidget(window);
+    QWidget *viewport = scrollArea(window)->viewport();
+    const auto blankBelow = [&] {
+        return QPoint(viewport->width() / 3, (widget->geometry().bottom() + viewport->height()) / 2);
+    };
+    QPoint blank = blankBelow();
+    QVERIFY2(!widget->geometry().contains(blank) && viewport->rect().contains(blank),
+             qPrintable(QStringLiteral("page at %1,%2 %3 x %4").arg(widget->x()).arg(widget->y())
+                            .arg(widget->width()).arg(widget->height())));
+
+    // Ctrl+wheel zooms about the pointer: the page overflows sideways after
+    // the step, so the column under the pointer stays.
+    const double scale = window.drawProps().scale();
+    const double column = netAt(window, blank).x();
+    wheelAt(window, blank);
+    QCOMPARE(window.drawProps().scale(), scale * 1.5);
+    QVERIFY(scrollArea(window)->horizontalScrollBar()->maximum() > 0);
+    QVERIFY2(qAbs(netAt(window, blank).x() - column) <= 1.0,
+             qPrintable(QStringLiteral("%1 moved to %2").arg(column).arg(netAt(window, blank).x())));
+
+    // A left drag from the blank: the drawing follows the pointer.
+    blank = blankBelow();
+    QVERIFY(!widget->geometry().contains(blank));
+    setScroll(window, QPoint(100, 0));
+    const QPoint before = scroll(window);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, blank);
+    QTest::mouseMove(viewport, blank + QPoint(-70, 0));
+    QCOMPARE(viewport->cursor().shape(), Qt::ClosedHandCursor);
+    QCOMPARE(scroll(window), before + QPoint(70, 0));
+    QTest::mouseMove(viewport, blank + QPoint(-20, 0));
+    QCOMPARE(scroll(window), before + QPoint(20, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, blank + QPoint(-20, 0));
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(widget->net(), window.rootNet());
+    QCOMPARE(window.drawProps().scale(), scale * 1.5);
+}
+
+void tst_Navigation::pageCentredWhenSmaller_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("actionName");
+    QTest::newRow("small page as opened") << "viewer-pages.pnml" << "";
+    QTest::newRow("small page at 100%") << "viewer-pages.pnml" << "actionZoomFull";
+    QTest::newRow("small page fitted") << "viewer-pages.pnml" << "actionFitToWindow";
+    QTest::newRow("large page fitted") << "viewer-wide.pnml" << "actionFitToWindow";
+    QTest::newRow("strip at 100%") << "strip" << "actionZoomFull";
+    QTest::newRow("strip fitted") << "strip" << "actionFitToWindow";
+    QTest::newRow("strip zoomed out") << "strip" << "actionZoomOut";
+}
+
+// Where the page is smaller than the view it sits in the view's middle,
+// not pinned to the top or the left.
+void tst_Navigation::pageCentredWhenSmaller()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, actionName);
+    MainWindow window;
+    showAfter(&window, file, actionName);
+    const QRect page = drawWidget(window)->geometry();
+    const QRect view = scrollArea(window)->viewport()->rect();
+    QVERIFY(page.width() < view.width() || page.height() < view.height());
+    const QString where = QStringLiteral("page at %1,%2 %3 x %4 in %5 x %6")
+                              .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height())
+                              .arg(view.width()).arg(view.height());
+    if (page.width() < view.width())
+        QVERIFY2(qAbs(page.center().x() - view.center().x()) <= 1, qPrintable(where));
+    if (page.height() < view.height())
+        QVERIFY2(qAbs(page.center().y() - view.center().y()) <= 1, qPrintable(where));
+}
+
+void tst_Navigation::firstWheelStepKeepsPoint_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("actionName");
+    // Where the pointer is, in parts of the view's width and height: on the
+    // page, where the zoomed page can still be scrolled to keep it.
+    QTest::addColumn<QPointF>("pointer");
+    QTest::addColumn<int>("delta");
+
+    QTest::newRow("large page as opened, in") << "viewer-wide.pnml" << "" << QPointF(0.3, 0.45) << 120;
+    QTest::newRow("large page fitted, in, lower right") << "viewer-wide.pnml" << "actionFitToWindow"
+                                                       << QPointF(0.75, 0.6) << 120;
+    QTest::newRow("strip fitted, in") << "strip" << "actionFitToWindow" << QPointF(0.7, 0.5) << 120;
+    QTest::newRow("strip at 100%, out") << "strip" << "actionZoomFull" << QPointF(0.8, 0.1) << -120;
+    QTest::newRow("small page, in") << "viewer-pages.pnml" << "" << QPointF(0.5, 0.5) << 120;
+}
+
+// The first Ctrl+wheel step from a page as it opens or as it was fitted,
+// often centred in the view: the point under the pointer stays wherever
+// the zoomed page overflows the view, and the page is centred wherever it
+// does not.
+void tst_Navigation::firstWheelStepKeepsPoint()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, actionName);
+    QFETCH(QPointF, pointer);
+    QFETCH(int, delta);
+    MainWindow window;
+    showAfter(&window, file, actionName);
+    const QWidget *viewport = scrollArea(window)->viewport();
+    const QPoint at(qRound(pointer.x() * viewport->width()), qRound(pointer.y() * viewport->height()));
+    const QPointF before = netAt(window, at);
+    wheelAt(window, at, delta);
+    // The scroll bars that came with the larger page take their room.
+    QCoreApplication::processEvents();
+    const QPointF after = netAt(window, at);
+    const QRect page = drawWidget(window)->geometry();
+    const QRect view = scrollArea(window)->viewport()->rect();
+    const QString moved = QStringLiteral("(%1, %2) moved to (%3, %4); page at %5,%6 %7 x %8")
+                              .arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())
+                              .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height());
+    // Within a pixel of the screen: the scroll position is whole pixels.
+    const double pixel = 1.0 / window.drawProps().scale();
+    if (page.width() > view.width())
+        QVERIFY2(qAbs(after.x() - before.x()) <= pixel, qPrintable(moved));
+    else
+        QVERIFY2(qAbs(page.center().x() - view.center().x()) <= 1, qPrintable(moved));
+    if (page.height() > view.height())
+        QVERIFY2(qAbs(after.y() - before.y()) <= pixel, qPrintable(moved));
+    else
+        QVERIFY2(qAbs(page.center().y() - view.center().y()) <= 1, qPrintable(moved));
+}
+
+// Shown for the first time, the Overview gets room for a picture one can
+// find one's way in: its preferred size, not its minimum.
+void tst_Navigation::overviewOpensAtUsefulSize()
+{
+    MainWindow window;
+    showAfter(&window, QStringLiteral("viewer-wide.pnml"), QString());
+    auto *overview = window.findChild<OverviewWidget *>();
+    window.findChild<QDockWidget *>(QStringLiteral("overviewDock"))->toggleViewAction()->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(overview));
+    // The first size comes once the window has laid the dock out.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QString size = QStringLiteral("%1 x %2").arg(overview->width()).arg(overview->height());
+    QVERIFY2(overview->width() >= overview->sizeHint().width(), qPrintable(size));
+    QVERIFY2(overview->height() >= overview->sizeHint().height(), qPrintable(size));
+    // The page keeps most of the window.
+    QVERIFY2(scrollArea(window)->width() >= window.width() / 2, qPrintable(size));
+}
+
+void tst_Navigation::inlinePageBoxOpens_data()
+{
+    QTest::addColumn<QPoint>("netPoint");
+    QTest::addColumn<bool>("opens");
+    // The box spans 240..360 x 100..180; the top page's place "inside"
+    // sits in it at (330, 160).
+    QTest::newRow("outline") << QPoint(300, 100) << true;
+    QTest::newRow("blank inside") << QPoint(270, 130) << true;
+    QTest::newRow("element of the page around, inside") << QPoint(330, 160) << false;
+    QTest::newRow("beside") << QPoint(300, 200) << false;
+}
+
+// An inline page is drawn as a box on the page around it; a click in the
+// box opens it, as a click on any page's box does, while the elements of
+// the page around that lie in the box still answer for themselves.
+void tst_Navigation::inlinePageBoxOpens()
+{
+    QFETCH(QPoint, netPoint);
+    QFETCH(bool, opens);
+    const QString path = m_workDir.filePath(QStringLiteral("inline.pnml"));
+    // A row of places below keeps the one in the box from counting as a heap
+    // that the layout would set out anew.
+    QByteArray row;
+    for (int i = 0; i < 20; ++i)
+        row += QStringLiteral(R"(<place id="r%1"><graphics><position x="%2" y="300"/></graphics></place>)")
+                   .arg(i).arg(40 + 40 * i).toUtf8();
+    QVERIFY(writeFile(path, R"(<pnml><net id="top">
+      <place id="inside"><graphics><position x="330" y="160"/></graphics></place>
+      <page id="box">
+        <name><text>Boxed</text></name>
+        <graphics><position x="300" y="140"/><dimension x="120" y="80"/></graphics>
+        <toolspecific tool="Marula" version="1.0"><inline><text>true</text></inline></toolspecific>
+        <place id="p2"><graphics><position x="40" y="40"/></graphics></place>
+      </page>)" + row + "</net></pnml>"));
+    MainWindow window;
+    showAfter(&window, path, QStringLiteral("actionZoomFull"));
+    Net *top = window.rootNet();
+    QCOMPARE(top->pages.size(), 1);
+    QCOMPARE(top->pages.first()->transitionType, int(Transition::InlinePage));
+    QCOMPARE(top->pages.first()->rect(), QRect(240, 100, 120, 80));
+    DrawWidget *widget = drawWidget(window);
+    const QPoint at = widget->toWidget(QPointF(netPoint)).toPoint();
+    QTest::mouseMove(widget, QPoint(0, 0));
+    QTest::mouseMove(widget, at);
+    QCOMPARE(widget->cursor().shape(), opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QCOMPARE(widget->net(), opens ? top->pages.first()->subNet.get() : top);
+    if (opens)
+        QCOMPARE(tree(window)->currentItem()->text(0), QStringLiteral("Boxed"));
 }
 
 } // namespace marula

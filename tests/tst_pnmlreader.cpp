@@ -363,7 +363,7 @@ void tst_PnmlReader::reads()
     QFETCH(QStringList, warnings);
 
     for (const QString &warning : warnings)
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(warning));
     const Parsed parsed = parse(document);
     QVERIFY2(parsed.ok, qPrintable(parsed.errorMessage));
     const QJsonValue actual = valueAt(parsed.json, path);
@@ -402,7 +402,7 @@ void tst_PnmlReader::stops()
     QFETCH(QByteArray, document);
     QFETCH(QString, reason);
 
-    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QString(), QStringLiteral("error")));
     const Parsed parsed = parse(document);
     QVERIFY(!parsed.ok);
     QVERIFY2(parsed.errorMessage.startsWith(QLatin1String("Parse error at line ")), qPrintable(parsed.errorMessage));
@@ -411,12 +411,12 @@ void tst_PnmlReader::stops()
 
 void tst_PnmlReader::reportsLineAndColumnFromOne()
 {
-    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QString(), QStringLiteral("error")));
     const Parsed parsed = parse("<pnml>\n<net>\n  <arc/>\n  <page>\n</pnml>");
     // The reader stops just after the mismatched 7-character end tag on line 5.
     QCOMPARE(parsed.errorMessage, QStringLiteral("Parse error at line 5, column 8:\nOpening and ending tag mismatch."));
 
-    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QString(), QStringLiteral("error")));
     const Parsed root = parse("<net/>");
     QCOMPARE(root.errorMessage, QStringLiteral("Parse error at line 1, column 7:\nThe file is not a PNML file."));
 }
@@ -450,7 +450,7 @@ void tst_PnmlReader::readsEncodings_data()
 void tst_PnmlReader::readsEncodings()
 {
     QFETCH(QByteArray, document);
-    QTest::ignoreMessage(QtWarningMsg, "initialMarking \"x\" is not a number; read as 0");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QStringLiteral("initialMarking \"x\" is not a number; read as 0")));
     QBuffer buffer(&document);
     buffer.open(QIODevice::ReadOnly);
     PnmlHandler handler;

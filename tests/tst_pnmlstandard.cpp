@@ -469,7 +469,7 @@ void tst_PnmlStandard::badReferencesFailTheFile()
     QFETCH(QByteArray, document);
     QFETCH(QString, message);
 
-    QTest::ignoreMessage(QtWarningMsg, "Fatal PNML parse error");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QString(), QStringLiteral("error")));
     const Parsed parsed = parse(document);
     QVERIFY(!parsed.ok);
     QCOMPARE(parsed.errorMessage, message);
@@ -501,7 +501,7 @@ void tst_PnmlStandard::unresolvedArcEndsAreReported()
     QFETCH(QString, diagnostic);
     QFETCH(QString, notice);
 
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(diagnostic));
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(diagnostic));
     const Parsed parsed = parse(document);
     QVERIFY2(parsed.ok, qPrintable(parsed.errorMessage));
     QCOMPARE(parsed.diagnostics.size(), 1);
@@ -560,7 +560,7 @@ void tst_PnmlStandard::finalMarkingsAreNoPlaces()
     QCOMPARE(valueAt(parsed.json, "net.nodes[0].subNet.nodes[1].finalMarking"), QJsonValue(1));
 
     // A final marking of no place is reported.
-    QTest::ignoreMessage(QtWarningMsg, "Final marking of ``p9'', which is no place of the net");
+    QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(QStringLiteral("Final marking of ``p9'', which is no place of the net")));
     const Parsed stray = parse(
         "<pnml><net id=\"n\"><page id=\"top\"><place id=\"p1\"/></page>"
         "<finalmarkings><marking><place idref=\"p9\"><text>1</text></place></marking></finalmarkings></net></pnml>");
