@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#if MARULA_EPS_PRIVATE
-
 namespace marula {
+
+#if MARULA_EPS_PRIVATE
 
 namespace {
 
