@@ -9,6 +9,7 @@
 // both). Without files it generates a net of 10,000 and one of 100,000 nodes
 // with bench/gen_net.py. See bench/README.md.
 
+#include "bench/benchstats.h"
 #include "export/export.h"
 #include "export/psconverter.h"
 #include "model/net.h"
@@ -378,19 +379,6 @@ int svgChild(const QString &kind, const QString &path, const QString &workDir)
                        + usage.ru_stime.tv_usec / 1e6;
     std::printf("%.3f %ld\n", cpu, usage.ru_maxrss);
     return 0;
-}
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return { n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.front(), values.back() };
 }
 
 // Every file's bare SVG drawing and SVG export, each in a process of its own

@@ -15,6 +15,7 @@
 // only for pages of up to 20,000 nodes. Make a page with
 //   bench/gen_net.py 10000 -o /tmp/net10k
 
+#include "bench/benchstats.h"
 #include "model/arc.h"
 #include "model/comment.h"
 #include "model/connectable.h"
@@ -107,20 +108,6 @@ struct Timing {
     std::vector<double> again;   // ms, the search alone
     std::vector<double> heldMB;  // what the placer holds once placed
 };
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return { median, values.front(), values.back() };
-}
 
 const Net *largestPage(const Net *top)
 {

@@ -167,30 +167,22 @@ void tst_FirstView::initTestCase()
     QVERIFY(writeFile(fixture(QStringLiteral("pages")), pages));
     // Enough nodes for their labels to be placed on a worker, each with a
     // name, in a grid a little larger than the window.
-    QByteArray named = "<pnml><net id=\"n\"><page id=\"pg\">\n";
-    for (int row = 0; row < 50; ++row) {
-        for (int column = 0; column < 50; ++column) {
-            const QByteArray id = "p" + QByteArray::number(row) + "_" + QByteArray::number(column);
-            named += "<place id=\"" + id + "\"><name><text>Place " + id + "</text></name><graphics><position x=\""
-                + QByteArray::number(column * 40) + "\" y=\"" + QByteArray::number(row * 30)
-                + "\"/></graphics></place>\n";
+    const auto namedGrid = [](int dx, int dy) -> QByteArray {
+        QByteArray grid = "<pnml><net id=\"n\"><page id=\"pg\">\n";
+        for (int row = 0; row < 50; ++row) {
+            for (int column = 0; column < 50; ++column) {
+                const QByteArray id = "p" + QByteArray::number(row) + "_" + QByteArray::number(column);
+                grid += "<place id=\"" + id + "\"><name><text>Place " + id + "</text></name><graphics><position x=\""
+                    + QByteArray::number(column * dx) + "\" y=\"" + QByteArray::number(row * dy)
+                    + "\"/></graphics></place>\n";
+            }
         }
-    }
-    named += "</page></net></pnml>\n";
-    QVERIFY(writeFile(fixture(QStringLiteral("named")), named));
+        return grid + "</page></net></pnml>\n";
+    };
+    QVERIFY(writeFile(fixture(QStringLiteral("named")), namedGrid(40, 30)));
     // The same grid with room between the nodes for their names, as on a
     // large generated page: six thousand units across.
-    QByteArray spread = "<pnml><net id=\"n\"><page id=\"pg\">\n";
-    for (int row = 0; row < 50; ++row) {
-        for (int column = 0; column < 50; ++column) {
-            const QByteArray id = "p" + QByteArray::number(row) + "_" + QByteArray::number(column);
-            spread += "<place id=\"" + id + "\"><name><text>Place " + id + "</text></name><graphics><position x=\""
-                + QByteArray::number(column * 120) + "\" y=\"" + QByteArray::number(row * 120)
-                + "\"/></graphics></place>\n";
-        }
-    }
-    spread += "</page></net></pnml>\n";
-    QVERIFY(writeFile(fixture(QStringLiteral("spread")), spread));
+    QVERIFY(writeFile(fixture(QStringLiteral("spread")), namedGrid(120, 120)));
 }
 
 void tst_FirstView::init()
