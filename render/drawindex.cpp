@@ -89,8 +89,11 @@ void DrawIndex::addArc(int index, const QList<QPointF> &points)
     const QRect box = QPolygonF(points).boundingRect().toAlignedRect();
     const std::int64_t columns = cellOf(box.right() + m_reach) - cellOf(box.left() - m_reach) + 1;
     const std::int64_t rows = cellOf(box.bottom() + m_reach) - cellOf(box.top() - m_reach) + 1;
-    // A short or straight arc covers few cells of its box either way.
-    if (columns <= 2 || rows <= 2) {
+    // A short or straight arc covers few cells of its box either way; one
+    // whose box has too many goes to the list every query looks at, as it
+    // would along its line too (a walk of its line would hold as many
+    // entries as a thousand short arcs).
+    if (columns <= 2 || rows <= 2 || columns * rows > MaxCellsPerExtent) {
         add(ArcItem, index, box);
         return;
     }
