@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
+
 namespace marula {
 
 namespace {
@@ -925,6 +927,24 @@ void tst_NetDrawing::drawIndexFollowsSlantingArcs()
                     touches = LabelGeometry::lineTouches(QLine(points.at(i - 1).toPoint(), points.at(i).toPoint()), near);
                 if (touches && !hits.arcs.contains(a))
                     QFAIL(qPrintable(QStringLiteral("arc %1 missed near (%2, %3)").arg(a).arg(x).arg(y)));
+            }
+        }
+    }
+    // Tiny regions just within reach beside each line, on both sides and
+    // all along it: some lie in a cell the line itself does not cross.
+    for (int a = 0; a < net.arcs.size(); ++a) {
+        const QList<QPointF> points = net.arcs.at(a)->points();
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            const QPointF along = points.at(i) - points.at(i - 1);
+            const double length = std::hypot(along.x(), along.y());
+            const QPointF normal(-along.y() / length * (reach - 2), along.x() / length * (reach - 2));
+            for (int step = 0; step <= 200; ++step) {
+                const QPointF on = points.at(i - 1) + along * (step / 200.0);
+                for (const QPointF &beside : { on + normal, on - normal }) {
+                    const QRect area(beside.toPoint(), QSize(1, 1));
+                    if (!index.find(QRegion(area)).arcs.contains(a))
+                        QFAIL(qPrintable(QStringLiteral("arc %1 missed beside (%2, %3)").arg(a).arg(area.x()).arg(area.y())));
+                }
             }
         }
     }
