@@ -188,6 +188,9 @@ int measureOne(const QString &path, const QSize &window)
     runUntil([widget] { return !widget->labelsPending(); });
     const double labelsMs = clock.nsecsElapsed() / 1e6;
     settle(widget);
+    // The peak up to here is that of opening the page (reading, placing,
+    // indexing); what follows adds the switches of options.
+    const double openPeak = peakMiB();
     const Frames frames = measureFrames(main, widget, 3);
 
     // At 100%: names off and on (hidden names keep their places), then
@@ -232,7 +235,7 @@ int measureOne(const QString &path, const QSize &window)
     std::printf("toggle-ms %.1f\ntoggle-cpu-ms %.1f\n", median(toggles), median(toggleCpu));
     std::printf("inscriptions-off-ms %.1f\ninscriptions-on-ms %.1f\ninscriptions-cpu-ms %.1f\n", inscriptionsOffMs,
                 inscriptionsOnMs, inscriptionsCpu);
-    std::printf("peak-mib %.1f\n", peakMiB());
+    std::printf("open-peak-mib %.1f\npeak-mib %.1f\n", openPeak, peakMiB());
     return 0;
 }
 
@@ -309,7 +312,8 @@ int main(int argc, char *argv[])
                                QStringLiteral("small-zoomed-ms"), QStringLiteral("small-panned-ms"),
                                QStringLiteral("toggle-ms"),      QStringLiteral("toggle-cpu-ms"),
                                QStringLiteral("inscriptions-off-ms"), QStringLiteral("inscriptions-on-ms"),
-                               QStringLiteral("inscriptions-cpu-ms"), QStringLiteral("peak-mib") };
+                               QStringLiteral("inscriptions-cpu-ms"), QStringLiteral("open-peak-mib"),
+                               QStringLiteral("peak-mib") };
     std::printf("%d runs, window %dx%d; median (min to max) and the ratio to %s\n", runs, window.width(),
                 window.height(), qPrintable(QFileInfo(files.first()).fileName()));
     for (const QString &file : std::as_const(files)) {

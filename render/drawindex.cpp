@@ -52,7 +52,7 @@ DrawIndex::DrawIndex(const Net &net, const LabelPlacer &labels, const QRect &bou
             m_itemOfExtent.push_back((ArcItem << KindShift) | i);
             continue;
         }
-        add(ArcItem, i, QPolygonF(points).boundingRect().toAlignedRect());
+        addArc(i, points);
     }
     for (int i = 0; i < names.size(); ++i)
         add(NameItem, i, names.at(i).rect);
@@ -80,6 +80,70 @@ void DrawIndex::add(Kind kind, int index, const QRect &extent)
     }
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
         for (std::int64_t cy = y0; cy <= y1; ++cy)
+            m_entries.emplace_back(SpatialGrid::key(cx, cy), position);
+    }
+}
+
+void DrawIndex::addArc(int index, const QList<QPointF> &points)
+{
+    const QRect box = QPolygonF(points).boundingRect().toAlignedRect();
+    const std::int64_t columns = cellOf(box.right() + m_reach) - cellOf(box.left() - m_reach) + 1;
+    const std::int64_t rows = cellOf(box.bottom() + m_reach) - cellOf(box.top() - m_reach) + 1;
+    // A short or straight arc covers few cells of its box either way; one
+    // whose box has too many goes to the list every query looks at, as it
+    // would along its line too (a walk of its line would hold as many
+    // entries as a thousand short arcs).
+    if (columns <= 2 || rows <= 2 || columns * rows > MaxCellsPerExtent) {
+        add(ArcItem, index, box);
+        return;
+    }
+    // The extent (for the final test of a query) stays the box.
+    const QRect normal = box.normalized();
+    const int position = int(m_extents.size());
+    m_extents.push_back(normal.adjusted(-m_reach, -m_reach, m_reach, m_reach));
+    m_itemOfExtent.push_back((ArcItem << KindShift) | index);
+    const size_t first = m_entries.size();
+    for (qsizetype i = 1; i < points.size(); ++i)
+        addSegmentCells(points.at(i - 1), points.at(i), position);
+    // Segments meet at their shared cells: each cell once.
+    std::sort(m_entries.begin() + qptrdiff(first), m_entries.end());
+    m_entries.erase(std::unique(m_entries.begin() + qptrdiff(first), m_entries.end()), m_entries.end());
+    if (m_entries.size() - first > size_t(MaxCellsPerExtent)) {
+        m_entries.resize(first);
+        m_always.push_back(position);
+    }
+}
+
+void DrawIndex::addSegmentCells(const QPointF &a, const QPointF &b, int position)
+{
+    // Column by column of cells: the part of the segment whose x lies
+    // within the reach of the column, and the rows its y spans there, grown
+    // by the reach. A point within the reach of the segment (in x and in y)
+    // lies in one of these cells. One unit more each way covers rounding.
+    const double reach = m_reach + 1;
+    const QPointF &left = a.x() <= b.x() ? a : b;
+    const QPointF &right = a.x() <= b.x() ? b : a;
+    const double dx = right.x() - left.x();
+    const auto yAt = [&](double x) {
+        return dx <= 0 ? left.y() : left.y() + (right.y() - left.y()) * (x - left.x()) / dx;
+    };
+    const std::int64_t c0 = cellOf(std::int64_t(std::floor(left.x() - reach)));
+    const std::int64_t c1 = cellOf(std::int64_t(std::ceil(right.x() + reach)));
+    for (std::int64_t cx = c0; cx <= c1; ++cx) {
+        const double from = std::max(left.x(), double(cx * m_cellSize) - reach);
+        const double to = std::min(right.x(), double((cx + 1) * m_cellSize) + reach);
+        double yLow, yHigh;
+        if (dx <= 0) {
+            yLow = std::min(left.y(), right.y());
+            yHigh = std::max(left.y(), right.y());
+        } else {
+            const double y0 = yAt(std::min(from, to)), y1 = yAt(std::max(from, to));
+            yLow = std::min(y0, y1);
+            yHigh = std::max(y0, y1);
+        }
+        const std::int64_t r0 = cellOf(std::int64_t(std::floor(yLow - reach)));
+        const std::int64_t r1 = cellOf(std::int64_t(std::ceil(yHigh + reach)));
+        for (std::int64_t cy = r0; cy <= r1; ++cy)
             m_entries.emplace_back(SpatialGrid::key(cx, cy), position);
     }
 }

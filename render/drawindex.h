@@ -3,6 +3,7 @@
 #include "render/spatialgrid.h"
 
 #include <QList>
+#include <QPointF>
 #include <QRect>
 #include <QRegion>
 
@@ -44,6 +45,12 @@ private:
     static constexpr int KindShift = 29;
 
     void add(Kind kind, int index, const QRect &extent);
+    // An arc along its line: a long slanting arc, such as one of the
+    // thousands that join a hub across a page, goes into the cells its
+    // segments pass near, not into every cell of its box.
+    void addArc(int index, const QList<QPointF> &points);
+    // Adds the cells within the reach of the segment from `a` to `b`.
+    void addSegmentCells(const QPointF &a, const QPointF &b, int position);
     std::int64_t cellOf(std::int64_t v) const { return SpatialGrid::cellOf(v, m_cellSize); }
 
     int m_reach;

@@ -70,8 +70,12 @@ public:
     // another kind of device, so such a placement is no placement for it.
     bool placedFor(const DrawProps &props, const QPaintDevice *device) const;
     // Frees the search index kept for placing the same labels again (a
-    // placement put aside until its options are chosen again).
+    // placement put aside until its options are chosen again, or one made
+    // elsewhere for a huge page, where the index would double what the page
+    // holds). Placing again builds it anew.
     void releaseIndex();
+    // Whether a search index is kept for placing the same labels again.
+    bool holdsIndex() const { return m_grid != nullptr; }
 
     // Places the pending labels when needed; without a painter the text is
     // measured on a one-pixel image.

@@ -421,6 +421,12 @@ PlacedLabels placeLabels(const Net &net, const DrawProps &props, bool withIndex,
     if (placer->cancelled())
         return {};
     placer->setCancel(nullptr);
+    // Only pages too large to place while the user waits come here. Their
+    // search index, on a crowded page as large as the page's own model,
+    // would be kept for nothing but placing the same labels again in place
+    // (an export measuring on its own device), which builds it anew; let go
+    // of it before the draw index is made, so that the two never coexist.
+    placer->releaseIndex();
     if (withIndex)
         placed.drawIndex = std::make_unique<DrawIndex>(net, *placer, placed.bounds, PaintReach);
     placed.placer = std::move(placer);

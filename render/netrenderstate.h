@@ -102,9 +102,9 @@ bool onGuiThread();
 //   a ticket; until the labels come back the page is prepared and drawn
 //   with its nodes and arcs only;
 // - placeLabels() collects and places the labels from the model alone, into
-//   a placer of its own, on any thread; the model must not change meanwhile
-//   (reading it on the GUI thread, to draw, is fine); it gives up, with no
-//   placer, once `cancel` is set;
+//   a placer of its own that keeps no search index, on any thread; the
+//   model must not change meanwhile (reading it on the GUI thread, to draw,
+//   is fine); it gives up, with no placer, once `cancel` is set;
 // - back on the GUI thread, attachLabels() installs them, unless the page
 //   was detached again or placed in place since (an export, or a prepare()
 //   after a change of options), which makes the ticket void and sets the

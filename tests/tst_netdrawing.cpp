@@ -5,7 +5,9 @@
 #include "render/netrenderstate.h"
 #include "model/place.h"
 #include "model/transition.h"
+#include "render/drawindex.h"
 #include "render/drawprops.h"
+#include "render/labelgrid.h"
 #include "render/labelplacer.h"
 #include "render/resourcenames.h"
 
@@ -19,6 +21,8 @@
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cmath>
 
 namespace marula {
 
@@ -146,6 +150,7 @@ private slots:
     void screenPaintsCopyTheCachedPicture();
     void clippedToTheUpdateRegion();
     void largeDeviceIsKeptAsTiles();
+    void drawIndexFollowsSlantingArcs();
     void exportThenScreenPlacesAgain();
     void exportSizedAndDrawnWithOnePlacement();
     void largePageScrollsWithoutPlacingAgain();
@@ -881,6 +886,76 @@ void tst_NetDrawing::markingAndWeightAsLabels()
         QVERIFY2(weight > 5, "the weight is written below the arc");
     else
         QCOMPARE(weight, 0);
+}
+
+// Arcs from a hub slanting across many cells of the draw index, some bent:
+// a region within the reach of an arc's line finds it, and a region inside
+// the arc's box but far from its line does not (the arc lies in the cells
+// along its line, not in every cell of its box).
+void tst_NetDrawing::drawIndexFollowsSlantingArcs()
+{
+    Net net;
+    // Filler nodes keep the index's cells small against the arcs.
+    for (int x = 0; x < 14000; x += 250) {
+        for (int y = 0; y < 12000; y += 250)
+            addProbe(&net, x, y, 10, 10, Blue);
+    }
+    ProbeNode *hub = addProbe(&net, 0, 0, 30, 30, Red);
+    for (int i = 0; i < 24; ++i) {
+        ProbeNode *end = addProbe(&net, 1000 + (i % 6) * 2600, 900 + (i / 6) * 3000 + (i % 3) * 37, 30, 30, Red);
+        auto arc = std::make_unique<Arc>();
+        arc->source = i % 2 ? end : hub;
+        arc->target = i % 2 ? hub : end;
+        arc->count = 1;
+        if (i % 4 == 1)
+            arc->addBendPoint(QPoint(end->x / 2 + 1500, end->y / 3));
+        net.addArc(std::move(arc));
+    }
+    net.pageSize(m_props);
+    const int reach = 10;
+    const DrawIndex index(net, reach);
+
+    for (int x = -100; x < 14200; x += 173) {
+        for (int y = -100; y < 12200; y += 191) {
+            const QRect area(x, y, 40, 30);
+            const DrawIndex::Hits hits = index.find(QRegion(area));
+            const QRect near = area.adjusted(-(reach - 1), -(reach - 1), reach - 1, reach - 1);
+            for (int a = 0; a < net.arcs.size(); ++a) {
+                const QList<QPointF> points = net.arcs.at(a)->points();
+                bool touches = false;
+                for (qsizetype i = 1; i < points.size() && !touches; ++i)
+                    touches = LabelGeometry::lineTouches(QLine(points.at(i - 1).toPoint(), points.at(i).toPoint()), near);
+                if (touches && !hits.arcs.contains(a))
+                    QFAIL(qPrintable(QStringLiteral("arc %1 missed near (%2, %3)").arg(a).arg(x).arg(y)));
+            }
+        }
+    }
+    // Tiny regions just within reach beside each line, on both sides and
+    // all along it: some lie in a cell the line itself does not cross.
+    for (int a = 0; a < net.arcs.size(); ++a) {
+        const QList<QPointF> points = net.arcs.at(a)->points();
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            const QPointF along = points.at(i) - points.at(i - 1);
+            const double length = std::hypot(along.x(), along.y());
+            const QPointF normal(-along.y() / length * (reach - 2), along.x() / length * (reach - 2));
+            for (int step = 0; step <= 200; ++step) {
+                const QPointF on = points.at(i - 1) + along * (step / 200.0);
+                for (const QPointF &beside : { on + normal, on - normal }) {
+                    const QRect area(beside.toPoint(), QSize(1, 1));
+                    if (!index.find(QRegion(area)).arcs.contains(a))
+                        QFAIL(qPrintable(QStringLiteral("arc %1 missed beside (%2, %3)").arg(a).arg(area.x()).arg(area.y())));
+                }
+            }
+        }
+    }
+    // The straight arc from the hub to the far corner, and a region in its
+    // box, thousands of units off its line.
+    const int far = 22;
+    const QList<QPointF> farLine = net.arcs.at(far)->points();
+    QCOMPARE(farLine.size(), 2);
+    QVERIFY(farLine.last().x() > 11000 && farLine.last().y() > 9000);
+    QVERIFY(index.find(QRegion(10000, 8700, 40, 30)).arcs.contains(far));
+    QVERIFY(!index.find(QRegion(10000, 1500, 40, 30)).arcs.contains(far));
 }
 
 } // namespace marula

@@ -121,6 +121,7 @@ private slots:
     void placementStops_data();
     void placementStops();
     void stoppedPlacementLeavesNothing();
+    void placedElsewhereKeepsNoSearchIndex();
     void summaryCountsUnplacedLabels();
     void manyMessagesArriveInOrder();
 
@@ -448,6 +449,33 @@ void tst_ViewerLoad::stoppedPlacementLeavesNothing()
     QCOMPARE(stopped.status, PnmlReadResult::Cancelled);
     QVERIFY(!stopped.net);
     QVERIFY(stopped.error.isEmpty());
+}
+
+void tst_ViewerLoad::placedElsewhereKeepsNoSearchIndex()
+{
+    // A page placed on a worker keeps its labels and draw index but lets go
+    // of the search index, which on a crowded page is as large as the page;
+    // placing again in place builds it anew and places the same.
+    PnmlReadResult read = readPnmlFile(m_bigFile);
+    QVERIFY(read.net);
+    Net *page = read.net->pages.isEmpty() ? read.net.get() : read.net->pages.first()->subNet.get();
+    const MainWindow window;
+    const DrawProps &props = window.drawProps();
+    const PlacedLabels placed = placeLabels(*page, props, true);
+    QVERIFY(placed.placer);
+    QVERIFY(placed.drawIndex);
+    QVERIFY(!placed.placer->holdsIndex());
+    QVERIFY(!placed.placer->placedNameLabels().isEmpty());
+    const QList<LabelPlacer::PlacedLabel> first = placed.placer->placedNameLabels();
+    placed.placer->setNeedsPlacement();
+    placed.placer->place(props, nullptr);
+    QVERIFY(placed.placer->holdsIndex());
+    const QList<LabelPlacer::PlacedLabel> again = placed.placer->placedNameLabels();
+    QCOMPARE(again.size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        QCOMPARE(again.at(i).text, first.at(i).text);
+        QCOMPARE(again.at(i).rect, first.at(i).rect);
+    }
 }
 
 void tst_ViewerLoad::summaryCountsUnplacedLabels()
