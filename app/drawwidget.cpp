@@ -6,8 +6,10 @@
 #include "model/place.h"
 #include "render/drawprops.h"
 #include "render/drawindex.h"
+#include "render/labelplacer.h"
 #include "render/netrenderstate.h"
 #include "render/pagesketch.h"
+#include "render/resourcenames.h"
 #include "render/selectiondrawing.h"
 
 #include <QApplication>
@@ -54,6 +56,16 @@ QString asRichText(const QString &text)
 
 } // namespace
 
+struct DrawWidget::LabelsAhead {
+    Net *net = nullptr;
+    int labelSet = -1;
+    // The page's labelsGeneration when it was sent.
+    quint64 generation = 0;
+    std::shared_ptr<std::atomic_bool> cancel;
+    // Nonzero once a switch awaits it: the ticket it is attached with.
+    quint64 awaitedTicket = 0;
+};
+
 DrawWidget::DrawWidget(DrawProps *props, QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_props(props)
@@ -93,6 +105,9 @@ void DrawWidget::showNet(Net *net)
 {
     if (m_net)
         emit netAboutToChange(m_net, net);
+    // Placing ahead is for the page in view: another one takes the worker.
+    if (m_ahead && m_ahead->net != net && !m_ahead->awaitedTicket)
+        stopLabelsAhead();
     m_net = net;
     m_highlight = nullptr;
     m_selection = nullptr;
@@ -193,6 +208,10 @@ void DrawWidget::placeLabelsElsewhere() const
         return;
     if (!m_net || !m_netOwner || !labelsStale(*m_net) || labelWork(*m_net) <= LabelWorkElsewhere)
         return;
+    if (awaitLabelsAhead(m_net))
+        return;
+    // This placement takes the worker that placing ahead would.
+    stopLabelsAhead();
     Net *net = m_net;
     // Freeing a large page's labels and index takes a while too: they go
     // with the job.
@@ -265,11 +284,113 @@ void DrawWidget::labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<P
         }
         return;
     }
+    placeLabelsAhead(net);
     if (net != m_net)
         return;
     updateSize();
     emit labelsArrivedFor(before);
     emit labelsPendingChanged(false);
+}
+
+void DrawWidget::placeLabelsAhead(Net *net)
+{
+    if (!m_netOwner || net != m_net || labelWork(*net) <= LabelWorkElsewhere)
+        return;
+    DrawProps props = *m_props;
+    props.setUpdateRegion(QRegion());
+    props.setOption(Resource::Option::ShowInscriptions, !showsInscriptions(props));
+    const int labelSet = labelSetOf(props);
+    if (!labelsAheadWanted(*net, labelSet))
+        return;
+    stopLabelsAhead();
+    auto ahead = std::make_shared<LabelsAhead>();
+    *ahead = { net, labelSet, net->renderState().labelsGeneration, std::make_shared<std::atomic_bool>(false), 0 };
+    m_ahead = ahead;
+    m_placing.push_back(ahead->cancel);
+    const std::shared_ptr<const void> owner = m_netOwner;
+    const QPointer<DrawWidget> self(this);
+    QCoreApplication *app = QCoreApplication::instance();
+    // Behind any work asked for meanwhile: it is wanted only if the user
+    // switches.
+    QThreadPool::globalInstance()->start(
+        [ahead, props, owner, self, app] {
+            const auto placed = std::make_shared<PlacedLabels>();
+            if (!*ahead->cancel)
+                *placed = placeLabels(*ahead->net, props, true, ahead->cancel.get());
+            QMetaObject::invokeMethod(
+                app,
+                [ahead, placed, owner, self] {
+                    if (self)
+                        self->labelsAheadArrived(ahead, placed);
+                },
+                Qt::QueuedConnection);
+        },
+        -1);
+}
+
+bool DrawWidget::awaitLabelsAhead(Net *net) const
+{
+    const std::shared_ptr<LabelsAhead> ahead = m_ahead;
+    if (!ahead || ahead->net != net || ahead->awaitedTicket || *ahead->cancel
+        || ahead->labelSet != labelSetOf(*m_props) || ahead->generation != net->renderState().labelsGeneration)
+        return false;
+    // The labels wanted are on their way already: the page shows its nodes
+    // and arcs until they are in, as for any placement elsewhere.
+    NetRenderState &state = net->renderState();
+    std::shared_ptr<DrawIndex> oldIndex(std::move(state.drawIndex));
+    const quint64 ticket = detachLabels(net);
+    ahead->awaitedTicket = ticket;
+    state.labelCancel = ahead->cancel;
+    // The tiles meanwhile need the index of the nodes and arcs alone.
+    const QRect bounds = net->bounds;
+    const std::shared_ptr<const void> owner = m_netOwner;
+    const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
+    QCoreApplication *app = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start(
+        [net, ticket, bounds, owner, self, app, cancel = ahead->cancel, oldIndex = std::move(oldIndex)]() mutable {
+            oldIndex.reset();
+            if (*cancel)
+                return;
+            const std::shared_ptr<DrawIndex> index = indexWithoutLabels(*net, bounds);
+            QMetaObject::invokeMethod(
+                app,
+                [net, ticket, index, owner, self] {
+                    if (self)
+                        self->indexArrived(net, ticket, index);
+                },
+                Qt::QueuedConnection);
+        },
+        1);
+    QMetaObject::invokeMethod(
+        const_cast<DrawWidget *>(this),
+        [self] {
+            if (self)
+                emit self->labelsPendingChanged(self->labelsPending());
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void DrawWidget::labelsAheadArrived(const std::shared_ptr<LabelsAhead> &ahead,
+                                    const std::shared_ptr<PlacedLabels> &placed)
+{
+    if (m_ahead == ahead)
+        m_ahead.reset();
+    if (ahead->awaitedTicket) {
+        labelsArrived(ahead->net, ahead->awaitedTicket, placed, ahead->cancel);
+        return;
+    }
+    m_placing.erase(std::remove(m_placing.begin(), m_placing.end(), ahead->cancel), m_placing.end());
+    if (!*ahead->cancel)
+        keepLabelsAhead(ahead->net, std::move(*placed), ahead->generation);
+}
+
+void DrawWidget::stopLabelsAhead() const
+{
+    // One awaited is the page's placement now: only its page stops it.
+    if (m_ahead && !m_ahead->awaitedTicket)
+        stopLabels(m_ahead->cancel);
+    m_ahead.reset();
 }
 
 void DrawWidget::stopPlacing()

@@ -146,6 +146,14 @@ private:
     void labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed,
                        const std::shared_ptr<std::atomic_bool> &cancel);
     void indexArrived(Net *net, quint64 ticket, const std::shared_ptr<DrawIndex> &index);
+    // Once a large page's labels are in, places them for the other setting
+    // of inscriptions on a worker, to be kept for the switch (see
+    // labelsAheadWanted()); a switch made before they are in awaits them.
+    struct LabelsAhead;
+    void placeLabelsAhead(Net *net);
+    bool awaitLabelsAhead(Net *net) const;
+    void labelsAheadArrived(const std::shared_ptr<LabelsAhead> &ahead, const std::shared_ptr<PlacedLabels> &placed);
+    void stopLabelsAhead() const;
     // Sends the shown page to a worker to be sketched for the far-out zooms
     // when it is large and has no sketch of its present look.
     void sketchElsewhere();
@@ -175,6 +183,8 @@ private:
     QPointer<QWidget> m_watchedParent;
     // The flags of the placements sent to workers and not yet back.
     mutable std::vector<std::shared_ptr<std::atomic_bool>> m_placing;
+    // The placement ahead under way, if any.
+    mutable std::shared_ptr<LabelsAhead> m_ahead;
 };
 
 } // namespace marula

@@ -341,6 +341,23 @@ bool takeKeptLabels(Net *net, const DrawProps &props)
     return true;
 }
 
+bool labelsAheadWanted(const Net &net, int labelSet)
+{
+    const NetRenderState &state = net.renderState();
+    const bool placed = !state.labelsDetached && !labelsStale(net) && state.labelPlacer
+        && !state.labelPlacer->needsPlacement() && state.labelSet >= 0;
+    return placed && state.labelSet != labelSet && state.keptLabels.labelSet != labelSet;
+}
+
+bool keepLabelsAhead(Net *net, PlacedLabels placed, quint64 generation)
+{
+    NetRenderState &state = net->renderState();
+    if (!placed.placer || generation != state.labelsGeneration || !labelsAheadWanted(*net, placed.labelSet))
+        return false;
+    state.keptLabels = { std::move(placed.placer), std::move(placed.drawIndex), placed.bounds, placed.labelSet };
+    return true;
+}
+
 void Net::prepare(const DrawProps &props, QPainter *painter)
 {
     NetRenderState &state = renderState();

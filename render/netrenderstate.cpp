@@ -64,8 +64,10 @@ static void markDirty(NetRenderState &state, int flags)
     }
     // Elements came or moved: a placement kept for other options no longer
     // fits them.
-    if (flags & Net::LabelsStale)
+    if (flags & Net::LabelsStale) {
         state.keptLabels = {};
+        ++state.labelsGeneration;
+    }
 }
 
 void Net::setDirty(int flags, bool recursive)

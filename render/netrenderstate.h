@@ -54,6 +54,9 @@ public:
         int labelSet = -1;
     };
     KeptLabels keptLabels;
+    // Changes whenever the labels go stale (LabelsStale): a placement made
+    // elsewhere ahead of a switch is of use only while it is unchanged.
+    quint64 labelsGeneration = 0;
     // Net::DirtyFlag values: what the next drawing must redo.
     int dirtyFlags;
     // Made by the drawing code when needed, dropped when the page is
@@ -166,6 +169,18 @@ int labelSetOf(const DrawProps &props);
 // the labels stale, and false. A placement awaited from elsewhere is given
 // up when a kept one serves. GUI thread, or the thread owning the page.
 bool takeKeptLabels(Net *net, const DrawProps &props);
+// Placing ahead: once a large page's labels are in, the placement for the
+// other setting of inscriptions is made elsewhere too, so that switching
+// finds it kept (takeKeptLabels()) instead of placing while the user waits.
+// - labelsAheadWanted() says whether a placement of label set `labelSet`
+//   (labelSetOf()) would be of use: the page's labels are placed, with
+//   another set, and none of that set is kept;
+// - keepLabelsAhead() keeps one made by placeLabels() while the page's
+//   labelsGeneration is still `generation` and it is still wanted; it
+//   replaces a placement kept for another set, as the one switched to
+//   next is likelier. GUI thread, or the thread owning the page.
+bool labelsAheadWanted(const Net &net, int labelSet);
+bool keepLabelsAhead(Net *net, PlacedLabels placed, quint64 generation);
 // What the placement of a page costs, roughly: its elements.
 qsizetype labelWork(const Net &net);
 

@@ -6,6 +6,7 @@
 #include "render/drawprops.h"
 #include "render/labelplacer.h"
 #include "render/netrenderstate.h"
+#include "render/resourcenames.h"
 #include "placementwatch.h"
 #include "testutil.h"
 #include "viewerload.h"
@@ -122,6 +123,9 @@ private slots:
     void placementStops();
     void stoppedPlacementLeavesNothing();
     void placedElsewhereKeepsNoSearchIndex();
+    void inscriptionsSwitchFindsLabelsPlacedAhead_data();
+    void inscriptionsSwitchFindsLabelsPlacedAhead();
+    void labelsPlacedAheadKeptOnlyWhilePageUnchanged();
     void summaryCountsUnplacedLabels();
     void manyMessagesArriveInOrder();
 
@@ -209,13 +213,18 @@ void tst_ViewerLoad::largePageArrivesWhileWindowResponds()
     }
     QVERIFY(window.statusBar()->currentMessage().isEmpty());
 
-    // A change of options sends them away again, and they come back.
+    // Those of the other setting of inscriptions follow on a worker, and a
+    // switch of it shows them without placing anything.
+    QVERIFY(placements->elsewhere() >= 1);
+    settleWorkers();
     placements.emplace();
     window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return pendingChanges.size() == 4; }, 60000));
-    QCOMPARE(pendingChanges.mid(2), (QList<bool>{ true, false }));
+    settleWorkers();
+    QCOMPARE(pendingChanges.size(), 2);
+    QCOMPARE(shown->renderState().labelSet, labelSetOf(window.drawProps()));
+    QCOMPARE(shown->renderState().labelPlacer->placedNameLabels().size(), expected.size());
     QCOMPARE(placements->onGuiThread(), 0);
-    QVERIFY(placements->elsewhere() >= 1);
+    QCOMPARE(placements->elsewhere(), 0);
     QCOMPARE(shown->renderState().labelPlacer->placedNameLabels().size(), expected.size());
 }
 
@@ -246,6 +255,7 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     window.resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlacementWatch placements;
     QVERIFY(loadAndWait(window, m_bigFile));
     DrawWidget *widget = drawWidget(window);
     // Opened fitted to the window; read here at 100%.
@@ -264,8 +274,11 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     QCOMPARE(colourAtProbe(), transition);
 
     // What the worker makes can only be installed once this thread gets
-    // back to its event loop: until then the labels and the index are away.
-    PlacementWatch placements;
+    // back to its event loop: until then the labels and the index are away
+    // (the labels of the other setting, placed ahead meanwhile, go with a
+    // change of the page's labels, so that the switch places them anew).
+    settleWorkers();
+    shown->setDirty(Net::LabelsStale);
     window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
     QVERIFY(widget->labelsPending());
     QVERIFY(widget->drawingPending());
@@ -394,12 +407,17 @@ void tst_ViewerLoad::placementStops()
     } else if (how == QLatin1String("inscriptions")) {
         window->findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
     } else if (how == QLatin1String("open")) {
+        // Reading the other file takes turns of the event loop, in which a
+        // quick placement may come in first: nothing is left to stop then.
+        bool arrived = false;
+        connect(widget, &DrawWidget::labelsPendingChanged, this, [&](bool pending) { arrived |= !pending; });
         QVERIFY(loadAndWait(*window, m_smallFile));
+        QVERIFY(*flag || arrived);
     } else {
         widget->stopPlacing();
     }
     // What the placer looks at every few hundred labels.
-    QVERIFY(*flag);
+    QVERIFY(*flag || how == QLatin1String("open"));
     QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
     if (!window)
         return;
@@ -476,6 +494,90 @@ void tst_ViewerLoad::placedElsewhereKeepsNoSearchIndex()
         QCOMPARE(again.at(i).text, first.at(i).text);
         QCOMPARE(again.at(i).rect, first.at(i).rect);
     }
+}
+
+void tst_ViewerLoad::inscriptionsSwitchFindsLabelsPlacedAhead_data()
+{
+    QTest::addColumn<bool>("waitForIt");
+    QTest::newRow("switched once it is in") << true;
+    QTest::newRow("switched while it is on its way") << false;
+}
+
+void tst_ViewerLoad::inscriptionsSwitchFindsLabelsPlacedAhead()
+{
+    // Once a large page's labels are in, those of the other setting of
+    // inscriptions are placed on a worker: the switch shows them at once,
+    // or awaits that placement instead of starting another.
+    QFETCH(bool, waitForIt);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadAndWait(window, m_bigFile));
+    DrawWidget *widget = drawWidget(window);
+    QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
+    Net *shown = widget->net();
+    const NetRenderState &state = shown->renderState();
+    const int before = state.labelSet;
+    if (waitForIt) {
+        settleWorkers();
+        QVERIFY(state.keptLabels.placer);
+        QVERIFY(state.keptLabels.labelSet != before);
+    }
+    window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
+    const int after = labelSetOf(window.drawProps());
+    QVERIFY(after != before);
+    QCOMPARE(widget->labelsPending(), !waitForIt);
+    settleWorkers();
+    QVERIFY(!widget->labelsPending());
+    QCOMPARE(state.labelSet, after);
+    QCOMPARE(state.labelPlacer->placedNameLabels().size(), 6000);
+    QVERIFY(state.drawIndex);
+    // And back, to the placement the switch put aside.
+    window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
+    QVERIFY(!widget->labelsPending());
+    QCOMPARE(state.labelSet, before);
+    QCOMPARE(state.labelPlacer->placedNameLabels().size(), 6000);
+}
+
+void tst_ViewerLoad::labelsPlacedAheadKeptOnlyWhilePageUnchanged()
+{
+    PnmlReadResult read = readPnmlFile(m_bigFile);
+    QVERIFY(read.net);
+    Net *page = read.net->pages.isEmpty() ? read.net.get() : read.net->pages.first()->subNet.get();
+    const MainWindow window;
+    DrawProps props = window.drawProps();
+    page->prepare(props, nullptr);
+    const int shownSet = labelSetOf(props);
+    DrawProps other = props;
+    other.setOption(Resource::Option::ShowInscriptions, !props.option(Resource::Option::ShowInscriptions));
+    const int otherSet = labelSetOf(other);
+    QVERIFY(!labelsAheadWanted(*page, shownSet));
+    QVERIFY(labelsAheadWanted(*page, otherSet));
+
+    // Made before the labels went stale (a marking shown as a label
+    // changed, say): of no use.
+    const quint64 generation = page->renderState().labelsGeneration;
+    page->setDirty(Net::LabelsStale);
+    QVERIFY(!keepLabelsAhead(page, placeLabels(*page, other, true), generation));
+    QVERIFY(!page->renderState().keptLabels.placer);
+
+    page->prepare(props, nullptr);
+    const QList<LabelPlacer::PlacedLabel> shownNames = page->renderState().labelPlacer->placedNameLabels();
+    QVERIFY(keepLabelsAhead(page, placeLabels(*page, other, true), page->renderState().labelsGeneration));
+    QVERIFY(!labelsAheadWanted(*page, otherSet));
+    // The switch installs it whole, with its draw index; the placement it
+    // replaces is kept for switching back.
+    page->setDirty(Net::LabelOptionsStale);
+    QVERIFY(takeKeptLabels(page, other));
+    QCOMPARE(page->renderState().labelSet, otherSet);
+    QVERIFY(page->renderState().drawIndex);
+    QVERIFY(!labelsStale(*page));
+    page->setDirty(Net::LabelOptionsStale);
+    QVERIFY(takeKeptLabels(page, props));
+    const QList<LabelPlacer::PlacedLabel> back = page->renderState().labelPlacer->placedNameLabels();
+    QCOMPARE(back.size(), shownNames.size());
+    for (qsizetype i = 0; i < back.size(); ++i)
+        QCOMPARE(back.at(i).rect, shownNames.at(i).rect);
 }
 
 void tst_ViewerLoad::summaryCountsUnplacedLabels()
