@@ -55,6 +55,14 @@ double threadCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The CPU time of every thread of the process so far (user and system).
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // The process's peak resident memory, in MiB.
 double peakMiB()
 {
@@ -170,6 +178,7 @@ int measureOne(const QString &path, const QSize &window)
     const Frames floor = measureFrames(main, widget, 3);
 
     loaded = false;
+    const double openCpuStart = processCpuMs();
     main.loadFile(path);
     runUntil([&] { return loaded; });
     QElapsedTimer clock;
@@ -187,6 +196,14 @@ int measureOne(const QString &path, const QSize &window)
     const double nodesMs = clock.nsecsElapsed() / 1e6;
     runUntil([widget] { return !widget->labelsPending(); });
     const double labelsMs = clock.nsecsElapsed() / 1e6;
+    // What opening the page cost, on every thread: reading, sketching,
+    // indexing and placing.
+    const double openCpu = processCpuMs() - openCpuStart;
+    // The labels of the other setting of inscriptions follow on a worker;
+    // a user who switches once they are in finds them kept.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    const double aheadMs = clock.nsecsElapsed() / 1e6;
     settle(widget);
     // The peak up to here is that of opening the page (reading, placing,
     // indexing); what follows adds the switches of options.
@@ -194,8 +211,8 @@ int measureOne(const QString &path, const QSize &window)
     const Frames frames = measureFrames(main, widget, 3);
 
     // At 100%: names off and on (hidden names keep their places), then
-    // inscriptions off and on (the first switch places the labels of the
-    // other options, the switch back takes the placement kept). For each,
+    // inscriptions off and on (each switch takes a placement kept: the
+    // first the one made ahead, the second the one it put aside). For each,
     // the GUI thread's CPU time for the switch and its repaint, and the
     // time until the labels are shown.
     main.findChild<QAction *>(QStringLiteral("actionZoomFull"))->trigger();
@@ -228,14 +245,14 @@ int measureOne(const QString &path, const QSize &window)
     std::printf("nodes %lld\n", static_cast<long long>(widget->net() ? widget->net()->nodes.size() : 0));
     std::printf("first-frame-ms %.1f\nfirst-frame-cpu-ms %.1f\nfirst-frame-waited %d\n", firstFrameMs,
                 firstFrameCpu, firstFrameWaited ? 1 : 0);
-    std::printf("first-nodes-ms %.1f\nlabels-ms %.1f\n", nodesMs, labelsMs);
+    std::printf("first-nodes-ms %.1f\nlabels-ms %.1f\nahead-ms %.1f\n", nodesMs, labelsMs, aheadMs);
     std::printf("fitted-ms %.2f\nzoomed-ms %.2f\npanned-ms %.2f\n", frames.fitted, frames.zoomed, frames.panned);
     std::printf("small-fitted-ms %.2f\nsmall-zoomed-ms %.2f\nsmall-panned-ms %.2f\n", floor.fitted, floor.zoomed,
                 floor.panned);
     std::printf("toggle-ms %.1f\ntoggle-cpu-ms %.1f\n", median(toggles), median(toggleCpu));
     std::printf("inscriptions-off-ms %.1f\ninscriptions-on-ms %.1f\ninscriptions-cpu-ms %.1f\n", inscriptionsOffMs,
                 inscriptionsOnMs, inscriptionsCpu);
-    std::printf("open-peak-mib %.1f\npeak-mib %.1f\n", openPeak, peakMiB());
+    std::printf("open-cpu-ms %.1f\nopen-peak-mib %.1f\npeak-mib %.1f\n", openCpu, openPeak, peakMiB());
     return 0;
 }
 
@@ -306,13 +323,14 @@ int main(int argc, char *argv[])
 
     const QStringList keys = { QStringLiteral("first-frame-ms"), QStringLiteral("first-frame-cpu-ms"),
                                QStringLiteral("first-frame-waited"), QStringLiteral("first-nodes-ms"),
-                               QStringLiteral("labels-ms"),
+                               QStringLiteral("labels-ms"),      QStringLiteral("ahead-ms"),
                                QStringLiteral("fitted-ms"),      QStringLiteral("zoomed-ms"),
                                QStringLiteral("panned-ms"),      QStringLiteral("small-fitted-ms"),
                                QStringLiteral("small-zoomed-ms"), QStringLiteral("small-panned-ms"),
                                QStringLiteral("toggle-ms"),      QStringLiteral("toggle-cpu-ms"),
                                QStringLiteral("inscriptions-off-ms"), QStringLiteral("inscriptions-on-ms"),
-                               QStringLiteral("inscriptions-cpu-ms"), QStringLiteral("open-peak-mib"),
+                               QStringLiteral("inscriptions-cpu-ms"), QStringLiteral("open-cpu-ms"),
+                               QStringLiteral("open-peak-mib"),
                                QStringLiteral("peak-mib") };
     std::printf("%d runs, window %dx%d; median (min to max) and the ratio to %s\n", runs, window.width(),
                 window.height(), qPrintable(QFileInfo(files.first()).fileName()));

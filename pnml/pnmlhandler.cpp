@@ -498,13 +498,22 @@ bool PnmlHandler::startElement(QStringView qName, const PnmlAttributes &attribut
 // and nodes are offset, filled, lined and lettered (the drawing has its
 // own placement, colours and fonts), and the blocks of tools whose content
 // is theirs alone.
+bool PnmlHandler::insideGraphics() const
+{
+    return std::find(m_elementStack.crbegin(), m_elementStack.crend(), Element::Graphics) != m_elementStack.crend();
+}
+
+bool PnmlHandler::insideOwnToolBlock() const
+{
+    return !m_toolBlocks.empty() && m_toolBlocks.back();
+}
+
 void PnmlHandler::diagnoseUnknown(QStringView qName)
 {
     // Whatever a graphics element holds besides positions, sizes and bend
     // points only says how a tool drew the element.
-    const bool graphics = std::find(m_elementStack.crbegin(), m_elementStack.crend(), Element::Graphics)
-        != m_elementStack.crend();
-    const bool ownTool = !m_toolBlocks.empty() && m_toolBlocks.back();
+    const bool graphics = insideGraphics();
+    const bool ownTool = insideOwnToolBlock();
     const PnmlDiagnostic::Kind kind = graphics || ownTool ? PnmlDiagnostic::ReadPast : PnmlDiagnostic::NotUnderstood;
     if (m_diagnostics.size() >= MaxKeptDiagnostics && !lcPnml().isWarningEnabled()) {
         ++(kind == PnmlDiagnostic::ReadPast ? m_readPastCount : m_diagnosticCount);
@@ -841,7 +850,10 @@ bool PnmlHandler::endElement(QStringView qName)
         return true;
     case Element::Unknown:
         // Logged for developers only: the element was reported, and counted
-        // for the user, at its start tag.
+        // for the user, at its start tag. One read past on purpose needs
+        // no second line.
+        if (!lcPnml().isWarningEnabled() || insideGraphics() || insideOwnToolBlock())
+            return true;
         qCWarning(lcPnml, "%s",
                   qPrintable(logLine(currentLine(), currentColumn(), "note",
                                      QStringLiteral("Unhandled end-element: %1").arg(qName.toString()))));

@@ -154,6 +154,10 @@ private:
     void record(qint64 line, qint64 column, const char *format, va_list args,
                 PnmlDiagnostic::Kind kind = PnmlDiagnostic::NotUnderstood);
     void diagnoseUnknown(QStringView qName);
+    // Where an unknown element is read past on purpose: how a tool drew
+    // something, or a block of a known tool's own settings.
+    bool insideGraphics() const;
+    bool insideOwnToolBlock() const;
     static bool isKnownTool(QStringView tool);
     // A tool's block opens: its tool is known or not, names the net's writer
     // when it is the first, and may mark the transition read as silent.

@@ -275,6 +275,8 @@ void tst_Cli::verboseNamesThePlace()
     const QStringList err = run.err.split(QLatin1Char('\n'));
     for (const QString &line : lines)
         QVERIFY2(err.contains(QString(line).replace(QLatin1String("FILE"), input)), qPrintable(run.err));
+    // An element read past on purpose has its line, not another at its end.
+    QVERIFY2(!run.err.contains(QLatin1String("end-element: fill")), qPrintable(run.err));
 
     // Without --verbose none of them.
     const ConvertRun quiet = runConvert({ QStringLiteral("-f"), QStringLiteral("svg"), QStringLiteral("-o"),
