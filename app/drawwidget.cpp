@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPinchGesture>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTextDocument>
 #include <QToolTip>
@@ -173,7 +174,7 @@ void DrawWidget::sketchElsewhere()
     // Before the labels: the far-out frames, the page's first as a rule,
     // wait for it.
     QThreadPool::globalInstance()->start(
-        [net, ticket, extent, props, finest, owner, self, app, cancel] {
+        [job = jobOut(), net, ticket, extent, props, finest, owner, self, app, cancel] {
             const std::shared_ptr<PageSketch> sketch(PageSketch::make(*net, extent, props, finest, cancel.get()));
             QMetaObject::invokeMethod(
                 app,
@@ -230,7 +231,7 @@ void DrawWidget::placeLabelsElsewhere() const
     const std::shared_ptr<const void> owner = m_netOwner;
     const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
     QCoreApplication *app = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([net, ticket, bounds, props, owner, self, app, cancel,
+    QThreadPool::globalInstance()->start([job = jobOut(), net, ticket, bounds, props, owner, self, app, cancel,
                                           oldLabels = std::move(oldLabels), oldIndex = std::move(oldIndex)]() mutable {
         oldLabels.reset();
         oldIndex.reset();
@@ -313,7 +314,7 @@ void DrawWidget::placeLabelsAhead(Net *net)
     // Behind any work asked for meanwhile: it is wanted only if the user
     // switches.
     QThreadPool::globalInstance()->start(
-        [ahead, props, owner, self, app] {
+        [job = jobOut(), ahead, props, owner, self, app] {
             const auto placed = std::make_shared<PlacedLabels>();
             if (!*ahead->cancel)
                 *placed = placeLabels(*ahead->net, props, true, ahead->cancel.get());
@@ -347,7 +348,7 @@ bool DrawWidget::awaitLabelsAhead(Net *net) const
     const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
     QCoreApplication *app = QCoreApplication::instance();
     QThreadPool::globalInstance()->start(
-        [net, ticket, bounds, owner, self, app, cancel = ahead->cancel, oldIndex = std::move(oldIndex)]() mutable {
+        [job = jobOut(), net, ticket, bounds, owner, self, app, cancel = ahead->cancel, oldIndex = std::move(oldIndex)]() mutable {
             oldIndex.reset();
             if (*cancel)
                 return;
@@ -391,6 +392,20 @@ void DrawWidget::stopLabelsAhead() const
     if (m_ahead && !m_ahead->awaitedTicket)
         stopLabels(m_ahead->cancel);
     m_ahead.reset();
+}
+
+std::shared_ptr<void> DrawWidget::jobOut() const
+{
+    ++*m_jobsOut;
+    return std::shared_ptr<void>(nullptr, [count = m_jobsOut](void *) { --*count; });
+}
+
+void DrawWidget::finishPlacing()
+{
+    stopPlacing();
+    // Each looks at its flag every few hundred elements.
+    while (m_jobsOut->load() > 0)
+        QThread::msleep(1);
 }
 
 void DrawWidget::stopPlacing()

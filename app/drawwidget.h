@@ -57,6 +57,10 @@ public:
     // Stops every placement on a worker (the window closes); a page whose
     // placement stopped is placed anew when it is drawn again.
     void stopPlacing();
+    // Stops them and waits until no worker reads the nets any more: before
+    // anything changes the elements (a layout), which a worker still
+    // collecting labels or indexing the page would read half changed.
+    void finishPlacing();
     // Whether the shown page's labels are still being placed elsewhere.
     bool labelsPending() const;
     // Whether the shown page waits for what its frames are drawn from
@@ -183,6 +187,10 @@ private:
     QPointer<QWidget> m_watchedParent;
     // The flags of the placements sent to workers and not yet back.
     mutable std::vector<std::shared_ptr<std::atomic_bool>> m_placing;
+    // How many jobs this widget sent to workers have not ended yet.
+    std::shared_ptr<std::atomic_int> m_jobsOut = std::make_shared<std::atomic_int>(0);
+    // Counts a job out for as long as its last copy lives.
+    std::shared_ptr<void> jobOut() const;
     // The placement ahead under way, if any.
     mutable std::shared_ptr<LabelsAhead> m_ahead;
 };

@@ -88,8 +88,9 @@ void ViewerTools::layOutAgain(NetLayout::Engine engine)
     Net *page = m_drawWidget->net();
     if (!page)
         return;
-    // The labels being placed elsewhere belong to the old positions.
-    m_drawWidget->stopPlacing();
+    // The labels being placed elsewhere belong to the old positions, and
+    // no worker may read the elements while they move.
+    m_drawWidget->finishPlacing();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const NetLayout::Result result = m_layoutHistory.layOutAgain(page, engine);
     QApplication::restoreOverrideCursor();
@@ -107,7 +108,7 @@ void ViewerTools::undoLayout()
     Net *page = m_drawWidget->net();
     if (!page)
         return;
-    m_drawWidget->stopPlacing();
+    m_drawWidget->finishPlacing();
     if (m_layoutHistory.undo(page))
         emit message(tr("Positions restored"), StatusTimeout);
     m_undoLayout->setEnabled(false);

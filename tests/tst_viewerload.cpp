@@ -386,6 +386,7 @@ void tst_ViewerLoad::placementStops_data()
     QTest::newRow("inscriptions switched off") << QStringLiteral("inscriptions");
     QTest::newRow("another file opened") << QStringLiteral("open");
     QTest::newRow("stopped while shown") << QStringLiteral("stop");
+    QTest::newRow("finished before the elements change") << QStringLiteral("finish");
 }
 
 void tst_ViewerLoad::placementStops()
@@ -413,6 +414,11 @@ void tst_ViewerLoad::placementStops()
         connect(widget, &DrawWidget::labelsPendingChanged, this, [&](bool pending) { arrived |= !pending; });
         QVERIFY(loadAndWait(*window, m_smallFile));
         QVERIFY(*flag || arrived);
+    } else if (how == QLatin1String("finish")) {
+        // Every job of the widget has ended when it returns: none reads
+        // the elements any more.
+        widget->finishPlacing();
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     } else {
         widget->stopPlacing();
     }
