@@ -141,8 +141,8 @@ bool nodesOverlap(const QList<Connectable *> &nodes)
     std::vector<QRect> boxes;
     boxes.reserve(size_t(nodes.size()));
     // (cell, entry number): entries are numbered in the order of the page,
-    // node by node and cell by cell.
-    // Nodes no larger than a cell cover four cells at most.
+    // node by node and cell by cell; a node no larger than a cell has four
+    // at most.
     std::vector<std::pair<quint64, quint32>> entries;
     entries.reserve(4 * size_t(nodes.size()));
     std::vector<quint32> nodeOf;
