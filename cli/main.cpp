@@ -6,6 +6,7 @@
 #include "batch/batchobserver.h"
 #include "cli/consoleobserver.h"
 #include "cli/convertoptions.h"
+#include "cli/modelheap.h"
 #include "export/outputfile.h"
 #include "export/temporaryfiles.h"
 #include "layout/drawablenets.h"
@@ -16,6 +17,7 @@
 #include "pnml/readerlog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTextStream>
@@ -41,6 +43,9 @@ void printError(const QString &text)
 
 int dump(const QString &path, JsonLayout layout)
 {
+    // The model of a big file takes a few bytes for each byte read, most of
+    // them in small pieces of the heap; the process ends after the dump.
+    prepareHeapForModel(2 * QFileInfo(path).size());
     DrawableNets loaded = loadDrawableNets(path);
     PnmlReadResult &read = loaded.read;
     switch (read.status) {

@@ -81,9 +81,13 @@ int nodeHeight(const Connectable *node)
 // every node).
 bool positionsPileUp(const QList<Connectable *> &nodes)
 {
+    // Decided once half of the nodes stand on spots of their own.
     QSet<QPair<int, int>> spots;
-    for (const Connectable *node : nodes)
+    for (const Connectable *node : nodes) {
         spots.insert(qMakePair(node->x, node->y));
+        if (spots.size() * 2 >= nodes.size())
+            return false;
+    }
     return spots.size() * 2 < nodes.size();
 }
 
@@ -137,11 +141,12 @@ bool nodesOverlap(const QList<Connectable *> &nodes)
     std::vector<QRect> boxes;
     boxes.reserve(size_t(nodes.size()));
     // (cell, entry number): entries are numbered in the order of the page,
-    // node by node and cell by cell.
+    // node by node and cell by cell; a node no larger than a cell has four
+    // at most.
     std::vector<std::pair<quint64, quint32>> entries;
-    entries.reserve(size_t(nodes.size()));
+    entries.reserve(4 * size_t(nodes.size()));
     std::vector<quint32> nodeOf;
-    nodeOf.reserve(size_t(nodes.size()));
+    nodeOf.reserve(4 * size_t(nodes.size()));
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         const Connectable *node = nodes.at(i);
         const QRect box(node->x - nodeWidth(node) / 2, node->y - nodeHeight(node) / 2, nodeWidth(node),
@@ -160,7 +165,9 @@ bool nodesOverlap(const QList<Connectable *> &nodes)
             }
         }
     }
-    std::vector<std::pair<quint64, quint32>> sorted = entries;
+    // Sorted in place: the walk below goes by entry number, which each
+    // entry carries.
+    std::vector<std::pair<quint64, quint32>> &sorted = entries;
     std::sort(sorted.begin(), sorted.end());
     // For each entry, where it sits in `sorted` and where its cell starts.
     std::vector<quint32> position(entries.size());

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace marula {
@@ -93,9 +94,8 @@ class JsonStream
 {
 public:
     JsonStream(QIODevice *device, JsonLayout layout)
-        : m_device(device), m_indented(layout == JsonLayout::Indented)
+        : m_device(device), m_indented(layout == JsonLayout::Indented), m_buffer(new char[BufferSize])
     {
-        m_buffer.reserve(BufferSize + 4096);
     }
 
     void beginObject() { open('{'); }
@@ -114,9 +114,9 @@ public:
     void key(QLatin1StringView name)
     {
         nextItem();
-        m_buffer.append('"');
-        m_buffer.append(name.data(), name.size());
-        m_buffer.append('"');
+        put('"');
+        put(name.data(), name.size());
+        put('"');
         separateKey();
     }
 
@@ -124,9 +124,9 @@ private:
     void separateKey()
     {
         if (m_indented)
-            m_buffer.append(": ", 2);
+            put(": ", 2);
         else
-            m_buffer.append(':');
+            put(':');
     }
 
 public:
@@ -139,13 +139,10 @@ public:
         switch (value.type()) {
         case QJsonValue::Null:
         case QJsonValue::Undefined:
-            m_buffer.append("null", 4);
+            null();
             break;
         case QJsonValue::Bool:
-            if (value.toBool())
-                m_buffer.append("true", 4);
-            else
-                m_buffer.append("false", 5);
+            boolean(value.toBool());
             break;
         case QJsonValue::Double:
             number(value);
@@ -174,23 +171,22 @@ public:
             break;
         }
         }
-        flushIfFull();
     }
 
     // Values written straight from the model, without a QJsonValue between.
-    void null() { m_buffer.append("null", 4); }
+    void null() { put("null", 4); }
     void boolean(bool value)
     {
         if (value)
-            m_buffer.append("true", 4);
+            put("true", 4);
         else
-            m_buffer.append("false", 5);
+            put("false", 5);
     }
     void integer(qint64 value)
     {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        m_buffer.append(digits, end - digits);
+        put(digits, end - digits);
     }
     // A null string as null.
     void text(const QString &value)
@@ -235,7 +231,7 @@ public:
     // Ends the document with a newline and hands over what is left.
     bool finish(QString *error)
     {
-        m_buffer.append('\n');
+        put('\n');
         flush();
         if (m_failed && error)
             *error = m_error;
@@ -247,11 +243,32 @@ private:
     // model the dump walks.
     static constexpr qsizetype BufferSize = 1024 * 1024;
 
+    // Appends to the buffer, which is written out whenever it is full: what
+    // the device is handed is the same text however it is cut.
+    void put(char c)
+    {
+        if (m_size == BufferSize)
+            flush();
+        m_buffer[size_t(m_size++)] = c;
+    }
+    void put(const char *text, qsizetype length)
+    {
+        while (length > 0) {
+            if (m_size == BufferSize)
+                flush();
+            const qsizetype piece = qMin(length, BufferSize - m_size);
+            std::memcpy(m_buffer.get() + m_size, text, size_t(piece));
+            m_size += piece;
+            text += piece;
+            length -= piece;
+        }
+    }
+
     void open(char bracket)
     {
-        m_buffer.append(bracket);
+        put(bracket);
         if (m_indented)
-            m_buffer.append('\n');
+            put('\n');
         m_hasItems.push_back(false);
     }
 
@@ -261,24 +278,22 @@ private:
         m_hasItems.pop_back();
         if (m_indented) {
             if (hadItems)
-                m_buffer.append('\n');
+                put('\n');
             indent();
         }
-        m_buffer.append(bracket);
-        flushIfFull();
+        put(bracket);
     }
 
     void nextItem()
     {
         if (m_hasItems.back()) {
-            m_buffer.append(',');
+            put(',');
             if (m_indented)
-                m_buffer.append('\n');
+                put('\n');
         }
         m_hasItems.back() = true;
         if (m_indented)
             indent();
-        flushIfFull();
     }
 
     void indent()
@@ -286,10 +301,12 @@ private:
         // Written in pieces: deep pages indent by more than the buffer holds.
         qsizetype spaces = 4 * qsizetype(m_hasItems.size());
         while (spaces > 0) {
-            const qsizetype piece = qMin(spaces, BufferSize);
-            m_buffer.append(piece, ' ');
+            if (m_size == BufferSize)
+                flush();
+            const qsizetype piece = qMin(spaces, BufferSize - m_size);
+            std::memset(m_buffer.get() + m_size, ' ', size_t(piece));
+            m_size += piece;
             spaces -= piece;
-            flushIfFull();
         }
     }
 
@@ -299,10 +316,12 @@ private:
         const qint64 integer = value.toInteger(0);
         if (double(integer) == d)
             this->integer(integer);
-        else if (qIsFinite(d))
-            m_buffer.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
-        else
-            m_buffer.append("null", 4);
+        else if (qIsFinite(d)) {
+            const QByteArray digits = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+            put(digits.constData(), digits.size());
+        } else {
+            null();
+        }
     }
 
     // Quoted and escaped as QJsonDocument does: control characters and the
@@ -311,89 +330,67 @@ private:
     void string(QStringView text)
     {
         static const char hex[] = "0123456789abcdef";
-        m_buffer.append('"');
+        put('"');
         const qsizetype size = text.size();
         const char16_t *units = text.utf16();
         for (qsizetype i = 0; i < size; ++i) {
-            // Runs of plain characters, the bulk of every name and id, go
-            // in at once.
-            qsizetype run = i;
-            while (run < size && units[run] >= 0x20 && units[run] < 0x80 && units[run] != '"' && units[run] != '\\')
-                ++run;
-            if (run > i) {
-                const qsizetype at = m_buffer.size();
-                m_buffer.resize(at + (run - i));
-                char *out = m_buffer.data() + at;
-                for (qsizetype k = i; k < run; ++k)
-                    *out++ = char(units[k]);
-                i = run - 1;
-                if (m_buffer.size() >= BufferSize)
-                    flush();
+            const char16_t u = units[i];
+            // Plain characters, the bulk of every name and id, go in as
+            // they are.
+            if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+                put(char(u));
                 continue;
             }
-            const char16_t u = units[i];
             if (u < 0x80) {
-                if (u >= 0x20 && u != '"' && u != '\\') {
-                    m_buffer.append(char(u));
-                    continue;
-                }
-                m_buffer.append('\\');
+                put('\\');
                 switch (u) {
-                case '"': m_buffer.append('"'); break;
-                case '\\': m_buffer.append('\\'); break;
-                case '\b': m_buffer.append('b'); break;
-                case '\f': m_buffer.append('f'); break;
-                case '\n': m_buffer.append('n'); break;
-                case '\r': m_buffer.append('r'); break;
-                case '\t': m_buffer.append('t'); break;
+                case '"': put('"'); break;
+                case '\\': put('\\'); break;
+                case '\b': put('b'); break;
+                case '\f': put('f'); break;
+                case '\n': put('n'); break;
+                case '\r': put('r'); break;
+                case '\t': put('t'); break;
                 default: {
                     const char escape[] = { 'u', '0', '0', hex[u >> 4], hex[u & 0xf] };
-                    m_buffer.append(escape, sizeof escape);
+                    put(escape, sizeof escape);
                     break;
                 }
                 }
             } else if (u < 0x800) {
-                m_buffer.append(char(0xc0 | (u >> 6)));
-                m_buffer.append(char(0x80 | (u & 0x3f)));
+                put(char(0xc0 | (u >> 6)));
+                put(char(0x80 | (u & 0x3f)));
             } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
                 const char32_t c = QChar::surrogateToUcs4(u, text[++i].unicode());
                 const char bytes[] = { char(0xf0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3f)),
                                        char(0x80 | ((c >> 6) & 0x3f)), char(0x80 | (c & 0x3f)) };
-                m_buffer.append(bytes, sizeof bytes);
+                put(bytes, sizeof bytes);
             } else if (QChar::isSurrogate(u)) {
                 const char escape[] = { '\\', 'u', hex[u >> 12], hex[(u >> 8) & 0xf], hex[(u >> 4) & 0xf], hex[u & 0xf] };
-                m_buffer.append(escape, sizeof escape);
+                put(escape, sizeof escape);
             } else {
                 const char bytes[] = { char(0xe0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3f)), char(0x80 | (u & 0x3f)) };
-                m_buffer.append(bytes, sizeof bytes);
+                put(bytes, sizeof bytes);
             }
-            if (m_buffer.size() >= BufferSize)
-                flush();
         }
-        m_buffer.append('"');
-    }
-
-    void flushIfFull()
-    {
-        if (m_buffer.size() >= BufferSize)
-            flush();
+        put('"');
     }
 
     void flush()
     {
-        if (!m_failed && !m_buffer.isEmpty() && m_device->write(m_buffer) != m_buffer.size()) {
+        if (!m_failed && m_size > 0 && m_device->write(m_buffer.get(), m_size) != m_size) {
             m_failed = true;
             m_error = m_device->errorString();
         }
-        m_buffer.truncate(0); // keeps the room it has
-
+        m_size = 0;
     }
 
     QIODevice *m_device;
     bool m_indented;
     bool m_failed = false;
     QString m_error;
-    QByteArray m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_size = 0;
     // For each open object or array: whether an item was written yet.
     std::vector<bool> m_hasItems;
 };

@@ -957,7 +957,12 @@ bool PnmlHandler::endArc()
         net->joinArc(arc);
     } else {
         ++m_deferredArcCount[std::size_t(root)];
-        m_pendingArcs.push_back(PendingArc{ arc, m_arcSourceId, m_arcTargetId, net, root, m_arcLine, m_arcColumn });
+        int missingEnds = -1;
+        if (!m_arcSourceId.isEmpty() || !m_arcTargetId.isEmpty()) {
+            missingEnds = int(m_missingArcEnds.size());
+            m_missingArcEnds.push_back(MissingArcEnds{ m_arcSourceId, m_arcTargetId, m_arcLine, m_arcColumn });
+        }
+        m_pendingArcs.push_back(PendingArc{ arc, net, root, missingEnds });
     }
     return true;
 }
@@ -1098,6 +1103,7 @@ void PnmlHandler::resolveArcs()
             arc->inscription = arc->name();
             arc->setName(QString());
         }
+        const MissingArcEnds *missing = pending.missingEnds >= 0 ? &m_missingArcEnds[size_t(pending.missingEnds)] : nullptr;
         const auto end = [&](const QString &id, const char *side) -> Connectable * {
             if (id.isEmpty())
                 return nullptr;
@@ -1108,28 +1114,29 @@ void PnmlHandler::resolveArcs()
             QString problem;
             if (pending.root >= 0 && nodesOfRoot(pending.root).contains(id)) {
                 problem = QStringLiteral("the arc ``%1'' joins ``%2'' on another page; it is not drawn.");
-                diagnoseAt(pending.line, pending.column, "Arc ``%s'': its %s ``%s'' lies on another page",
+                diagnoseAt(missing->line, missing->column, "Arc ``%s'': its %s ``%s'' lies on another page",
                            arcId.constData(), side, nodeId.constData());
             } else if (findInOtherNet(pending.root, id)) {
                 problem = QStringLiteral("the arc ``%1'' names ``%2'' of another net; it is not drawn.");
-                diagnoseAt(pending.line, pending.column, "Arc ``%s'': its %s ``%s'' is a node of another net",
+                diagnoseAt(missing->line, missing->column, "Arc ``%s'': its %s ``%s'' is a node of another net",
                            arcId.constData(), side, nodeId.constData());
             } else {
                 problem = QStringLiteral("the arc ``%1'' names ``%2'', which is not in the net; it is not drawn.");
-                diagnoseAt(pending.line, pending.column, "Arc ``%s'': no node ``%s'' for its %s",
+                diagnoseAt(missing->line, missing->column, "Arc ``%s'': no node ``%s'' for its %s",
                            arcId.constData(), nodeId.constData(), side);
             }
-            notice(pending.line, problem.arg(arc->id(), id));
+            notice(missing->line, problem.arg(arc->id(), id));
             return nullptr;
         };
-        if (!arc->source)
-            arc->source = end(pending.sourceId, "source");
-        if (!arc->target)
-            arc->target = end(pending.targetId, "target");
+        if (missing && !arc->source)
+            arc->source = end(missing->sourceId, "source");
+        if (missing && !arc->target)
+            arc->target = end(missing->targetId, "target");
         propagateThroughReferencePlaces(*arc, pending.net);
         pending.net->joinArc(arc);
     }
     m_pendingArcs.clear();
+    m_missingArcEnds.clear();
 }
 
 // An arc at a reference place of a sub-net also joins, one level up, the

@@ -354,10 +354,18 @@ private:
     struct PendingArc {
         // Made by `net`, which it joins.
         Arc *arc;
-        QString sourceId;
-        QString targetId;
         Net *net;
         int root;
+        // Its entry in m_missingArcEnds, or -1 when the start tag found
+        // every end it named (nearly every arc: a big net waits with a
+        // small entry per arc).
+        int missingEnds;
+    };
+    // The ids an arc named of ends not found at its start tag (empty for an
+    // end found or not named), and where the arc stood.
+    struct MissingArcEnds {
+        QString sourceId;
+        QString targetId;
         qint64 line;
         qint64 column;
     };
@@ -375,6 +383,7 @@ private:
     // A deque: no copy of the whole list as it grows (a big net has
     // hundreds of thousands of arcs).
     std::deque<PendingArc> m_pendingArcs;
+    std::vector<MissingArcEnds> m_missingArcEnds;
     // For each net element read (parallel to m_rootPages): how many of its
     // arcs are named by plain numbers with no inscription, how many arcs it
     // has, and how many of them wait in m_pendingArcs.

@@ -256,6 +256,7 @@ private slots:
     void everyCorpusFileDumpsOrFailsCleanly();
     void streamedDumpHoldsWhatTheDocumentHeld();
     void stringsAreEscapedAsJsonWants();
+    void textsLongerThanTheBufferStayWhole();
     void deepPagesDumpOnASmallStack();
     void aFullDiskFailsTheDump();
     void corpusDumpsChangeOnlyByTheTextsTheReaderAdds();
@@ -395,6 +396,20 @@ void tst_Dump::stringsAreEscapedAsJsonWants()
     const QString name = parsed.value("net").toObject().value("nodes").toArray().at(0).toObject().value("name").toString();
     QVERIFY2(name.startsWith(QStringLiteral("q\" b\\ \b\f\n\r\t \x01 \u00e9 \u4e2d ") + QString::fromUcs4(U"\U0001F600")),
              qPrintable(name));
+}
+
+void tst_Dump::textsLongerThanTheBufferStayWhole()
+{
+    // The writer hands the device a megabyte at a time: texts of a few
+    // megabytes, with escapes and characters of two to four bytes all along,
+    // are cut by the buffer's end inside those too.
+    Net net;
+    auto place = makePlace(1, 2);
+    const QString piece = QStringLiteral("ab\"c\\\n\u00e9\u4e2d") + QString::fromUcs4(U"\U0001F600");
+    place->setName(piece.repeated(300000));
+    place->setId(QStringLiteral("x").repeated(1500000));
+    net.addNode(std::move(place));
+    compareWithReference(&net, QStringLiteral("long"), QStringLiteral("long texts"));
 }
 
 void tst_Dump::deepPagesDumpOnASmallStack()

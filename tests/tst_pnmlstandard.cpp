@@ -134,6 +134,7 @@ private slots:
     void badReferencesFailTheFile();
     void unresolvedArcEndsAreReported_data();
     void unresolvedArcEndsAreReported();
+    void waitingArcsKeepWhereTheirMissingEndsWereNamed();
     void forwardReferencesGiveTheModelOfAnOrderedFile();
     void finalMarkingsAreNoPlaces();
     void everyCorpusFileLoadsOrFailsForItsReason();
@@ -513,6 +514,31 @@ void tst_PnmlStandard::unresolvedArcEndsAreReported()
                                 .value("subNet").toObject().value("arcs").toArray();
     const QJsonArray topArcs = parsed.json.value("net").toObject().value("arcs").toArray();
     QCOMPARE(arcs.size() + topArcs.size(), 1);
+}
+
+// An arc named by a number makes every later arc of its net wait for the
+// end of the file; among them, each arc whose end is missing is reported
+// with its own id and line, however many found arcs wait between them.
+void tst_PnmlStandard::waitingArcsKeepWhereTheirMissingEndsWereNamed()
+{
+    const QStringList diagnostics{ "Arc ``a'': no node ``ghost'' for its target",
+                                   "Arc ``c'': no node ``spook'' for its source" };
+    for (const QString &diagnostic : diagnostics)
+        QTest::ignoreMessage(QtWarningMsg, diagnosticPattern(diagnostic));
+    const Parsed parsed = parse(standardNet("<place id=\"p\"/><transition id=\"t\"/>"
+                                            "<arc id=\"n\" source=\"p\" target=\"t\"><name><text>2</text></name></arc>\n"
+                                            "<arc id=\"a\" source=\"p\" target=\"ghost\"/>\n"
+                                            "<arc id=\"b\" source=\"t\" target=\"p\"/>\n"
+                                            "<arc id=\"c\" source=\"spook\" target=\"t\"/>"));
+    QVERIFY2(parsed.ok, qPrintable(parsed.errorMessage));
+    QCOMPARE(parsed.diagnostics.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(parsed.diagnostics.at(i).message, diagnostics.at(i));
+        QCOMPARE(parsed.diagnostics.at(i).line, 2 + 2 * i);
+    }
+    QCOMPARE(parsed.notices,
+             QStringList({ "Line 2: the arc ``a'' names ``ghost'', which is not in the net; it is not drawn.",
+                           "Line 4: the arc ``c'' names ``spook'', which is not in the net; it is not drawn." }));
 }
 
 // Arcs and references that name later nodes give the model the same file
