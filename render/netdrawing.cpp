@@ -26,6 +26,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -539,6 +540,23 @@ struct ElementsInArea {
     std::vector<std::pair<int, QRect>> arcs;
 };
 
+// Where an arc with both ends may paint, roughly but never less: the ends'
+// centres and the bend points, grown by the reach and by half the larger
+// side of each end (a border point lies no farther from its node's centre
+// along either axis). It spares finding the border points of the many arcs
+// far from the area.
+QRect roughArcArea(const Arc &arc)
+{
+    const auto around = [](const Connectable &node) {
+        const int half = std::max(std::abs(node.width), std::abs(node.height)) / 2 + 1 + PaintReach;
+        return QRect(QPoint(node.x - half, node.y - half), QPoint(node.x + half, node.y + half));
+    };
+    QRect rough = around(*arc.source) | around(*arc.target);
+    for (const QPoint &point : arc.bendPoints())
+        rough |= QRect(point, point).adjusted(-PaintReach - 1, -PaintReach - 1, PaintReach + 1, PaintReach + 1);
+    return rough;
+}
+
 ElementsInArea elementsMeeting(const Net &net, const QRegion &area)
 {
     ElementsInArea found;
@@ -554,7 +572,10 @@ ElementsInArea elementsMeeting(const Net &net, const QRegion &area)
             found.nodes.emplace_back(i, paint);
     }
     for (int i = 0; i < net.arcs.size(); ++i) {
-        const QRect paint = DrawIndex::paintArea(*net.arcs.at(i), PaintReach);
+        const Arc &arc = *net.arcs.at(i);
+        if (arc.source && arc.target && !roughArcArea(arc).intersects(box))
+            continue;
+        const QRect paint = DrawIndex::paintArea(arc, PaintReach);
         // An arc without both ends draws nothing but its diagnostic, which
         // the index asks for in every area too.
         if (paint.isNull() || meets(paint))
