@@ -64,8 +64,8 @@ public:
     // Whether the shown page's labels are still being placed elsewhere.
     bool labelsPending() const;
     // Whether the shown page waits for what its frames are drawn from
-    // elsewhere: its tiles' index (which they show the background without)
-    // or, far out, its sketch (drawn element by element meanwhile).
+    // elsewhere: its tiles' index or, far out, its sketch. Meanwhile the
+    // frames are drawn from the page itself and not kept.
     bool drawingPending() const;
     void setShowToolTips(bool show) { m_showToolTips = show; }
     bool showToolTips() const { return m_showToolTips; }

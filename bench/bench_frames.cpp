@@ -3,8 +3,9 @@
 // panned by a third of the window (the command and the repaint of the view),
 // the time a change of options takes to show its labels and what it costs
 // the GUI thread, what the first frame after the hand-over of the nets
-// costs and when it comes, the time to the page's sketch, and the
-// process's peak memory. Each file is opened in a process of its own (peak memory is
+// costs and when it comes, the time to the page's sketch, a frame at 100 %
+// while the page's draw index is still made elsewhere, and the process's
+// peak memory. Each file is opened in a process of its own (peak memory is
 // the process's), the files taken in turns (A B A B ...), and the medians
 // printed with their spread and their ratio to the first file, the
 // reference measured in the same run. Each process also measures the same
@@ -219,6 +220,29 @@ int measureOne(const QString &path, const QSize &window)
     settle(widget);
     std::vector<double> toggles, toggleCpu;
     double inscriptionsOffMs = 0, inscriptionsOnMs = 0, inscriptionsCpu = 0;
+    // Frames at 100 % while the page's draw index is still made on the
+    // worker (after a change that places the labels anew): the whole view
+    // repainted, and panned by a third of the window; their tiles are drawn
+    // from one pass over the page and not kept. Only frames that began and
+    // ended before the index arrived count.
+    std::vector<double> pendingFrames, pendingPanned;
+    const auto measurePending = [&] {
+        for (int i = 0; i < 3 && widget->drawingPending(); ++i) {
+            const double cpu = frameCpu(area, [widget] { widget->update(widget->visibleRegion()); });
+            if (widget->drawingPending())
+                pendingFrames.push_back(cpu);
+        }
+        QScrollBar *h = area->horizontalScrollBar();
+        QScrollBar *v = area->verticalScrollBar();
+        for (int i = 0; i < 3 && widget->drawingPending(); ++i) {
+            const double cpu = frameCpu(area, [&] {
+                h->setValue(h->value() + area->viewport()->width() / 3);
+                v->setValue(v->value() + area->viewport()->height() / 3);
+            });
+            if (widget->drawingPending())
+                pendingPanned.push_back(cpu);
+        }
+    };
     const auto toggle = [&](const QString &name, double *wall, double *cpu) {
         clock.restart();
         const double start = threadCpuMs();
@@ -239,6 +263,13 @@ int measureOne(const QString &path, const QSize &window)
     inscriptionsCpu = std::max(inscriptionsCpu, switchCpu);
     toggle(QStringLiteral("actionShowInscriptions"), &inscriptionsOnMs, &switchCpu);
     inscriptionsCpu = std::max(inscriptionsCpu, switchCpu);
+    // A change of the page's labels (a layout, a marking shown as a label)
+    // drops both placements kept and sends the labels away again.
+    widget->net()->setDirty(Net::LabelsStale);
+    widget->updateSize();
+    area->viewport()->repaint();
+    measurePending();
+    runUntil([widget] { return !widget->labelsPending() && !widget->drawingPending(); });
     main.close();
     QThreadPool::globalInstance()->waitForDone();
 
@@ -252,6 +283,10 @@ int measureOne(const QString &path, const QSize &window)
     std::printf("toggle-ms %.1f\ntoggle-cpu-ms %.1f\n", median(toggles), median(toggleCpu));
     std::printf("inscriptions-off-ms %.1f\ninscriptions-on-ms %.1f\ninscriptions-cpu-ms %.1f\n", inscriptionsOffMs,
                 inscriptionsOnMs, inscriptionsCpu);
+    if (!pendingFrames.empty())
+        std::printf("pending-frame-ms %.2f\n", median(pendingFrames));
+    if (!pendingPanned.empty())
+        std::printf("pending-panned-ms %.2f\n", median(pendingPanned));
     std::printf("open-cpu-ms %.1f\nopen-peak-mib %.1f\npeak-mib %.1f\n", openCpu, openPeak, peakMiB());
     return 0;
 }
@@ -329,7 +364,8 @@ int main(int argc, char *argv[])
                                QStringLiteral("small-zoomed-ms"), QStringLiteral("small-panned-ms"),
                                QStringLiteral("toggle-ms"),      QStringLiteral("toggle-cpu-ms"),
                                QStringLiteral("inscriptions-off-ms"), QStringLiteral("inscriptions-on-ms"),
-                               QStringLiteral("inscriptions-cpu-ms"), QStringLiteral("open-cpu-ms"),
+                               QStringLiteral("inscriptions-cpu-ms"), QStringLiteral("pending-frame-ms"),
+                               QStringLiteral("pending-panned-ms"), QStringLiteral("open-cpu-ms"),
                                QStringLiteral("open-peak-mib"),
                                QStringLiteral("peak-mib") };
     std::printf("%d runs, window %dx%d; median (min to max) and the ratio to %s\n", runs, window.width(),

@@ -4,8 +4,11 @@
 #include "model/raretext.h"
 
 #include <QList>
+#include <QPointF>
+#include <QRectF>
 
 #include <memory>
+#include <utility>
 
 class QPainterPath;
 
@@ -32,6 +35,9 @@ public:
     // The polyline the arc follows: the source's border point, the bend
     // points, the target's border point. Empty while an end is missing.
     QList<QPointF> points() const;
+    // The box of points(), found without making the list (a huge page's
+    // frame asks it of every arc); null while an end is missing.
+    QRectF lineBox() const;
 
     void addBendPoint(const QPoint &point);
     void setBendPoints(const QList<QPoint> &points);
@@ -69,6 +75,9 @@ private:
                   const QPointF &neighbour) const;
     // False, with a debug line, when the arc cannot be drawn.
     bool hasBothEnds() const;
+    // The first and last of points(): where the line leaves the source's
+    // border and meets the target's. Both ends must be there.
+    std::pair<QPointF, QPointF> borderEnds() const;
 
     // Made by the first bend point: most arcs are straight.
     std::unique_ptr<QList<QPoint>> m_bendPoints;

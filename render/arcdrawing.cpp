@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace marula {
@@ -64,19 +65,42 @@ bool Arc::hasBothEnds() const
     return false;
 }
 
+std::pair<QPointF, QPointF> Arc::borderEnds() const
+{
+    const QPointF sourceCentre(source->x, source->y);
+    const QPointF targetCentre(target->x, target->y);
+    const QList<QPoint> &bends = bendPoints();
+    return { source->borderPoint(bends.isEmpty() ? targetCentre : QPointF(bends.first())),
+             target->borderPoint(bends.isEmpty() ? sourceCentre : QPointF(bends.last())) };
+}
+
 QList<QPointF> Arc::points() const
 {
     QList<QPointF> result;
     if (!source || !target)
         return result;
-    const QPointF sourceCentre(source->x, source->y);
-    const QPointF targetCentre(target->x, target->y);
+    const auto [start, end] = borderEnds();
     const QList<QPoint> &bends = bendPoints();
-    result.append(source->borderPoint(bends.isEmpty() ? targetCentre : QPointF(bends.first())));
+    result.reserve(bends.size() + 2);
+    result.append(start);
     for (const QPoint &point : bends)
         result.append(QPointF(point));
-    result.append(target->borderPoint(bends.isEmpty() ? sourceCentre : QPointF(bends.last())));
+    result.append(end);
     return result;
+}
+
+QRectF Arc::lineBox() const
+{
+    if (!source || !target)
+        return QRectF();
+    const auto [start, end] = borderEnds();
+    QPointF low(std::min(start.x(), end.x()), std::min(start.y(), end.y()));
+    QPointF high(std::max(start.x(), end.x()), std::max(start.y(), end.y()));
+    for (const QPoint &point : bendPoints()) {
+        low = QPointF(std::min(low.x(), qreal(point.x())), std::min(low.y(), qreal(point.y())));
+        high = QPointF(std::max(high.x(), qreal(point.x())), std::max(high.y(), qreal(point.y())));
+    }
+    return QRectF(low, high);
 }
 
 void Arc::draw(QPainter *painter, const DrawProps &props) const

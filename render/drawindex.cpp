@@ -19,7 +19,27 @@ namespace {
 // over more cells than the page has items looks at everything instead.
 constexpr std::int64_t MaxCellsPerExtent = 1024;
 
+QRect grownBy(const QRect &extent, int reach)
+{
+    // A degenerate extent (a straight arc has no height) still paints.
+    const QRect normal = extent.normalized();
+    return QRect(QPoint(normal.left() - reach, normal.top() - reach),
+                 QPoint(qMax(normal.right(), normal.left()) + reach, qMax(normal.bottom(), normal.top()) + reach));
+}
+
 } // namespace
+
+QRect DrawIndex::paintArea(const Connectable &node, int reach)
+{
+    return grownBy(node.boundingRect(), reach);
+}
+
+QRect DrawIndex::paintArea(const Arc &arc, int reach)
+{
+    if (!arc.source || !arc.target)
+        return QRect();
+    return grownBy(arc.lineBox().toAlignedRect(), reach);
+}
 
 DrawIndex::DrawIndex(const Net &net, int reach)
     : DrawIndex(net, *net.renderState().labelPlacer, net.bounds, reach)
@@ -43,7 +63,7 @@ DrawIndex::DrawIndex(const Net &net, const LabelPlacer &labels, const QRect &bou
     }
 
     for (int i = 0; i < net.nodes.size(); ++i)
-        add(NodeItem, i, net.nodes.at(i)->boundingRect());
+        add(NodeItem, i, paintArea(*net.nodes.at(i), reach));
     for (int i = 0; i < net.arcs.size(); ++i) {
         const QList<QPointF> points = net.arcs.at(i)->points();
         if (points.isEmpty()) {
@@ -55,20 +75,15 @@ DrawIndex::DrawIndex(const Net &net, const LabelPlacer &labels, const QRect &bou
         addArc(i, points);
     }
     for (int i = 0; i < names.size(); ++i)
-        add(NameItem, i, names.at(i).rect);
+        add(NameItem, i, grownBy(names.at(i).rect, reach));
     for (int i = 0; i < roles.size(); ++i)
-        add(RoleItem, i, roles.at(i).rect);
+        add(RoleItem, i, grownBy(roles.at(i).rect, reach));
     m_cells.pack(m_entries);
     m_stamps.assign(m_extents.size(), 0);
 }
 
-void DrawIndex::add(Kind kind, int index, const QRect &extent)
+void DrawIndex::add(Kind kind, int index, const QRect &grown)
 {
-    // A degenerate extent (a straight arc has no height) still paints.
-    const QRect normal = extent.normalized();
-    const QRect grown(QPoint(normal.left() - m_reach, normal.top() - m_reach),
-                      QPoint(qMax(normal.right(), normal.left()) + m_reach,
-                             qMax(normal.bottom(), normal.top()) + m_reach));
     const int position = int(m_extents.size());
     m_extents.push_back(grown);
     m_itemOfExtent.push_back((kind << KindShift) | index);
@@ -94,13 +109,12 @@ void DrawIndex::addArc(int index, const QList<QPointF> &points)
     // would along its line too (a walk of its line would hold as many
     // entries as a thousand short arcs).
     if (columns <= 2 || rows <= 2 || columns * rows > MaxCellsPerExtent) {
-        add(ArcItem, index, box);
+        add(ArcItem, index, grownBy(box, m_reach));
         return;
     }
     // The extent (for the final test of a query) stays the box.
-    const QRect normal = box.normalized();
     const int position = int(m_extents.size());
-    m_extents.push_back(normal.adjusted(-m_reach, -m_reach, m_reach, m_reach));
+    m_extents.push_back(grownBy(box, m_reach));
     m_itemOfExtent.push_back((ArcItem << KindShift) | index);
     const size_t first = m_entries.size();
     for (qsizetype i = 1; i < points.size(); ++i)

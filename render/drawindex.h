@@ -12,6 +12,8 @@
 
 namespace marula {
 
+class Arc;
+class Connectable;
 class LabelPlacer;
 class Net;
 
@@ -40,11 +42,20 @@ public:
     };
     Hits find(const QRegion &area) const;
 
+    // Where a node or an arc may paint, in net coordinates: its extent
+    // grown by `reach`, which the index files it under and finds it by. An
+    // arc without both ends paints nothing and has no such area (null),
+    // though every query finds it.
+    static QRect paintArea(const Connectable &node, int reach);
+    static QRect paintArea(const Arc &arc, int reach);
+
 private:
     enum Kind { NodeItem, ArcItem, NameItem, RoleItem };
     static constexpr int KindShift = 29;
 
-    void add(Kind kind, int index, const QRect &extent);
+    // Files an item under the cells of where it may paint (its extent
+    // grown by the reach).
+    void add(Kind kind, int index, const QRect &grown);
     // An arc along its line: a long slanting arc, such as one of the
     // thousands that join a hub across a page, goes into the cells its
     // segments pass near, not into every cell of its box.

@@ -26,6 +26,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -157,9 +159,23 @@ void dropTiles(const QString &net)
     }
 }
 
+// From net coordinates to the logical units of a drawing of the page whose
+// device origin lies at `origin` (logical units) of the whole page.
+QTransform pageTransform(const DrawProps &props, const QRect &bounds, const QPointF &origin)
+{
+    // Half a unit more puts one-unit lines at whole coordinates on pixel
+    // centres. A tile's origin moves the page by whole device pixels, so
+    // the tile's pixels are those of the whole drawing.
+    QTransform transform;
+    transform.translate(-origin.x(), -origin.y());
+    transform.scale(props.scale(), props.scale());
+    transform.translate(Margin - bounds.left() + 0.5, Margin - bounds.top() + 0.5);
+    return transform;
+}
+
 // The painter set up for a drawing of the page whose device origin lies at
-// `origin` device pixels of the whole page: the background filled over
-// `fill` (logical units) and the net's transformation.
+// `origin` of the whole page: the background filled over `fill` (logical
+// units) and the net's transformation.
 QTransform beginPage(QPainter *painter, const DrawProps &props, const QRect &bounds, const QRectF &fill,
                      const QPointF &origin)
 {
@@ -168,14 +184,7 @@ QTransform beginPage(QPainter *painter, const DrawProps &props, const QRect &bou
     painter->setRenderHint(QPainter::TextAntialiasing, antiAlias);
     painter->setBrushOrigin(-origin);
     painter->fillRect(fill, props.brush(Resource::Brush::Background));
-
-    // Half a unit more puts one-unit lines at whole coordinates on pixel
-    // centres. A tile's origin moves the page by whole device pixels, so
-    // the tile's pixels are those of the whole drawing.
-    QTransform transform;
-    transform.translate(-origin.x(), -origin.y());
-    transform.scale(props.scale(), props.scale());
-    transform.translate(Margin - bounds.left() + 0.5, Margin - bounds.top() + 0.5);
+    const QTransform transform = pageTransform(props, bounds, origin);
     painter->setTransform(transform);
     return transform;
 }
@@ -540,6 +549,58 @@ QPoint Net::mapFromWidget(const QPoint &point, const DrawProps &props)
 
 namespace {
 
+// The nodes and arcs that may paint in part of the page, found without its
+// draw index (while that is made elsewhere) by one pass over the page, each
+// with where it may paint, in list order.
+struct ElementsInArea {
+    std::vector<std::pair<int, QRect>> nodes;
+    std::vector<std::pair<int, QRect>> arcs;
+};
+
+// Where an arc with both ends may paint, roughly but never less: the ends'
+// centres and the bend points, grown by the reach and by half the larger
+// side of each end (a border point lies no farther from its node's centre
+// along either axis). It spares finding the border points of the many arcs
+// far from the area.
+QRect roughArcArea(const Arc &arc)
+{
+    const auto around = [](const Connectable &node) {
+        const int half = std::max(std::abs(node.width), std::abs(node.height)) / 2 + 1 + PaintReach;
+        return QRect(QPoint(node.x - half, node.y - half), QPoint(node.x + half, node.y + half));
+    };
+    QRect rough = around(*arc.source) | around(*arc.target);
+    for (const QPoint &point : arc.bendPoints())
+        rough |= QRect(point, point).adjusted(-PaintReach - 1, -PaintReach - 1, PaintReach + 1, PaintReach + 1);
+    return rough;
+}
+
+ElementsInArea elementsMeeting(const Net &net, const QRegion &area)
+{
+    ElementsInArea found;
+    const QRect box = area.boundingRect();
+    // Most of a huge page lies outside the box, which is cheaper to test
+    // than the region.
+    const auto meets = [&](const QRect &paint) {
+        return paint.intersects(box) && (area.rectCount() == 1 || area.intersects(paint));
+    };
+    for (int i = 0; i < net.nodes.size(); ++i) {
+        const QRect paint = DrawIndex::paintArea(*net.nodes.at(i), PaintReach);
+        if (meets(paint))
+            found.nodes.emplace_back(i, paint);
+    }
+    for (int i = 0; i < net.arcs.size(); ++i) {
+        const Arc &arc = *net.arcs.at(i);
+        if (arc.source && arc.target && !roughArcArea(arc).intersects(box))
+            continue;
+        const QRect paint = DrawIndex::paintArea(arc, PaintReach);
+        // An arc without both ends draws nothing but its diagnostic, which
+        // the index asks for in every area too.
+        if (paint.isNull() || meets(paint))
+            found.arcs.emplace_back(i, paint);
+    }
+    return found;
+}
+
 // The screen path of a page too large for one picture: the tiles meeting
 // the region being repainted (the whole device without one), made where
 // missing, copied onto the device clipped to the region.
@@ -577,6 +638,20 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props, const Det
     if (!painter.begin(device))
         return;
     painter.setClipRegion(region);
+    // While the labels are placed elsewhere, the index of the page without
+    // them is made there too. Until it arrives, the tiles are drawn from
+    // what one pass over the page finds in the repainted region (a second
+    // or more on a huge page would show the background otherwise), and
+    // not kept, so that tiles from the index replace them.
+    const bool pending = indexPending(*net);
+    std::optional<ElementsInArea> inRegion;
+    if (pending) {
+        const QTransform toNet = pageTransform(props, net->bounds, QPointF(0, 0)).inverted();
+        QRegion area;
+        for (const QRect &rect : region)
+            area += toNet.mapRect(QRectF(rect)).toAlignedRect();
+        inRegion = elementsMeeting(*net, area);
+    }
     TileCache &cache = tileCache();
     // Another thread (a conversion drawing an image through this path) makes
     // its tiles for the one drawing and keeps none.
@@ -602,18 +677,28 @@ void drawTiles(Net *net, QPaintDevice *device, const DrawProps &props, const Det
             const QTransform transform = beginPage(&tilePainter, props, net->bounds,
                                                    QRectF(0, 0, tileLogical, tileLogical),
                                                    QPointF(origin) / geometry.ratio);
-            // While the labels are placed elsewhere, the index of the page
-            // without them is made there too: the background stands in for
-            // the tile until it arrives, and is not kept.
-            const bool pending = indexPending(*net);
-            if (!pending) {
+            const QRect area =
+                transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
+            if (pending) {
+                NetRenderState &state = net->renderState();
+                for (const auto &[index, paint] : inRegion->nodes) {
+                    if (paint.intersects(area)) {
+                        drawNode(&tilePainter, net->nodes.at(index), props, detail);
+                        ++state.elementsDrawnOnScreen;
+                    }
+                }
+                for (const auto &[index, paint] : inRegion->arcs) {
+                    if (paint.isNull() || paint.intersects(area)) {
+                        drawArc(&tilePainter, net->arcs.at(index), props, detail);
+                        ++state.elementsDrawnOnScreen;
+                    }
+                }
+            } else {
                 // Labels are placed (prepare ran), so the index sees them
                 // where they are drawn.
                 NetRenderState &state = net->renderState();
                 if (!state.drawIndex)
                     state.drawIndex = std::make_unique<DrawIndex>(*net, PaintReach);
-                const QRect area =
-                    transform.inverted().mapRect(QRectF(0, 0, tileLogical, tileLogical)).toAlignedRect();
                 const DrawIndex::Hits hits = state.drawIndex->find(QRegion(area));
                 state.elementsDrawnOnScreen += quint64(hits.nodes.size() + hits.arcs.size());
                 for (int index : hits.nodes)

@@ -135,8 +135,9 @@ void stopLabels(const std::shared_ptr<std::atomic_bool> &flag);
 // bounds detachLabels() left (building it on the GUI thread would stall a
 // large page's first view as long as placing some of its labels);
 // attachIndexWithoutLabels() installs it on the GUI thread while the labels
-// of the same ticket are still awaited. Until then the tiles show the
-// background only (indexPending()).
+// of the same ticket are still awaited. Until then (indexPending()) each
+// frame finds what meets its repainted region by one pass over the page, and
+// its tiles are not kept.
 std::unique_ptr<DrawIndex> indexWithoutLabels(const Net &net, const QRect &bounds);
 bool attachIndexWithoutLabels(Net *net, std::unique_ptr<DrawIndex> index, quint64 ticket);
 bool indexPending(const Net &net);

@@ -3,6 +3,7 @@
 #include "model/net.h"
 #include "model/page.h"
 #include "model/place.h"
+#include "model/transition.h"
 #include "pnml/pnmlreader.h"
 #include "render/drawprops.h"
 #include "render/netrenderstate.h"
@@ -44,6 +45,7 @@ private slots:
     void farOutFramesComeFromTheSketch_data();
     void farOutFramesComeFromTheSketch();
     void sketchKeepsHairlinesAtEveryResolution();
+    void tilesBeforeTheirIndexShowThePage();
 
 private:
     Net *load(const char *name);
@@ -472,6 +474,85 @@ void tst_DrawWidget::sketchKeepsHairlinesAtEveryResolution()
             darkest = std::min(darkest, qGray(image.pixel(32, y)));
         QVERIFY2(darkest < qGray(background.rgb()) - 60, qPrintable(QStringLiteral("%1 at %2").arg(darkest).arg(scale)));
     }
+}
+
+// A page whose labels are placed on a worker gets its draw index from there
+// too; until it arrives (its answer needs the event loop), a frame zoomed in
+// far enough to be drawn in tiles draws what meets the repainted region
+// from the page itself, not the background. 2,500 nodes 100 units apart, a
+// transition at (200, 200) among the places and an arc to it from the place
+// at (100, 100), at 100 %.
+void tst_DrawWidget::tilesBeforeTheirIndexShowThePage()
+{
+    m_net = std::make_unique<Net>();
+    for (int row = 0; row < 50; ++row) {
+        for (int column = 0; column < 50; ++column) {
+            if (row == 2 && column == 2)
+                m_net->addNode(makeTransition(200, 200));
+            else
+                m_net->addNode(makePlace(column * 100, row * 100));
+        }
+    }
+    Net *net = m_net.get();
+    auto arc = std::make_unique<Arc>();
+    arc->source = net->nodes.at(51);
+    arc->target = net->nodes.at(102);
+    arc->count = 1;
+    net->addArc(std::move(arc));
+    m_props.setScale(1.0);
+    m_widget->setNetOwner(std::make_shared<int>(0));
+    m_widget->setNet(net);
+    const NetRenderState &state = net->renderState();
+    QVERIFY(m_widget->drawingPending());
+
+    // Net point (x, y) is widget pixel (x + 30, y + 30) (drawn on its
+    // centre): the page starts at the first place's corner (-10, -10), 20
+    // units of margin before it. The grabbed square spans net 80 to 320 and
+    // meets four tiles (the second starts at widget pixel 256).
+    QCOMPARE(m_widget->toWidget(QPointF(200, 200)), QPointF(230, 230));
+    const QRect grabbed(110, 110, 240, 240);
+    const QImage before = m_widget->grab(grabbed).toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(m_widget->drawingPending());
+    // Not made here: the worker's index is awaited, the tiles drawn from
+    // the nine nodes and the arc within reach of the square, each in at
+    // most the four tiles, not from the page's 2,500 nodes.
+    QVERIFY(!state.drawIndex);
+    QVERIFY2(state.elementsDrawnOnScreen >= 10 && state.elementsDrawnOnScreen <= 40,
+             qPrintable(QString::number(state.elementsDrawnOnScreen)));
+
+    const auto pixel = [&](const QImage &image, int x, int y) {
+        return image.pixelColor(x + 30 - grabbed.left(), y + 30 - grabbed.top());
+    };
+    // The darkest pixel within a pixel of a net point: the arc is a line
+    // one pixel wide, anti-aliased across its neighbours.
+    const auto darkest = [&](const QImage &image, int x, int y) {
+        int found = 255;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx)
+                found = std::min(found, pixel(image, x + dx, y + dy).lightness());
+        }
+        return found;
+    };
+    const QColor background = m_props.brush(Resource::Brush::Background).color();
+    const QColor transition = m_props.brush(Resource::Brush::Transition).color();
+    QVERIFY(background != transition);
+    QCOMPARE(pixel(before, 200, 200), transition);
+    // The arc's middle, 70 units from the nearest node.
+    QVERIFY2(darkest(before, 150, 150) < 128, qPrintable(QString::number(darkest(before, 150, 150))));
+    // A place's rim, its left edge on the line through its centre.
+    QVERIFY2(darkest(before, 290, 300) < 128, qPrintable(QString::number(darkest(before, 290, 300))));
+    // Amid the nodes, off the arc.
+    QCOMPARE(pixel(before, 150, 250), background);
+    QCOMPARE(pixel(before, 250, 150), background);
+
+    // Once the index is there, the tiles it draws are the same and kept.
+    QVERIFY(QTest::qWaitFor([this] { return !m_widget->drawingPending(); }));
+    QVERIFY(state.drawIndex);
+    const QImage after = m_widget->grab(grabbed).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(after, before);
+    const quint64 drawn = state.elementsDrawnOnScreen;
+    m_widget->grab(grabbed);
+    QCOMPARE(state.elementsDrawnOnScreen, drawn);
 }
 
 } // namespace marula

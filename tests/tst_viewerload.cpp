@@ -282,9 +282,10 @@ void tst_ViewerLoad::nodesDrawnFromWorkerIndex()
     window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
     QVERIFY(widget->labelsPending());
     QVERIFY(widget->drawingPending());
-    // The GUI thread neither makes the index nor draws the page without it:
-    // it shows the background until the worker's index arrives.
-    QCOMPARE(colourAtProbe(), background);
+    // The GUI thread does not make the index: until the worker's arrives,
+    // the tiles are drawn from the page itself, never the background alone.
+    QCOMPARE(colourAtProbe(), transition);
+    QVERIFY(widget->drawingPending());
     QVERIFY(!shown->renderState().drawIndex);
 
     QVERIFY(QTest::qWaitFor([&] { return !widget->labelsPending(); }, 60000));
