@@ -239,16 +239,8 @@ void DrawWidget::placeLabelsElsewhere() const
         // what to draw through the draw index: the index of its nodes and
         // arcs comes first, as those are shown while the labels are placed,
         // and the index with the labels comes with them.
-        if (!*cancel) {
-            const std::shared_ptr<DrawIndex> index = indexWithoutLabels(*net, bounds);
-            QMetaObject::invokeMethod(
-                app,
-                [net, ticket, index, owner, self] {
-                    if (self)
-                        self->indexArrived(net, ticket, index);
-                },
-                Qt::QueuedConnection);
-        }
+        if (!*cancel)
+            indexWithoutLabelsFor(self, net, ticket, bounds, owner);
         const auto placed = std::make_shared<PlacedLabels>();
         if (!*cancel)
             *placed = placeLabels(*net, props, true, cancel.get());
@@ -260,12 +252,31 @@ void DrawWidget::placeLabelsElsewhere() const
             },
             Qt::QueuedConnection);
     });
+    announceLabelsPending();
+}
+
+void DrawWidget::announceLabelsPending() const
+{
     // Told once the widget has settled on the page's new size.
+    const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
     QMetaObject::invokeMethod(
         const_cast<DrawWidget *>(this),
         [self] {
             if (self)
                 emit self->labelsPendingChanged(self->labelsPending());
+        },
+        Qt::QueuedConnection);
+}
+
+void DrawWidget::indexWithoutLabelsFor(const QPointer<DrawWidget> &widget, Net *net, quint64 ticket,
+                                       const QRect &bounds, const std::shared_ptr<const void> &owner)
+{
+    const std::shared_ptr<DrawIndex> index = indexWithoutLabels(*net, bounds);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [widget, net, ticket, index, owner] {
+            if (widget)
+                widget->indexArrived(net, ticket, index);
         },
         Qt::QueuedConnection);
 }
@@ -346,29 +357,15 @@ bool DrawWidget::awaitLabelsAhead(Net *net) const
     const QRect bounds = net->bounds;
     const std::shared_ptr<const void> owner = m_netOwner;
     const QPointer<DrawWidget> self(const_cast<DrawWidget *>(this));
-    QCoreApplication *app = QCoreApplication::instance();
     QThreadPool::globalInstance()->start(
-        [job = jobOut(), net, ticket, bounds, owner, self, app, cancel = ahead->cancel, oldIndex = std::move(oldIndex)]() mutable {
+        [job = jobOut(), net, ticket, bounds, owner, self, cancel = ahead->cancel,
+         oldIndex = std::move(oldIndex)]() mutable {
             oldIndex.reset();
-            if (*cancel)
-                return;
-            const std::shared_ptr<DrawIndex> index = indexWithoutLabels(*net, bounds);
-            QMetaObject::invokeMethod(
-                app,
-                [net, ticket, index, owner, self] {
-                    if (self)
-                        self->indexArrived(net, ticket, index);
-                },
-                Qt::QueuedConnection);
+            if (!*cancel)
+                indexWithoutLabelsFor(self, net, ticket, bounds, owner);
         },
         1);
-    QMetaObject::invokeMethod(
-        const_cast<DrawWidget *>(this),
-        [self] {
-            if (self)
-                emit self->labelsPendingChanged(self->labelsPending());
-        },
-        Qt::QueuedConnection);
+    announceLabelsPending();
     return true;
 }
 

@@ -150,6 +150,12 @@ private:
     void labelsArrived(Net *net, quint64 ticket, const std::shared_ptr<PlacedLabels> &placed,
                        const std::shared_ptr<std::atomic_bool> &cancel);
     void indexArrived(Net *net, quint64 ticket, const std::shared_ptr<DrawIndex> &index);
+    // On a worker: makes the draw index of a page whose labels are away and
+    // hands it to `widget` (the nets kept alive by `owner` meanwhile).
+    static void indexWithoutLabelsFor(const QPointer<DrawWidget> &widget, Net *net, quint64 ticket,
+                                      const QRect &bounds, const std::shared_ptr<const void> &owner);
+    // Signals labelsPendingChanged() once the widget has settled.
+    void announceLabelsPending() const;
     // Once a large page's labels are in, places them for the other setting
     // of inscriptions on a worker, to be kept for the switch (see
     // labelsAheadWanted()); a switch made before they are in awaits them.
