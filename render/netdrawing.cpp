@@ -574,6 +574,41 @@ QRect roughArcArea(const Arc &arc)
     return rough;
 }
 
+// Whether the segment from `a` to `b` meets `area` (in x and in y).
+bool segmentMeets(const QPointF &a, const QPointF &b, const QRectF &area)
+{
+    const QPointF &left = a.x() <= b.x() ? a : b;
+    const QPointF &right = a.x() <= b.x() ? b : a;
+    const double from = std::max(left.x(), area.left());
+    const double to = std::min(right.x(), area.right());
+    if (from > to)
+        return false;
+    const double dx = right.x() - left.x();
+    const auto yAt = [&](double x) { return left.y() + (right.y() - left.y()) * (x - left.x()) / dx; };
+    const double y0 = dx <= 0 ? left.y() : yAt(from);
+    const double y1 = dx <= 0 ? right.y() : yAt(to);
+    return std::max(y0, y1) >= area.top() && std::min(y0, y1) <= area.bottom();
+}
+
+// Whether an arc with both ends may paint in `box`, by its line from centre
+// to centre through its bend points, within the reach, as the draw index
+// files an arc along its line: the line drawn is part of it. A hub arc's
+// box spans much of a dense page, its line little of it.
+bool arcLineNear(const Arc &arc, const QRect &box)
+{
+    const QRectF grown = QRectF(box).adjusted(-PaintReach - 1, -PaintReach - 1, PaintReach + 1, PaintReach + 1);
+    // An arc from a node to itself is drawn around that node.
+    if (arc.source == arc.target)
+        return true;
+    QPointF from(arc.source->x, arc.source->y);
+    for (const QPoint &bend : arc.bendPoints()) {
+        if (segmentMeets(from, bend, grown))
+            return true;
+        from = bend;
+    }
+    return segmentMeets(from, QPointF(arc.target->x, arc.target->y), grown);
+}
+
 ElementsInArea elementsMeeting(const Net &net, const QRegion &area)
 {
     ElementsInArea found;
@@ -590,7 +625,7 @@ ElementsInArea elementsMeeting(const Net &net, const QRegion &area)
     }
     for (int i = 0; i < net.arcs.size(); ++i) {
         const Arc &arc = *net.arcs.at(i);
-        if (arc.source && arc.target && !roughArcArea(arc).intersects(box))
+        if (arc.source && arc.target && (!roughArcArea(arc).intersects(box) || !arcLineNear(arc, box)))
             continue;
         const QRect paint = DrawIndex::paintArea(arc, PaintReach);
         // An arc without both ends draws nothing but its diagnostic, which
