@@ -462,6 +462,9 @@ void MainWindow::showLabels(const Resource::OptionKey &option, bool show, int st
     m_props.setOption(option, show);
     setNetsDirty(staleFlags);
     m_drawWidget->updateSize();
+    // A placement made in place or kept from before is there already: its
+    // count of labels without room replaces the last one.
+    updateSummary();
 }
 
 void MainWindow::on_namesCheckBox_toggled(bool checked)

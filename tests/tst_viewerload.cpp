@@ -600,7 +600,7 @@ void tst_ViewerLoad::summaryCountsUnplacedLabels()
         xml += "<place id=\"l" + row + "\"><graphics><position x=\"-300\" y=\"" + row + "\"/>" + small
             + "</graphics></place>\n" + "<transition id=\"r" + row + "\"><graphics><position x=\"300\" y=\"" + row
             + "\"/>" + small + "</graphics></transition>\n" + "<arc id=\"a" + row + "\" source=\"l" + row
-            + "\" target=\"r" + row + "\"/>\n";
+            + "\" target=\"r" + row + "\"><inscription><text>2</text></inscription></arc>\n";
     }
     xml += "<unknownThing/></page></net></pnml>\n";
     const QString path = m_workDir.filePath(QStringLiteral("crowded.pnml"));
@@ -609,14 +609,22 @@ void tst_ViewerLoad::summaryCountsUnplacedLabels()
     MainWindow window;
     window.show();
     QVERIFY(loadAndWait(window, path));
+    auto *summary = window.findChild<QLabel *>(QStringLiteral("diagnosticsLabel"));
+    const auto expected = [&](int unplaced) {
+        return unplaced == 1 ? QStringLiteral("1 element of this file was not understood; 1 label could not be placed")
+                             : QStringLiteral("1 element of this file was not understood; %1 labels could not be placed")
+                                   .arg(unplaced);
+    };
     const int unplaced = drawWidget(window)->net()->renderState().labelPlacer->unplacedCount();
     QVERIFY(unplaced >= 1);
-    auto *summary = window.findChild<QLabel *>(QStringLiteral("diagnosticsLabel"));
     QVERIFY(summary->isVisible());
-    QCOMPARE(summary->text(),
-             unplaced == 1 ? QStringLiteral("1 element of this file was not understood; 1 label could not be placed")
-                           : QStringLiteral("1 element of this file was not understood; %1 labels could not be placed")
-                                 .arg(unplaced));
+    QCOMPARE(summary->text(), expected(unplaced));
+
+    // Without the arcs' inscriptions, which find no room either, fewer.
+    window.findChild<QAction *>(QStringLiteral("actionShowInscriptions"))->trigger();
+    const int without = drawWidget(window)->net()->renderState().labelPlacer->unplacedCount();
+    QVERIFY(without >= 1 && without < unplaced);
+    QCOMPARE(summary->text(), expected(without));
 }
 
 void tst_ViewerLoad::manyMessagesArriveInOrder()
