@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QtTest>
 
@@ -70,6 +71,9 @@ void tst_DrawWidget::cleanup()
 {
     QToolTip::hideText();
     m_widget.reset();
+    // The owner handed to the widget stands in for the net, which this
+    // test owns: the workers (a placement ahead may still run) end first.
+    QThreadPool::globalInstance()->waitForDone();
     m_net.reset();
 }
 
