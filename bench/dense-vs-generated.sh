@@ -66,11 +66,11 @@ echo "== the viewer, 200,000 nodes"
 "$build/bench/bench_frames" "$work/gen200k.pnml" "$work/dense200k.pnml" --runs 1
 
 echo
-echo "== --dump against xmllint --stream (user + system CPU seconds, peak KiB; three rounds in turns)"
+echo "== --dump against xmllint --stream (user + system CPU seconds, peak MiB; five rounds in turns)"
 dump_inputs=("$work/gen65k.pnml" "$work/dense65k.pnml")
 [ -s "$corpus/mcc-joinfree-pt5000.pnml" ] && dump_inputs+=("$corpus/mcc-joinfree-pt5000.pnml")
 for input in "${dump_inputs[@]}"; do
-    for round in 1 2 3; do
+    for round in 1 2 3 4 5; do
         xml=$( { /usr/bin/time -f "%U %S %M" xmllint --stream --noout "$input" > /dev/null; } 2>&1 | tail -1)
         dump=$( { /usr/bin/time -f "%U %S %M" "$build/marula-convert" --dump "$input" > /dev/null; } 2>&1 | tail -1)
         echo "$xml $dump"
