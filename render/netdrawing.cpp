@@ -302,6 +302,13 @@ int labelSetOf(const DrawProps &props)
         | (props.option(Resource::Option::ShowIdsTransitions) ? 4 : 0);
 }
 
+// Whether the page holds a whole placement of known options (which may be
+// stale), not one on its way or cut short.
+static bool holdsPlacement(const NetRenderState &state)
+{
+    return !state.labelsDetached && state.labelPlacer && !state.labelPlacer->needsPlacement() && state.labelSet >= 0;
+}
+
 bool takeKeptLabels(Net *net, const DrawProps &props)
 {
     NetRenderState &state = net->renderState();
@@ -310,8 +317,7 @@ bool takeKeptLabels(Net *net, const DrawProps &props)
     state.dirtyFlags &= ~Net::LabelOptionsStale;
     const int wanted = labelSetOf(props);
     // A whole placement of other options, to switch back to.
-    const bool placed = !state.labelsDetached && !(state.dirtyFlags & Net::LabelsStale) && state.labelPlacer
-        && !state.labelPlacer->needsPlacement() && state.labelSet >= 0;
+    const bool placed = holdsPlacement(state) && !(state.dirtyFlags & Net::LabelsStale);
     if (placed && state.labelSet == wanted) {
         // Switched there and back before anything was placed anew: the
         // labels are what they were.
@@ -353,9 +359,8 @@ bool takeKeptLabels(Net *net, const DrawProps &props)
 bool labelsAheadWanted(const Net &net, int labelSet)
 {
     const NetRenderState &state = net.renderState();
-    const bool placed = !state.labelsDetached && !labelsStale(net) && state.labelPlacer
-        && !state.labelPlacer->needsPlacement() && state.labelSet >= 0;
-    return placed && state.labelSet != labelSet && state.keptLabels.labelSet != labelSet;
+    return holdsPlacement(state) && !labelsStale(net) && state.labelSet != labelSet
+        && state.keptLabels.labelSet != labelSet;
 }
 
 bool keepLabelsAhead(Net *net, PlacedLabels placed, quint64 generation)
@@ -557,23 +562,6 @@ struct ElementsInArea {
     std::vector<std::pair<int, QRect>> arcs;
 };
 
-// Where an arc with both ends may paint, roughly but never less: the ends'
-// centres and the bend points, grown by the reach and by half the larger
-// side of each end (a border point lies no farther from its node's centre
-// along either axis). It spares finding the border points of the many arcs
-// far from the area.
-QRect roughArcArea(const Arc &arc)
-{
-    const auto around = [](const Connectable &node) {
-        const int half = std::max(std::abs(node.width), std::abs(node.height)) / 2 + 1 + PaintReach;
-        return QRect(QPoint(node.x - half, node.y - half), QPoint(node.x + half, node.y + half));
-    };
-    QRect rough = around(*arc.source) | around(*arc.target);
-    for (const QPoint &point : arc.bendPoints())
-        rough |= QRect(point, point).adjusted(-PaintReach - 1, -PaintReach - 1, PaintReach + 1, PaintReach + 1);
-    return rough;
-}
-
 // Whether the segment from `a` to `b` meets `area` (in x and in y).
 bool segmentMeets(const QPointF &a, const QPointF &b, const QRectF &area)
 {
@@ -597,9 +585,15 @@ bool segmentMeets(const QPointF &a, const QPointF &b, const QRectF &area)
 bool arcLineNear(const Arc &arc, const QRect &box)
 {
     const QRectF grown = QRectF(box).adjusted(-PaintReach - 1, -PaintReach - 1, PaintReach + 1, PaintReach + 1);
-    // An arc from a node to itself is drawn around that node.
-    if (arc.source == arc.target)
-        return true;
+    // An arc from a node to itself also leaves and meets it on its border,
+    // which lies no farther from its centre along either axis than half its
+    // larger side.
+    if (arc.source == arc.target) {
+        const Connectable &node = *arc.source;
+        const int half = std::max(std::abs(node.width), std::abs(node.height)) / 2 + 1;
+        if (grown.intersects(QRectF(node.x - half, node.y - half, 2 * half, 2 * half)))
+            return true;
+    }
     QPointF from(arc.source->x, arc.source->y);
     for (const QPoint &bend : arc.bendPoints()) {
         if (segmentMeets(from, bend, grown))
@@ -625,7 +619,7 @@ ElementsInArea elementsMeeting(const Net &net, const QRegion &area)
     }
     for (int i = 0; i < net.arcs.size(); ++i) {
         const Arc &arc = *net.arcs.at(i);
-        if (arc.source && arc.target && (!roughArcArea(arc).intersects(box) || !arcLineNear(arc, box)))
+        if (arc.source && arc.target && !arcLineNear(arc, box))
             continue;
         const QRect paint = DrawIndex::paintArea(arc, PaintReach);
         // An arc without both ends draws nothing but its diagnostic, which
